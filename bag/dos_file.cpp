@@ -1,0 +1,341 @@
+// Buffered DOS text and byte files over POSIX descriptors.
+#include "dos_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace bag {
+
+namespace {
+
+// Opens `path` and refuses a directory, which the tools must report as a
+// file they cannot open rather than read or write as if it were one.
+int open_not_directory(const std::string& path, int flags, int& error)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = EISDIR;
+        return -1;
+    }
+    error = 0;
+    return fd;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- InFile
+
+InFile::~InFile() { close(); }
+
+InFile::InFile(InFile&& other) noexcept { *this = std::move(other); }
+
+InFile& InFile::operator=(InFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        mode_ = other.mode_;
+        buf_ = std::move(other.buf_);
+        pos_ = std::exchange(other.pos_, 0);
+        end_ = std::exchange(other.end_, 0);
+        pending_ = std::exchange(other.pending_, -1);
+        ended_ = std::exchange(other.ended_, false);
+        error_ = std::exchange(other.error_, 0);
+    }
+    return *this;
+}
+
+bool InFile::open(const std::string& path, Mode mode)
+{
+    close();
+    mode_ = mode;
+    fd_ = open_not_directory(path, O_RDONLY, error_);
+    if (fd_ < 0)
+        return false;
+    if (!buf_)
+        buf_ = std::make_unique<unsigned char[]>(kBufferSize);
+    return true;
+}
+
+void InFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    pos_ = end_ = 0;
+    pending_ = -1;
+    ended_ = false;
+}
+
+bool InFile::fill()
+{
+    if (ended_ || fd_ < 0)
+        return false;
+    pos_ = end_ = 0;
+    for (;;) {
+        ssize_t got = ::read(fd_, buf_.get(), kBufferSize);
+        if (got > 0) {
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error_ = errno;
+        ended_ = true;
+        return false;
+    }
+}
+
+int InFile::get_slow()
+{
+    if (pos_ == end_ && !fill())
+        return -1;
+    unsigned char c = buf_[pos_++];
+    if (mode_ == Mode::binary)
+        return c;
+    if (c == kCtrlZ) {
+        // Ctrl-Z ends a DOS text: nothing behind it is ever read.
+        ended_ = true;
+        pos_ = end_;
+        return -1;
+    }
+    if (c == '\r') {
+        if (pos_ == end_ && !fill())
+            return '\r';
+        if (buf_[pos_] == '\n') {
+            ++pos_;
+            return '\n';
+        }
+    }
+    return c;
+}
+
+std::size_t InFile::read(char* dst, std::size_t n)
+{
+    std::size_t done = 0;
+    if (n == 0)
+        return 0;
+    if (pending_ >= 0) {
+        dst[done++] = static_cast<char>(pending_);
+        pending_ = -1;
+    }
+    while (done < n) {
+        if (pos_ == end_ && !fill())
+            break;
+        std::size_t avail = std::min(end_ - pos_, n - done);
+        const unsigned char* src = buf_.get() + pos_;
+        if (mode_ == Mode::binary) {
+            std::memcpy(dst + done, src, avail);
+            pos_ += avail;
+            done += avail;
+            continue;
+        }
+        // Copy up to the first CR or Ctrl-Z, which need the slow path.
+        std::size_t plain = 0;
+        while (plain < avail && src[plain] != '\r' && src[plain] != kCtrlZ)
+            ++plain;
+        std::memcpy(dst + done, src, plain);
+        pos_ += plain;
+        done += plain;
+        if (plain < avail) {
+            int c = get_slow();
+            if (c < 0)
+                break;
+            dst[done++] = static_cast<char>(c);
+        }
+    }
+    return done;
+}
+
+bool InFile::read_line(std::string& line, std::size_t limit)
+{
+    line.clear();
+    for (;;) {
+        int c = get();
+        if (c < 0)
+            return !line.empty();
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            return true;
+        if (line.size() == limit) {
+            // A line of exactly `limit` characters keeps its line end.
+            if (peek() == '\n') {
+                pending_ = -1;
+                line.push_back('\n');
+            }
+            return true;
+        }
+    }
+}
+
+std::int64_t InFile::tell() const
+{
+    if (fd_ < 0)
+        return -1;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0)
+        return -1;
+    std::int64_t buffered = static_cast<std::int64_t>(end_ - pos_);
+    // A look-ahead character stands for one byte, or two for a CR LF pair;
+    // only callers that have not peeked ask for the position.
+    return static_cast<std::int64_t>(at) - buffered;
+}
+
+bool InFile::seek(std::int64_t position)
+{
+    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+        return false;
+    pos_ = end_ = 0;
+    pending_ = -1;
+    ended_ = false;
+    return true;
+}
+
+bool InFile::seek_end()
+{
+    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0)
+        return false;
+    pos_ = end_ = 0;
+    pending_ = -1;
+    ended_ = false;
+    return true;
+}
+
+// --------------------------------------------------------------- OutFile
+
+OutFile::~OutFile() { close(); }
+
+OutFile::OutFile(OutFile&& other) noexcept { *this = std::move(other); }
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        mode_ = other.mode_;
+        buf_ = std::move(other.buf_);
+        used_ = std::exchange(other.used_, 0);
+        length_at_open_ = other.length_at_open_;
+        error_ = std::exchange(other.error_, 0);
+    }
+    return *this;
+}
+
+bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
+{
+    close();
+    mode_ = mode;
+    error_ = 0;
+    used_ = 0;
+    int flags = O_WRONLY | O_CREAT |
+                (disposition == Disposition::append ? O_APPEND : O_TRUNC);
+    fd_ = open_not_directory(path, flags, error_);
+    if (fd_ < 0)
+        return false;
+    struct stat st {};
+    length_at_open_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (!buf_)
+        buf_ = std::make_unique<char[]>(kBufferSize);
+    return true;
+}
+
+void OutFile::write(const char* data, std::size_t n)
+{
+    if (mode_ == Mode::binary) {
+        while (n > 0) {
+            if (used_ == kBufferSize)
+                flush();
+            std::size_t room = std::min(kBufferSize - used_, n);
+            std::memcpy(buf_.get() + used_, data, room);
+            used_ += room;
+            data += room;
+            n -= room;
+        }
+        return;
+    }
+    while (n > 0) {
+        const void* lf = std::memchr(data, '\n', n);
+        std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
+        while (plain > 0) {
+            if (used_ == kBufferSize)
+                flush();
+            std::size_t room = std::min(kBufferSize - used_, plain);
+            std::memcpy(buf_.get() + used_, data, room);
+            used_ += room;
+            data += room;
+            n -= room;
+            plain -= room;
+        }
+        if (lf) {
+            put('\n');
+            ++data;
+            --n;
+        }
+    }
+}
+
+bool OutFile::flush()
+{
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < used_ && error_ == 0) {
+        ssize_t put = ::write(fd_, buf_.get() + done, used_ - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    // After a failure the rest is dropped: the caller reports the error.
+    used_ = 0;
+    return error_ == 0;
+}
+
+bool OutFile::close()
+{
+    if (fd_ < 0)
+        return error_ == 0;
+    flush();
+    if (::close(fd_) != 0 && error_ == 0)
+        error_ = errno;
+    fd_ = -1;
+    return error_ == 0;
+}
+
+bool OutFile::truncate(std::int64_t length)
+{
+    used_ = 0;
+    if (fd_ < 0)
+        return false;
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
+
+// ----------------------------------------------------------------- misc
+
+std::string error_text(int error) { return std::strerror(error); }
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace bag

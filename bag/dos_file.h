@@ -1,0 +1,167 @@
+// DOS text and byte files on the host, buffered in large blocks.
+//
+// Text mode follows the DOS conventions that mailbags and envelope lists use:
+// reading turns a CR LF pair into LF, takes a lone LF as a line end, keeps a
+// lone CR as an ordinary character and stops for good at a Ctrl-Z byte;
+// writing turns every LF into CR LF. Byte mode passes everything unchanged.
+// Neither class makes a system call per byte: both move data through a
+// buffer of kBufferSize bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace bag {
+
+enum class Mode { text, binary };
+
+inline constexpr int kCtrlZ = 26;
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
+
+class InFile {
+public:
+    InFile() = default;
+    InFile(const std::string& path, Mode mode) { open(path, mode); }
+    ~InFile();
+    InFile(InFile&& other) noexcept;
+    InFile& operator=(InFile&& other) noexcept;
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Opens a regular file (or a device or pipe) for reading; a directory is
+    // refused. On failure is_open() is false and error() holds the errno.
+    bool open(const std::string& path, Mode mode);
+    bool is_open() const { return fd_ >= 0; }
+    void close();
+
+    // The next character, or -1 at the end of the data (end of file, a
+    // Ctrl-Z in text mode, or a read error: see failed()).
+    int get()
+    {
+        if (pending_ >= 0) {
+            int c = pending_;
+            pending_ = -1;
+            return c;
+        }
+        if (pos_ < end_) {
+            unsigned char c = buf_[pos_];
+            if (mode_ == Mode::binary || (c != '\r' && c != kCtrlZ)) {
+                ++pos_;
+                return c;
+            }
+        }
+        return get_slow();
+    }
+
+    // The next character without taking it.
+    int peek()
+    {
+        if (pending_ < 0)
+            pending_ = get();
+        return pending_;
+    }
+
+    // Reads up to n characters (translated in text mode) into dst and gives
+    // how many came; fewer than n only at the end of the data.
+    std::size_t read(char* dst, std::size_t n);
+
+    // Reads one line of at most `limit` characters into `line`, its line end
+    // included as a single LF. A longer line comes in pieces of `limit`
+    // characters without a line end; a line of exactly `limit` characters
+    // keeps its line end. A last line without a line end comes as it is.
+    // Gives false, with `line` empty, only when nothing was left to read.
+    bool read_line(std::string& line, std::size_t limit);
+
+    // True once get() would give -1.
+    bool at_end() { return peek() < 0; }
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+
+    // Byte positions in the underlying file (not translated); -1 when the
+    // file cannot seek. seek() drops the buffer and any Ctrl-Z end.
+    std::int64_t tell() const;
+    bool seek(std::int64_t position);
+    bool seek_end();
+
+private:
+    int get_slow();
+    bool fill();
+
+    int fd_ = -1;
+    Mode mode_ = Mode::binary;
+    std::unique_ptr<unsigned char[]> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    int pending_ = -1;     // one character of look-ahead
+    bool ended_ = false;   // end of file, read error or Ctrl-Z seen
+    int error_ = 0;
+};
+
+enum class Disposition { truncate, append };
+
+class OutFile {
+public:
+    OutFile() = default;
+    OutFile(const std::string& path, Mode mode, Disposition disposition)
+    {
+        open(path, mode, disposition);
+    }
+    ~OutFile();
+    OutFile(OutFile&& other) noexcept;
+    OutFile& operator=(OutFile&& other) noexcept;
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Creates the file when it is missing; truncate empties it, append keeps
+    // what it holds and writes after it. A directory is refused.
+    bool open(const std::string& path, Mode mode, Disposition disposition);
+    bool is_open() const { return fd_ >= 0; }
+
+    void put(char c)
+    {
+        if (mode_ == Mode::text && c == '\n') {
+            put_raw('\r');
+        }
+        put_raw(c);
+    }
+    void write(const char* data, std::size_t n);
+    void write(std::string_view text) { write(text.data(), text.size()); }
+
+    // Hands the buffer to the system. False once any write has failed.
+    bool flush();
+    // Flushes and closes; false when any write of this file failed.
+    bool close();
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+
+    // The file's length when it was opened, and a way back to it: drops what
+    // is buffered and cuts the file to `length` bytes.
+    std::int64_t length_at_open() const { return length_at_open_; }
+    bool truncate(std::int64_t length);
+
+private:
+    void put_raw(char c)
+    {
+        if (used_ == kBufferSize)
+            flush();
+        buf_[used_++] = c;
+    }
+
+    int fd_ = -1;
+    Mode mode_ = Mode::binary;
+    std::unique_ptr<char[]> buf_;
+    std::size_t used_ = 0;
+    std::int64_t length_at_open_ = 0;
+    int error_ = 0;
+};
+
+// A short description of an errno value for messages.
+std::string error_text(int error);
+
+// True when both paths name the same existing file.
+bool same_file(const std::string& a, const std::string& b);
+
+} // namespace bag

@@ -1,0 +1,46 @@
+// Helpers shared by the tests: temporary directories, whole-file reads and
+// writes, and running a built program with a time limit.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    // path() / name as a string.
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+struct RunResult {
+    int status = -1;      // exit status, or 128 + signal number
+    bool timed_out = false;
+    std::string output;   // standard output and standard error together
+};
+
+// Runs `argv` (argv[0] is the program's path) in directory `cwd` with
+// standard input from /dev/null. A run that outlives `limit` is killed and
+// reported as timed out.
+RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
+              std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+} // namespace testing_support
