@@ -71,8 +71,11 @@ bool replace_file(const std::string& target, const std::string& source)
     struct stat old {};
     if (::stat(target.c_str(), &old) != 0)
         return false;
+    // Only a regular file has an end to copy up to: a work file that turned
+    // out to be a device such as /dev/zero would fill the disk.
+    struct stat from {};
     Fd in {::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0)
+    if (in.fd < 0 || ::fstat(in.fd, &from) != 0 || !S_ISREG(from.st_mode))
         return false;
 
     // A name of its own beside the target keeps the rename on one file
