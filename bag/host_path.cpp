@@ -1,3 +1,4 @@
+// The directory and NUL rules for host paths given on command lines.
 #include "host_path.h"
 
 #include "path.h"

@@ -2,9 +2,10 @@
 //
 // Lines are read in pieces of at most 199 characters; each piece is a line
 // of its own for the tests below, and a piece without a line end is written
-// without one, so that an untouched long line reaches the reply whole. The
-// text after the input's last line end is not taken: neither a last line
-// without a line end nor the last piece of such a line.
+// without one, so that an untouched long line reaches the reply whole. A
+// line without a line end at the end of the input is not taken; when it is
+// longer than a piece, only its last piece is dropped, since the pieces
+// before it were taken as lines while more of the input followed.
 #include "reply_pass.h"
 
 #include <string_view>
