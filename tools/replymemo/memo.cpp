@@ -1,0 +1,92 @@
+// Making a reply memo.
+//
+// The memo is written as DOS text to the work file: the head, then the
+// body's text read as text, so the body's CR LF and lone LF line ends both
+// come out as CR LF, a lone CR stays, and a Ctrl-Z ends the body. Only a
+// memo that was made completely replaces the body.
+#include "memo.h"
+
+#include <algorithm>
+#include <array>
+#include <unistd.h>
+
+#include "bag/dos_file.h"
+#include "bag/host_path.h"
+#include "bag/log.h"
+#include "replace_file.h"
+#include "say.h"
+
+namespace replymemo {
+
+namespace {
+
+constexpr std::string_view kTitle =
+    "           I N T E R O F F I C E   M E M O R A N D U M";
+
+bool in_use(const std::string& body_path, const std::vector<std::string>& files_in_use)
+{
+    return bag::same_file(body_path, kWorkFile) ||
+           std::any_of(files_in_use.begin(), files_in_use.end(),
+                       [&](const std::string& f) { return bag::same_file(body_path, f); });
+}
+
+// Copies the rest of `in` to `out`; false when reading failed.
+bool copy_text(bag::InFile& in, bag::OutFile& out)
+{
+    std::array<char, 1 << 16> block;
+    std::size_t got;
+    while ((got = in.read(block.data(), block.size())) > 0)
+        out.write(block.data(), got);
+    return !in.failed();
+}
+
+} // namespace
+
+std::string memo_head(std::string_view replier, std::string_view date, std::string_view subject)
+{
+    std::string head = "\n";
+    head += kTitle;
+    head += "\n\nFrom: ";
+    head += replier;
+    head += "Date: ";
+    head += date;
+    head += "\n\nSubject: Re:";
+    head += subject;
+    head += "\n\n";
+    return head;
+}
+
+void make_memo(const std::string& body_path, std::string_view replier, std::string_view subject,
+               const std::vector<std::string>& files_in_use)
+{
+    // Checked before the work file is made, since making it would empty a
+    // body that is the work file.
+    if (in_use(body_path, files_in_use)) {
+        say("Couldn't open original body file.\n");
+        return;
+    }
+    bag::OutFile work(kWorkFile, bag::Mode::text, bag::Disposition::truncate);
+    if (!work.is_open()) {
+        say("Couldn't open temp body file.\n");
+        return;
+    }
+    work.write(memo_head(replier, bag::date_text(), subject));
+
+    // Checked again now that the work file exists: a body of that name that
+    // was missing before would now be the work file itself.
+    bag::InFile body;
+    if (!bag::is_host_path(body_path) || in_use(body_path, files_in_use) ||
+        !body.open(body_path, bag::Mode::text)) {
+        // The work file keeps the head; the next memo replaces it.
+        say("Couldn't open original body file.\n");
+        return;
+    }
+    bool complete = copy_text(body, work);
+    body.close();
+    complete = work.close() && complete;
+    if (complete)
+        replace_file(body_path, kWorkFile);
+    ::unlink(kWorkFile);
+}
+
+} // namespace replymemo

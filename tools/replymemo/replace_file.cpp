@@ -1,0 +1,96 @@
+// Atomic replacement of a file by a copy of another, through direct file
+// operations only: no text of either path ever reaches a command
+// interpreter.
+#include "replace_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bag/host_path.h"
+
+namespace replymemo {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+struct Fd {
+    int fd;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release()
+    {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+bool write_all(int fd, const char* data, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t put = ::write(fd, data, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool copy_all(int from, int to)
+{
+    std::array<char, 1 << 17> block;
+    for (;;) {
+        ssize_t got = ::read(from, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!write_all(to, block.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+}
+
+} // namespace
+
+bool replace_file(const std::string& target, const std::string& source)
+{
+    if (!bag::is_host_path(target) || !bag::is_host_path(source))
+        return false;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0)
+        return false;
+    // Only a regular file has an end to copy up to: a work file that turned
+    // out to be a device such as /dev/zero would fill the disk.
+    struct stat from {};
+    Fd in {::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0 || ::fstat(in.fd, &from) != 0 || !S_ISREG(from.st_mode))
+        return false;
+
+    // A name of its own beside the target keeps the rename on one file
+    // system, and mkostemp() never opens an existing file.
+    std::string temp = bag::command_path_dir(target) + "zuvtmp.XXXXXX";
+    Fd out {::mkostemp(temp.data(), O_CLOEXEC)};
+    if (out.fd < 0)
+        return false;
+    bool ok = copy_all(in.fd, out.fd) && ::fchmod(out.fd, old.st_mode & 07777) == 0 &&
+              ::fsync(out.fd) == 0;
+    ok = ::close(out.release()) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace replymemo

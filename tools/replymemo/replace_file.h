@@ -1,0 +1,17 @@
+// Replacing a file by a copy of another one without ever leaving it half
+// written.
+#pragma once
+
+#include <string>
+
+namespace replymemo {
+
+// Makes `target` hold exactly the bytes of `source`. The copy is written to
+// a new file beside the target, flushed to the disk and renamed over the
+// target, so the target is either the old file or the whole copy, also
+// after a crash or on a full disk. The target's permission bits are kept.
+// Gives false, with the target as it was and no new file left behind, when
+// any step fails.
+bool replace_file(const std::string& target, const std::string& source);
+
+} // namespace replymemo
