@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "installer/cmnsubs/common_data.h"
@@ -15,6 +16,8 @@ struct TextCase {
     std::string put;
     std::string expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << "field " << c.field; }
 
 class TextFieldRules : public ::testing::TestWithParam<TextCase> {};
 

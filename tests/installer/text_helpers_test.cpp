@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "installer/function/text_helpers.h"
@@ -55,28 +54,17 @@ TEST(UpperCase, OnlyLowerCasePositionsOfTheTableCount)
     EXPECT_EQ(text, "22b");
 }
 
-struct PathCase {
-    const char* path;
-    const char* name;
-};
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
-
-class PathName : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(PathName, TakesTheLastComponent)
+TEST(PathName, TakesTheLastComponentBeforeTheFirstBlank)
 {
-    EXPECT_EQ(installer::PathName(GetParam().path), GetParam().name);
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    for (const auto& c : {Case {"C:\\MAIL\\IN\\NOTE.TXT /Q", "NOTE.TXT"}, Case {"NOTE.TXT", "NOTE.TXT"},
+                          Case {"A:NOTE", "NOTE"}, Case {"dir/sub/x", "x"}, Case {"[MAIL]X", "X"},
+                          Case {"C:\\MAIL\\", ""}, Case {" C:\\X", ""}, Case {"", ""}})
+        EXPECT_EQ(installer::PathName(c.path), c.name) << c.path;
 }
-
-INSTANTIATE_TEST_SUITE_P(Examples, PathName, ::testing::Values(
-    PathCase {"C:\\MAIL\\IN\\NOTE.TXT /Q", "NOTE.TXT"},
-    PathCase {"NOTE.TXT", "NOTE.TXT"},
-    PathCase {"A:NOTE", "NOTE"},
-    PathCase {"dir/sub/x", "x"},
-    PathCase {"[MAIL]X", "X"},
-    PathCase {"C:\\MAIL\\", ""},
-    PathCase {" C:\\X", ""},
-    PathCase {"", ""}));
 
 TEST(GetField, CountsFieldsFromOne)
 {
