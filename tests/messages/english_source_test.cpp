@@ -8,6 +8,7 @@
 
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
+#include "messages/source_writer.h"
 #include "test_support.h"
 
 namespace {
@@ -84,6 +85,20 @@ TEST_F(EnglishSource, HasEveryMessageThatTheInstallerUses)
     const auto texts = messages::read_message_file(file_).texts;
     for (const auto& ref : kUsed)
         EXPECT_TRUE(texts.count(ref)) << "missing (" << ref.module << "," << ref.number << ")";
+}
+
+TEST_F(EnglishSource, TheBuildMadeTheMessageFileFromTheseSources)
+{
+    EXPECT_EQ(testing_support::read_file(BUILT_MESSAGE_FILE), file_);
+}
+
+TEST_F(EnglishSource, ListsAndRebuildsToTheSameMessages)
+{
+    const auto first = messages::read_message_file(file_);
+    const std::string listed = messages::write_source(first.texts, "listed");
+    const std::string rebuilt = messages::build_message_file(messages::read_source(listed, "listed"));
+    EXPECT_EQ(messages::read_message_file(rebuilt).texts, first.texts);
+    EXPECT_EQ(rebuilt, file_);
 }
 
 TEST_F(EnglishSource, BoxTextsFitTheScreen)
