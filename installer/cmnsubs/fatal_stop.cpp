@@ -55,8 +55,8 @@ void StopWithoutMessages(pc::Pc& pc, const ToolboxHooks& toolbox)
 
 void StopWithText(pc::Pc& pc, const ToolboxHooks& toolbox, std::string_view text)
 {
-    clock_off(toolbox);
     pc.console_write(std::string(text) + "\r\n");
+    clock_off(toolbox);
     pc.dos().terminate(kFatalExitCode);
 }
 

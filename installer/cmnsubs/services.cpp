@@ -61,7 +61,7 @@ std::int16_t MessagePoolFill() { return current_services().messages().fill_mark(
 
 void UpperCase(std::string& text) { current_services().national_case().upper(text); }
 
-int CountFiles(std::string_view spec) { return CountFiles(current_services().pc().dos(), spec); }
+int CountFiles(std::string_view pattern) { return CountFiles(current_services().pc().dos(), pattern); }
 
 std::uint32_t FileSize(std::string_view name) { return FileSize(current_services().pc().dos(), name); }
 

@@ -78,7 +78,7 @@ void SuspendMessages();
 std::int16_t MessagePoolFill();
 // National upper case with the case-pair table of message (1,10).
 void UpperCase(std::string& text);
-int CountFiles(std::string_view spec);
+int CountFiles(std::string_view pattern);
 std::uint32_t FileSize(std::string_view name);
 std::string ReadSmallFile(std::string_view name);
 

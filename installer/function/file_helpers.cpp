@@ -38,11 +38,11 @@ private:
 
 std::string_view dos_name(std::string_view name) { return name.substr(0, name.find('\0')); }
 
-int CountFiles(pc::Dos& dos, std::string_view spec)
+int CountFiles(pc::Dos& dos, std::string_view pattern)
 {
     pc::FindState state;
     int count = 0;
-    for (auto found = dos.find_first(dos_name(spec), pc::attr::hidden | pc::attr::system, state); found.ok();
+    for (auto found = dos.find_first(dos_name(pattern), pc::attr::hidden | pc::attr::system, state); found.ok();
          found = dos.find_next(state))
         ++count;
     return count;

@@ -14,10 +14,10 @@ class Dos;
 
 namespace installer {
 
-// The number of directory entries matching the wildcard `spec` that are
+// The number of directory entries matching the wildcard `pattern` that are
 // normal, read-only, hidden, system or archive files (never directories);
 // 0 when none match or on any error.
-int CountFiles(pc::Dos& dos, std::string_view spec);
+int CountFiles(pc::Dos& dos, std::string_view pattern);
 
 // The file's length in bytes, or 0 when it cannot be opened.
 std::uint32_t FileSize(pc::Dos& dos, std::string_view name);

@@ -1,3 +1,6 @@
+// The block store: slot order, the fatal seventeenth store, strings and
+// memory blocks copied in and back.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The common data block: the field table, the get rules per field, and the
+// F3 reset.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

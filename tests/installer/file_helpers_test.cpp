@@ -1,3 +1,5 @@
+// CountFiles, FileSize and ReadSmallFile on the virtual PC's DOS.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,14 +33,14 @@ TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)
 {
     pc::Dos& dos = machine.dos();
     struct Case {
-        std::string spec;
+        std::string pattern;
         int count;
     };
     for (const auto& c : {Case {"drive.cfg", 1}, Case {"DRIVE.CFG", 1}, Case {"*.*", 3}, Case {"*.SYS", 1},
                           Case {"MAIL", 0}, Case {"MAIL\\*.*", 1}, Case {"C:\\MAIL\\IN.TXT", 1},
                           Case {"none.txt", 0}, Case {"X:\\*.*", 0}, Case {"NOSUCH\\*.*", 0},
                           Case {std::string("drive.cfg\0junk", 14), 1}})
-        EXPECT_EQ(CountFiles(dos, c.spec), c.count) << c.spec;
+        EXPECT_EQ(CountFiles(dos, c.pattern), c.count) << c.pattern;
 }
 
 TEST_F(FileHelpers, FileSizeGivesTheLengthOrZero)

@@ -1,3 +1,6 @@
+// The message service over in-memory files: fetching, pooling, the cache,
+// the language code, suspend and resume, and the missing message and file.
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,6 @@
+// The pure parts of the message service: the pool's room rule, index
+// entries, cache sections, and the insert and help rules.
+
 #include <gtest/gtest.h>
 
 #include <string>

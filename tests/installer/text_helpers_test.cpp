@@ -1,3 +1,6 @@
+// The text helpers: trimming, national upper case, path names, fields and
+// bit strings.
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,6 @@
+// The message cache that the compiler writes: its sections, the pooled
+// texts and the size limit.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

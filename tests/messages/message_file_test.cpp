@@ -1,3 +1,6 @@
+// The message file layout: the bytes written, the round trip through a
+// listing, and the sources that cannot be laid out.
+
 #include <gtest/gtest.h>
 
 #include <string>

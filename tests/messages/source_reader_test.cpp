@@ -1,3 +1,6 @@
+// The message source reader: the format, the escapes and the errors with
+// their line.
+
 #include <gtest/gtest.h>
 
 #include <string>
