@@ -19,8 +19,6 @@ bool is_fetch(int op) { return op >= 1 && op <= 3; }
 // it is not tried.
 bool usable_language_code(std::string_view code)
 {
-    if (code.empty())
-        return false;
     for (char c : code)
         if (static_cast<unsigned char>(c) <= 32 || std::string_view("?*.:\\/").find(c) != std::string_view::npos)
             return false;
