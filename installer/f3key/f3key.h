@@ -1,0 +1,19 @@
+// The module of the F3 key: the F3 reset, which clears the abort flag of the
+// common data block, and the F3 handler, which has nothing to do in this
+// program.
+#pragma once
+
+namespace installer {
+
+class CommonData;
+
+// The common data field that the F3 reset clears.
+inline constexpr int kAbortFlagField = 47;
+
+// Puts 0 into the abort flag (field 47).
+void F3Reset(CommonData& common);
+
+// Present for the key dispatch; does nothing.
+void F3Handler();
+
+} // namespace installer

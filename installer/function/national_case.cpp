@@ -1,0 +1,18 @@
+// Loading and use of the case-pair table.
+#include "installer/function/national_case.h"
+
+#include "installer/function/text_helpers.h"
+
+namespace installer {
+
+void NationalCase::upper(std::string& text)
+{
+    if (!loaded_) {
+        loaded_ = true;
+        if (load_)
+            pairs_ = load_();
+    }
+    UpperCase(text, pairs_);
+}
+
+} // namespace installer

@@ -1,0 +1,104 @@
+// msgcomp: the message compiler. Builds the installer's message file from
+// message sources, writes a message cache for a message file, and lists a
+// message file as source again.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "messages/message_cache.h"
+#include "messages/message_file.h"
+#include "messages/source_reader.h"
+#include "messages/source_writer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: msgcomp build MESSAGE-FILE SOURCE...\n"
+    "       msgcomp cache CACHE-FILE MESSAGE-FILE [POOL-BOUND]\n"
+    "       msgcomp list MESSAGE-FILE [SOURCE]\n";
+
+std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw messages::CompileError(path + ": cannot be opened");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        throw messages::CompileError(path + ": cannot be read");
+    return bytes.str();
+}
+
+// The whole output is made before the file is opened, so a failed run never
+// leaves a half-written file behind.
+void write_whole(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw messages::CompileError(path + ": cannot be written");
+}
+
+int build(const std::vector<std::string>& args)
+{
+    std::vector<messages::SourceMessage> all;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        auto some = messages::read_source(read_whole(args[i]), args[i]);
+        all.insert(all.end(), some.begin(), some.end());
+    }
+    write_whole(args[0], messages::build_message_file(std::move(all)));
+    return 0;
+}
+
+int cache(const std::vector<std::string>& args)
+{
+    int bound = messages::kDefaultPoolBound;
+    if (args.size() == 3) {
+        char* end = nullptr;
+        const long value = std::strtol(args[2].c_str(), &end, 10);
+        if (end == args[2].c_str() || *end != '\0' || value < 1 || value > 16382)
+            throw messages::CompileError("the pool bound must be a number from 1 to 16382");
+        bound = static_cast<int>(value);
+    }
+    write_whole(args[0], messages::build_message_cache(read_whole(args[1]), bound));
+    return 0;
+}
+
+int list(const std::vector<std::string>& args)
+{
+    const auto file = messages::read_message_file(read_whole(args[0]));
+    const std::string source = messages::write_source(file.texts, "Listed from " + args[0]);
+    if (args.size() == 2)
+        write_whole(args[1], source);
+    else
+        std::cout << source;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    const std::string command = words.empty() ? "" : words[0];
+    const std::vector<std::string> args = words.empty() ? words : std::vector<std::string>(words.begin() + 1, words.end());
+    try {
+        if (command == "build" && args.size() >= 2)
+            return build(args);
+        if (command == "cache" && (args.size() == 2 || args.size() == 3))
+            return cache(args);
+        if (command == "list" && (args.size() == 1 || args.size() == 2))
+            return list(args);
+    } catch (const std::exception& e) {
+        std::cerr << "msgcomp: " << e.what() << "\n";
+        return 1;
+    }
+    std::cerr << kUsage;
+    return 2;
+}

@@ -1,0 +1,210 @@
+// The message service on the virtual PC: message files and the cache read
+// through DOS, and the program's shared services around it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "installer/cmnsubs/dos_message_files.h"
+#include "installer/cmnsubs/services.h"
+#include "messages/message_cache.h"
+#include "messages/message_file.h"
+#include "messages/source_reader.h"
+#include "pc/errors.h"
+#include "virtual_pc.h"
+
+namespace {
+
+using installer::DosMessageFiles;
+using installer::MessageService;
+
+const std::string kSource = "module 1\n"
+                            "10 \"\\x87\\x80\"\n"
+                            "15 \"The work space is full.\"\n"
+                            "20 \"Directory <INSERT>: \\x87a(HELP=DIR)\"\n"
+                            "21 \"\\x87<insert>\"\n"
+                            "module 2\n"
+                            "1 \"K7.LST\"\n";
+
+std::string compiled(const std::string& source = kSource)
+{
+    return messages::build_message_file(messages::read_source(source, "test"));
+}
+
+// Counts the reads that reach the message file through DOS.
+class CountingFiles : public DosMessageFiles {
+public:
+    using DosMessageFiles::DosMessageFiles;
+    int reads = 0;
+    std::string read(std::uint32_t offset, std::size_t count) override
+    {
+        ++reads;
+        return DosMessageFiles::read(offset, count);
+    }
+};
+
+struct Service {
+    test_pc::VirtualPc machine;
+    CountingFiles files {machine.dos()};
+    installer::CommonData common;
+    installer::BlockStore blocks;
+    MessageService service {files, common, blocks, [](std::string&) {}};
+};
+
+TEST(DosMessageService, ReadsTheMessageFileThroughDos)
+{
+    Service s;
+    s.machine.put("k7svcmsg.enc", compiled());   // DOS finds names without regard to case
+    EXPECT_EQ(s.service.fetch(2, 1), "K7.LST");
+    EXPECT_EQ(s.service.file_name(), "K7SVCMSG.ENC");
+    const int reads = s.files.reads;
+    EXPECT_EQ(s.service.fetch(2, 1), "K7.LST");
+    EXPECT_EQ(s.files.reads, reads);   // pooled
+}
+
+TEST(DosMessageService, PrefersTheFileOfTheLanguageCode)
+{
+    Service s;
+    s.machine.put("K7SVCMSG.ENC", compiled());
+    s.machine.put("K7SVCMSG.FRC", compiled("module 2\n1 \"F.LST\"\n"));
+    s.common.put_text(1, "FR");
+    EXPECT_EQ(s.service.fetch(2, 1), "F.LST");
+}
+
+TEST(DosMessageService, TakesTheCacheFromTheCurrentDirectory)
+{
+    Service s;
+    const std::string file = compiled();
+    s.machine.put("K7SVCMSG.ENC", file);
+    s.machine.put("MSGCACHE.DAT", messages::build_message_cache(file));
+    EXPECT_EQ(s.service.fetch(1, 15), "The work space is full.");
+    EXPECT_EQ(s.files.reads, 0);
+}
+
+TEST(DosMessageService, SuspendLetsGoOfTheMessageFile)
+{
+    Service s;
+    s.machine.put("K7SVCMSG.ENC", compiled());
+    s.service.fetch(1, 15);
+    // While the file is open DOS will not delete it.
+    EXPECT_EQ(s.machine.dos().remove("K7SVCMSG.ENC"), pc::Error::sharing_violation);
+    s.service.suspend();
+    EXPECT_EQ(s.machine.dos().remove("K7SVCMSG.ENC"), pc::Error::none);
+    EXPECT_EQ(s.service.fetch(1, 15), "The work space is full.");   // from the pool
+}
+
+// The shared services of the program on one virtual PC.
+struct Program {
+    test_pc::VirtualPc machine;
+    installer::Services services {*machine.pc};
+    installer::UseServices use {services};
+    std::vector<std::string> events;
+
+    Program()
+    {
+        auto& toolbox = services.toolbox();
+        toolbox.tone_on = [this](std::uint16_t divisor) { note("on " + std::to_string(divisor)); };
+        toolbox.tone_off = [this] { note("off"); };
+        toolbox.clock_off = [this] { events.push_back("clock off"); };
+    }
+    void note(const std::string& what) { events.push_back(what + " @" + std::to_string(machine.pc->clock().ticks())); }
+};
+
+TEST(Services, RoutinesReachTheCurrentServices)
+{
+    Program p;
+    p.machine.put("K7SVCMSG.ENC", compiled());
+    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
+    EXPECT_EQ(installer::CountFiles("*.ENC"), 1);
+    EXPECT_EQ(installer::FileSize("K7SVCMSG.ENC"), compiled().size());
+    EXPECT_EQ(installer::ReadSmallFile("K7SVCMSG.ENC"), compiled());
+    installer::common_data().put_text(7, "x");
+    EXPECT_EQ(p.services.common().text(7), "x");
+    EXPECT_GT(installer::MessagePoolFill(), 2);
+    installer::SuspendMessages();
+    EXPECT_EQ(p.services.messages().state(), MessageService::State::suspended);
+    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
+}
+
+TEST(Services, TheNationalUpperCaseUsesMessage10)
+{
+    Program p;
+    p.machine.put("K7SVCMSG.ENC", compiled());
+    std::string text = "\x87" "abc";
+    installer::UpperCase(text);
+    EXPECT_EQ(text, "\x80" "ABC");
+    // The fetch that loads the table upper-cases its own copy for the
+    // placeholder search; both work in one go.
+    Program q;
+    q.machine.put("K7SVCMSG.ENC", compiled());
+    EXPECT_EQ(installer::GetMessage(1, 21, "X"), "\x87X");
+    EXPECT_EQ(installer::GetMessage(1, 20, "C:\\K7"), "Directory C:\\K7: \x87" "a");
+    EXPECT_EQ(installer::common_data().text(202), "DIR");
+    text = "\x87";
+    installer::UpperCase(text);
+    EXPECT_EQ(text, "\x80");
+}
+
+TEST(Services, AMissingMessageGoesToTheNoticeSeam)
+{
+    Program p;
+    p.machine.put("K7SVCMSG.ENC", compiled());
+    std::vector<std::string> notices;
+    p.services.set_message_notice([&](const std::string& n) { notices.push_back(n); });
+    EXPECT_EQ(installer::GetMessage(1, 99), "");
+    EXPECT_EQ(notices, std::vector<std::string> {" Requested message #99 in module #1 does not exist. "});
+}
+
+TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
+{
+    Program p;
+    p.machine.put("RESTART.FLG", "");
+    try {
+        installer::GetMessage(1, 15);
+        FAIL() << "the program went on";
+    } catch (const pc::ProgramExit& end) {
+        EXPECT_EQ(end.kind, pc::ProgramExit::Kind::terminate);
+        EXPECT_EQ(end.code, installer::kFatalExitCode);
+    }
+    EXPECT_FALSE(p.machine.has("RESTART.FLG"));
+    ASSERT_EQ(p.events.size(), 7u);
+    EXPECT_EQ(p.events.back(), "clock off");
+    // Each tone lasts two ticks and each pause two more.
+    auto tick = [&](std::size_t i) { return std::stoi(p.events[i].substr(p.events[i].find('@') + 1)); };
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(p.events[i].substr(0, p.events[i].find(' ')), i % 2 == 0 ? "on" : "off") << i;
+        if (i > 0) {
+            EXPECT_GE(tick(i) - tick(i - 1), 2) << i;
+        }
+    }
+    EXPECT_EQ(p.events[0].substr(0, 8), "on 1331 ");
+}
+
+TEST(Services, TheEndIsTheSameWithoutARestartFlag)
+{
+    Program p;
+    EXPECT_THROW(installer::GetMessage(2, 1), pc::ProgramExit);
+}
+
+TEST(Services, ASeventeenthBlockEndsTheProgram)
+{
+    Program p;
+    p.machine.put("K7SVCMSG.ENC", compiled());
+    for (int i = 0; i < 16; ++i)
+        installer::block_store().store("x");
+    try {
+        installer::block_store().store("one too many");
+        FAIL() << "the program went on";
+    } catch (const pc::ProgramExit& end) {
+        EXPECT_EQ(end.code, installer::kFatalExitCode);
+    }
+    EXPECT_EQ(p.events, std::vector<std::string> {"clock off"});
+}
+
+TEST(Services, NoneAreCurrentOutsideAUse)
+{
+    EXPECT_THROW(installer::current_services(), std::logic_error);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+// CountFiles, FileSize and ReadSmallFile on the virtual PC's DOS.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "installer/function/file_helpers.h"
+#include "virtual_pc.h"
+
+namespace {
+
+using installer::CountFiles;
+using installer::FileSize;
+using installer::ReadSmallFile;
+
+class FileHelpers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine.put("drive.cfg", "CD\r\nEN\r\n");
+        machine.put("NOTE.TXT", "");
+        machine.put("SECRET.SYS", "s");
+        std::filesystem::create_directory(machine.c / "MAIL");
+        machine.put("MAIL/IN.TXT", "in");
+        ASSERT_EQ(machine.dos().set_attributes("C:\\SECRET.SYS", pc::attr::hidden | pc::attr::system),
+                  pc::Error::none);
+    }
+    test_pc::VirtualPc machine;
+};
+
+TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)
+{
+    pc::Dos& dos = machine.dos();
+    struct Case {
+        std::string pattern;
+        int count;
+    };
+    for (const auto& c : {Case {"drive.cfg", 1}, Case {"DRIVE.CFG", 1}, Case {"*.*", 3}, Case {"*.SYS", 1},
+                          Case {"MAIL", 0}, Case {"MAIL\\*.*", 1}, Case {"C:\\MAIL\\IN.TXT", 1},
+                          Case {"none.txt", 0}, Case {"X:\\*.*", 0}, Case {"NOSUCH\\*.*", 0},
+                          Case {std::string("drive.cfg\0junk", 14), 1}})
+        EXPECT_EQ(CountFiles(dos, c.pattern), c.count) << c.pattern;
+}
+
+TEST_F(FileHelpers, FileSizeGivesTheLengthOrZero)
+{
+    pc::Dos& dos = machine.dos();
+    EXPECT_EQ(FileSize(dos, "drive.cfg"), 8u);
+    EXPECT_EQ(FileSize(dos, "NOTE.TXT"), 0u);
+    EXPECT_EQ(FileSize(dos, "none"), 0u);
+    EXPECT_EQ(FileSize(dos, "*.CFG"), 0u);   // a wildcard opens nothing
+}
+
+TEST_F(FileHelpers, ReadSmallFileGivesTheWholeContentOrNothing)
+{
+    pc::Dos& dos = machine.dos();
+    EXPECT_EQ(ReadSmallFile(dos, "drive.cfg"), "CD\r\nEN\r\n");
+    EXPECT_EQ(ReadSmallFile(dos, "mail\\in.txt"), "in");
+    EXPECT_EQ(ReadSmallFile(dos, "NOTE.TXT"), "");
+    EXPECT_EQ(ReadSmallFile(dos, "none"), "");
+    EXPECT_EQ(ReadSmallFile(dos, "*.CFG"), "");
+    // Bytes of every value, and more than one DOS read can carry.
+    std::string big(70000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    machine.put("BIG.DAT", big);
+    EXPECT_EQ(ReadSmallFile(dos, "BIG.DAT"), big);
+}
+
+TEST_F(FileHelpers, NothingIsLeftOpen)
+{
+    pc::Dos& dos = machine.dos();
+    ReadSmallFile(dos, "drive.cfg");
+    FileSize(dos, "drive.cfg");
+    // DOS refuses to delete a file that a handle still holds.
+    EXPECT_EQ(dos.remove("drive.cfg"), pc::Error::none);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The message compiler as a program: its commands, its output files and
+// its errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::run;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+TEST(Msgcomp, BuildListAndRebuildGiveTheSameFile)
+{
+    TempDir dir;
+    write_file(dir / "a.msg", "module 1\n604 \"Please choose\"\n10 \"\\x87\\x80\"\n");
+    write_file(dir / "b.msg", "module 2\n70 \"%DIR\"\n");
+    auto built = run({MSGCOMP, "build", "OUT.ENC", "a.msg", "b.msg"}, dir.str());
+    ASSERT_EQ(built.status, 0) << built.output;
+    auto listed = run({MSGCOMP, "list", "OUT.ENC", "again.msg"}, dir.str());
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(read_file(dir / "again.msg").find("604 \"Please choose\""), std::string::npos);
+    auto rebuilt = run({MSGCOMP, "build", "AGAIN.ENC", "again.msg"}, dir.str());
+    ASSERT_EQ(rebuilt.status, 0) << rebuilt.output;
+    EXPECT_EQ(read_file(dir / "AGAIN.ENC"), read_file(dir / "OUT.ENC"));
+
+    auto to_stdout = run({MSGCOMP, "list", "OUT.ENC"}, dir.str());
+    EXPECT_EQ(to_stdout.output, read_file(dir / "again.msg"));
+}
+
+TEST(Msgcomp, WritesACache)
+{
+    TempDir dir;
+    write_file(dir / "a.msg", "module 1\n1 \"x\"\n");
+    ASSERT_EQ(run({MSGCOMP, "build", "M.ENC", "a.msg"}, dir.str()).status, 0);
+    auto made = run({MSGCOMP, "cache", "msgcache.dat", "M.ENC", "100"}, dir.str());
+    ASSERT_EQ(made.status, 0) << made.output;
+    // Two tables of 5 entries and a pool of 101: 3 lengths and 222 bytes.
+    EXPECT_EQ(read_file(dir / "msgcache.dat").size(), 6u + 10 + 10 + 202);
+}
+
+TEST(Msgcomp, ReportsErrorsWithTheLineAndWritesNothing)
+{
+    TempDir dir;
+    write_file(dir / "a.msg", "module 1\n1 \"x\"\n");
+    write_file(dir / "b.msg", "module 1\n\n1 \"y\"\n");
+    auto dup = run({MSGCOMP, "build", "M.ENC", "a.msg", "b.msg"}, dir.str());
+    EXPECT_EQ(dup.status, 1);
+    EXPECT_EQ(dup.output, "msgcomp: b.msg:3: message (1,1) is given again; first at a.msg:2\n");
+    EXPECT_FALSE(testing_support::file_exists(dir / "M.ENC"));
+
+    auto missing = run({MSGCOMP, "build", "M.ENC", "none.msg"}, dir.str());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "msgcomp: none.msg: cannot be opened\n");
+
+    auto bad_bound = run({MSGCOMP, "cache", "c.dat", "a.msg", "0"}, dir.str());
+    EXPECT_EQ(bad_bound.status, 1);
+
+    auto usage = run({MSGCOMP, "compile"}, dir.str());
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.output.find("usage: msgcomp build"), std::string::npos);
+}
+
+} // namespace
