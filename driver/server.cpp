@@ -322,7 +322,7 @@ void Server::note_line_end()
         return;
     line_end_logged_ = true;
     log_.write(line_->state() == "idle" ? "line file read to its end; the line stays idle"
-                   : "line source went away; the line is gone");
+                   : "line source went away; the line is gone once its last characters are taken");
 }
 
 std::string Server::status_text() const
