@@ -73,10 +73,22 @@ void Client::disconnect()
 std::optional<Frame> Client::exchange(const std::string& request)
 {
     const auto deadline = Clock::now() + wait_;
+    const bool reused = fd_ >= 0;
+    const Attempt first = attempt(request, deadline);
+    // A kept connection may belong to a driver that has since ended; when
+    // it turns out dead before any answer came, a driver that now listens
+    // on the socket gets the request instead.
+    if (!first.frame && first.dead && reused)
+        return attempt(request, deadline).frame;
+    return first.frame;
+}
+
+Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_clock::time_point deadline)
+{
     if (fd_ < 0) {
         fd_ = connect_local(path_);
         if (fd_ < 0)
-            return std::nullopt;
+            return {};
     }
 
     std::size_t sent = 0;
@@ -90,8 +102,9 @@ std::optional<Frame> Client::exchange(const std::string& request)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd_, POLLOUT, deadline))
             continue;
+        const bool dead = n < 0 && (errno == EPIPE || errno == ECONNRESET);
         disconnect();
-        return std::nullopt;
+        return {std::nullopt, dead};
     }
 
     for (;;) {
@@ -102,13 +115,13 @@ std::optional<Frame> Client::exchange(const std::string& request)
             // next request starts a new one.
             if (parsed.frame.kind == Kind::error)
                 disconnect();
-            return parsed.frame;
+            return {parsed.frame, false};
         }
         if (parsed.state == Parse::State::malformed || !wait_for(fd_, POLLIN, deadline)) {
             // A late reply must not be taken for the answer to a later call,
             // so a connection that timed out is dropped.
             disconnect();
-            return std::nullopt;
+            return {};
         }
         char buffer[512];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -118,8 +131,9 @@ std::optional<Frame> Client::exchange(const std::string& request)
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
+        const bool dead = pending_.empty() && (n == 0 || errno == ECONNRESET);
         disconnect();
-        return std::nullopt;
+        return {std::nullopt, dead};
     }
 }
 

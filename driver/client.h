@@ -44,7 +44,12 @@ public:
     std::optional<std::string> stop();
 
 private:
+    struct Attempt {
+        std::optional<Frame> frame;
+        bool dead = false; // the connection was found closed before any answer
+    };
     std::optional<Frame> exchange(const std::string& request);
+    Attempt attempt(const std::string& request, std::chrono::steady_clock::time_point deadline);
     void disconnect();
 
     std::string path_;

@@ -61,16 +61,21 @@ TEST(DriverClient, ClientFindsARestartedDriverAgain)
 {
     TempDir dir;
     Client client(dir / "d.sock");
+    Client idle(dir / "d.sock");
     {
         DriverProcess first(dir / "d.sock", dir / "d.log");
         ASSERT_TRUE(first.ready()) << first.output();
         EXPECT_EQ(client.call({0xF500, 0, 0, 1}).ax, 0xF500);
+        EXPECT_EQ(idle.call({0xF501, 0, 0, 0}).ax, 0x0001);
     }
     EXPECT_FALSE(client.try_call({0xF501, 0, 0, 0}));
     DriverProcess second(dir / "d.sock", dir / "d.log");
     ASSERT_TRUE(second.ready()) << second.output();
-    // A new driver keeps nothing of the old one.
+    // Both the client that saw the driver go and the one whose kept
+    // connection still leads to the old driver reach the new one at the
+    // first call. A new driver keeps nothing of the old one.
     EXPECT_EQ(client.call({0xF501, 0, 0, 0}).ax, 0x0000);
+    EXPECT_EQ(idle.try_call({0xF501, 0, 0, 0}), (Registers {0x0000, 0, 0, 0}));
 }
 
 } // namespace
