@@ -1,0 +1,98 @@
+// The virtual PC: one object that owns the emulated memory, the interrupt
+// table, the clock, the drives, DOS, the BIOS services and the front end
+// hook. Programs get a Pc& and reach every service through it, either by
+// register (intr) or through the typed interfaces of each part.
+//
+// Polling points: whenever a program looks for input or time (keyboard,
+// mouse, tick count, idle calls, waits), the Pc calls poll(), which brings
+// the tick count in the BIOS data area up to date, runs the user timer
+// interrupt (1Ch) when ticks have passed, and lets the front end take its
+// turn (read keys, draw the screen, run the script). There are no threads.
+#pragma once
+
+#include "clock.h"
+#include "frontend.h"
+#include "drives.h"
+#include "interrupts.h"
+#include "memory.h"
+#include "regs.h"
+#include "settings.h"
+#include "transcript.h"
+
+#include <memory>
+#include <string_view>
+
+namespace pc {
+
+class Console;
+class Dos;
+class Keyboard;
+class Mouse;
+class Video;
+
+class Pc {
+public:
+    explicit Pc(Config config, Clock::Source time_source = {});
+    ~Pc();
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+
+    const Config& config() const { return config_; }
+    Memory& memory() { return memory_; }
+    Interrupts& interrupts() { return interrupts_; }
+    Clock& clock() { return clock_; }
+    Drives& drives() { return drives_; }
+    Dos& dos() { return *dos_; }
+    Transcript& transcript() { return transcript_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    Video& video() { return *video_; }
+    Console& console() { return *console_; }
+    Mouse& mouse() { return *mouse_; }
+
+    // INT n.
+    void intr(std::uint8_t n, Regs& regs) { interrupts_.call(n, regs); }
+    void intr(std::uint8_t n) { Regs r; interrupts_.call(n, r); }
+
+    void poll(PollReason why = PollReason::time);
+    // Gives up the time slice (the multitasker pause and the idle calls):
+    // a short sleep on the host, then a polling point.
+    void idle();
+    // Waits until `ticks` clock ticks have passed, polling all the while.
+    void wait_ticks(std::uint32_t ticks);
+
+    // The speaker: one short beep, or a tone of timer divisor `divisor`
+    // (1193180 / divisor Hz) for `ticks` clock ticks. Each goes into the
+    // transcript; the terminal front end rings the terminal's bell.
+    void beep();
+    void tone(std::uint16_t divisor, std::uint32_t ticks);
+    void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+    FrontEnd* front_end() const { return front_end_; }
+
+    // Text that DOS writes to the console (standard output, functions 02h
+    // and 09h); goes to the screen through the video BIOS.
+    void console_write(std::string_view bytes);
+
+    // Swaps the disk in a diskette drive and notes it in the transcript;
+    // gives the text that tells what is in the drive now.
+    std::string swap_disk(char letter);
+
+private:
+    void refresh_ticks();
+
+    Config config_;
+    Memory memory_;
+    Interrupts interrupts_;
+    Clock clock_;
+    Drives drives_;
+    Transcript transcript_;
+    std::unique_ptr<Dos> dos_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Video> video_;
+    std::unique_ptr<Console> console_;
+    std::unique_ptr<Mouse> mouse_;
+    FrontEnd* front_end_ = nullptr;
+    std::uint32_t last_tick_ = 0;
+    bool in_poll_ = false;
+};
+
+} // namespace pc
