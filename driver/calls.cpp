@@ -44,14 +44,16 @@ Answer Calls::call(const Registers& in, Line& line)
         option_drive_ = in.dx;
         return done(out);
     case 0xF2:
-    case 0xF3:
-    case 0xF4: {
         if (sub != 0)
             return unknown(in);
-        std::uint16_t& target = function == 0xF2 ? blanker_ : function == 0xF3 ? data_drive_ : program_drive_;
-        target = function == 0xF2 ? in.cx : in.dx;
+        blanker_ = in.cx;
         return done(out);
-    }
+    case 0xF3:
+    case 0xF4:
+        if (sub != 0)
+            return unknown(in);
+        (function == 0xF3 ? data_drive_ : program_drive_) = in.dx;
+        return done(out);
     default:
         break;
     }

@@ -130,7 +130,10 @@ int start_in_background(ServerOptions options, std::string log_path)
         const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || (report.append(buffer, static_cast<std::size_t>(n)), report == "R"))
+        if (n <= 0)
+            break;
+        report.append(buffer, static_cast<std::size_t>(n));
+        if (report == "R")
             break;
     }
     ::close(pipe_fds[0]);
