@@ -20,6 +20,8 @@ class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
     virtual void pump(Pc& pc, PollReason why) = 0;
+    // The speaker sounded.
+    virtual void beep() {}
 };
 
 } // namespace pc

@@ -1,8 +1,14 @@
 // Construction of the virtual PC and its polling point.
 #include "machine.h"
 
+#include "bios_system.h"
+#include "console.h"
 #include "dos.h"
-#include "frontend.h"
+#include "keyboard.h"
+#include "mouse.h"
+#include "video.h"
+
+#include <thread>
 
 namespace pc {
 
@@ -16,6 +22,11 @@ Pc::Pc(Config config, Clock::Source time_source)
     if (config_.transcript)
         transcript_.open(*config_.transcript);
     dos_ = std::make_unique<Dos>(*this);
+    install_system_services(*this);
+    keyboard_ = std::make_unique<Keyboard>(*this);
+    video_ = std::make_unique<Video>(*this);
+    console_ = std::make_unique<Console>(*video_);
+    mouse_ = std::make_unique<Mouse>(*this);
     refresh_ticks();
 }
 
@@ -29,7 +40,7 @@ void Pc::refresh_ticks()
     last_tick_ = now;
 }
 
-void Pc::poll()
+void Pc::poll(PollReason why)
 {
     // A handler that polls (the timer interrupt drawing the clock reads the
     // time) must not start another round of polling.
@@ -43,14 +54,46 @@ void Pc::poll()
     std::uint32_t before = last_tick_;
     refresh_ticks();
     if (last_tick_ != before)
-        intr(0x1C);
+        intr(0x08);
     if (front_end_)
-        front_end_->pump(*this, PollReason::time);
+        front_end_->pump(*this, why);
+}
+
+void Pc::idle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    poll();
+}
+
+void Pc::wait_ticks(std::uint32_t ticks)
+{
+    auto until = clock_.elapsed_virtual() +
+                 std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 65536.0 / 1193180.0 * 1e9));
+    while (clock_.elapsed_virtual() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poll();
+    }
+}
+
+void Pc::beep()
+{
+    transcript_.line("beep");
+    if (front_end_)
+        front_end_->beep();
+}
+
+void Pc::tone(std::uint16_t divisor, std::uint32_t ticks)
+{
+    unsigned hz = divisor ? 1193180u / divisor : 0;
+    transcript_.line("beep " + std::to_string(hz) + " Hz");
+    if (front_end_)
+        front_end_->beep();
+    wait_ticks(ticks);
 }
 
 void Pc::console_write(std::string_view bytes)
 {
-    (void)bytes;
+    video_->teletype(bytes);
 }
 
 std::string Pc::swap_disk(char letter)

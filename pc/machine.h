@@ -11,6 +11,7 @@
 #pragma once
 
 #include "clock.h"
+#include "frontend.h"
 #include "drives.h"
 #include "interrupts.h"
 #include "memory.h"
@@ -23,8 +24,11 @@
 
 namespace pc {
 
+class Console;
 class Dos;
-class FrontEnd;
+class Keyboard;
+class Mouse;
+class Video;
 
 class Pc {
 public:
@@ -40,12 +44,27 @@ public:
     Drives& drives() { return drives_; }
     Dos& dos() { return *dos_; }
     Transcript& transcript() { return transcript_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    Video& video() { return *video_; }
+    Console& console() { return *console_; }
+    Mouse& mouse() { return *mouse_; }
 
     // INT n.
     void intr(std::uint8_t n, Regs& regs) { interrupts_.call(n, regs); }
     void intr(std::uint8_t n) { Regs r; interrupts_.call(n, r); }
 
-    void poll();
+    void poll(PollReason why = PollReason::time);
+    // Gives up the time slice (the multitasker pause and the idle calls):
+    // a short sleep on the host, then a polling point.
+    void idle();
+    // Waits until `ticks` clock ticks have passed, polling all the while.
+    void wait_ticks(std::uint32_t ticks);
+
+    // The speaker: one short beep, or a tone of timer divisor `divisor`
+    // (1193180 / divisor Hz) for `ticks` clock ticks. Each goes into the
+    // transcript; the terminal front end rings the terminal's bell.
+    void beep();
+    void tone(std::uint16_t divisor, std::uint32_t ticks);
     void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
 
@@ -67,6 +86,10 @@ private:
     Drives drives_;
     Transcript transcript_;
     std::unique_ptr<Dos> dos_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Video> video_;
+    std::unique_ptr<Console> console_;
+    std::unique_ptr<Mouse> mouse_;
     FrontEnd* front_end_ = nullptr;
     std::uint32_t last_tick_ = 0;
     bool in_poll_ = false;

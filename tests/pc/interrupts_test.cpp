@@ -2,6 +2,8 @@
 // owns the address it holds.
 #include "pc_fixture.h"
 
+#include "pc/resident.h"
+
 #include <gtest/gtest.h>
 
 using pc::FarPtr;
@@ -50,4 +52,48 @@ TEST(Interrupts, AnUnusedVectorReturnsAndAVectorIntoNowhereIsAFault)
     pc.interrupts().set_vector(0x61, FarPtr{0x5000, 0});
     pc.memory().set_byte(FarPtr{0x5000, 0}, 0x90);
     EXPECT_THROW(pc.intr(0x61, r), pc::Fault);
+}
+
+TEST(Interrupts, TheSerialVectorStartsWithoutSignatureAndAResidentStubCanTakeIt)
+{
+    pc_test::Machine machine;
+    pc::Pc& pc = *machine.pc;
+    auto signature_of_vector = [&] {
+        // The three bytes before the handler's entry: segment - 1, offset + 13.
+        Regs r;
+        r.ax = 0x3514;
+        pc.intr(0x21, r);
+        return pc.memory().read_string(FarPtr{static_cast<std::uint16_t>(r.es - 1),
+                                              static_cast<std::uint16_t>(r.bx + 13)}, 3);
+    };
+    EXPECT_NE(signature_of_vector(), "K7S");
+    EXPECT_NE(signature_of_vector(), "ZUV");
+    Regs status;
+    status.ax = 0x0300;
+    pc.intr(0x14, status);
+    EXPECT_EQ(status.ax, 0x8000); // the plain BIOS service: no port, time-out
+
+    {
+        pc::ResidentStub stub(pc, 32);
+        int calls = 0;
+        FarPtr entry = stub.install(16, "K7S", [&](Regs& r) {
+            ++calls;
+            if (r.ax == 0xF501)
+                r.ax = 0x0107;
+        });
+        FarPtr old = stub.hook(0x14, entry);
+        EXPECT_EQ(signature_of_vector(), "K7S");
+        Regs call;
+        call.ax = 0xF501;
+        pc.intr(0x14, call);
+        EXPECT_EQ(call.ax, 0x0107);
+        // Chaining to the old vector reaches the BIOS service.
+        Regs chained;
+        chained.ax = 0x0300;
+        pc.interrupts().call_far(old, chained);
+        EXPECT_EQ(chained.ax, 0x8000);
+        EXPECT_EQ(calls, 1);
+    }
+    // With the stub gone the old vector is back.
+    EXPECT_NE(signature_of_vector(), "K7S");
 }

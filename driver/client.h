@@ -1,0 +1,64 @@
+// The client side of the driver: one call of the driver's interrupt over
+// the local socket, with a bounded wait. The connection is kept open between
+// calls and made again when it was lost, so a driver that is restarted is
+// found again, and a driver that is missing or dies gives its answer at once
+// or within the wait limit, never later.
+#pragma once
+
+#include "protocol.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace driver {
+
+inline constexpr std::chrono::milliseconds kDefaultWait{500};
+
+class Client {
+public:
+    // `socket_path` empty means the path from the environment.
+    explicit Client(std::string socket_path = {}, std::chrono::milliseconds wait = kDefaultWait);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    const std::string& socket_path() const { return path_; }
+
+    // The registers out, or nothing when the driver did not answer in time.
+    std::optional<Registers> try_call(const Registers& in);
+
+    // The registers out as the caller of the interrupt sees them. Without an
+    // answer the line functions (0Exxh port, 03xxh status, 02xxh receive)
+    // give AX = FFFFh, "no line", and every other function leaves the
+    // registers as they were, as a BIOS without the driver would.
+    Registers call(const Registers& in);
+
+    // Whether a driver answers on the socket now.
+    bool answers();
+
+    // The driver's status text, or nothing when no driver answers.
+    std::optional<std::string> status();
+
+    // Asks the driver to end; its last words, or nothing when none answered.
+    std::optional<std::string> stop();
+
+private:
+    struct Attempt {
+        std::optional<Frame> frame;
+        bool dead = false; // the connection was found closed before any answer
+    };
+    std::optional<Frame> exchange(const std::string& request);
+    Attempt attempt(const std::string& request, std::chrono::steady_clock::time_point deadline);
+    void disconnect();
+
+    std::string path_;
+    std::chrono::milliseconds wait_;
+    int fd_ = -1;
+    std::string pending_; // reply bytes received beyond the frame of a call
+};
+
+// The registers a caller sees when the driver gives no answer to `in`.
+Registers without_driver(const Registers& in);
+
+} // namespace driver

@@ -1,0 +1,210 @@
+// Starting, stopping and querying the driver. A background start forks a
+// detached child that reports through a pipe whether it came up, so the
+// start command returns only when the driver is ready or has failed.
+#include "control.h"
+
+#include "client.h"
+#include "local_socket.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace driver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a start waits for the new driver to report, and a stop for the
+// driver to be gone.
+constexpr std::chrono::seconds kStartLimit{10};
+constexpr std::chrono::seconds kStopLimit{5};
+
+void say_error(const std::string& message)
+{
+    std::fprintf(stderr, "commdrv: %s\n", message.c_str());
+}
+
+void write_all(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string absolute(const std::string& path)
+{
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+// The child of a background start: detach, serve, and tell the parent
+// through `report` whether the server came up ("R") or why not ("F...").
+[[noreturn]] void run_detached(const ServerOptions& options, const std::string& log_path, int report)
+{
+    ::setsid();
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (log_fd < 0) {
+        write_all(report, "Fcannot open the log file " + log_path + ": " + std::strerror(errno));
+        ::_exit(1);
+    }
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(log_fd, 2);
+    // The driver may outlive the directory it was started in.
+    [[maybe_unused]] const int rc = ::chdir("/");
+
+    int status = 0;
+    try {
+        Server::catch_signals();
+        const EventLog log(2);
+        Server server(options, log);
+        write_all(report, "R");
+        ::close(report);
+        server.run();
+    } catch (const std::exception& e) {
+        write_all(report, std::string("F") + e.what());
+        status = 1;
+    }
+    ::_exit(status);
+}
+
+} // namespace
+
+int start_in_background(ServerOptions options, std::string log_path)
+{
+    // The child leaves the current directory, so relative names are fixed now.
+    options.socket_path = absolute(options.socket_path);
+    if (!options.line.path.empty())
+        options.line.path = absolute(options.line.path);
+    log_path = absolute(log_path.empty() ? options.socket_path + ".log" : log_path);
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        say_error(std::string("cannot create a pipe: ") + std::strerror(errno));
+        return 1;
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        say_error(std::string("cannot start the driver: ") + std::strerror(errno));
+        return 1;
+    }
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        run_detached(options, log_path, pipe_fds[1]);
+    }
+    ::close(pipe_fds[1]);
+
+    // Read the child's report until it closes the pipe or the limit passes.
+    std::string report;
+    const auto deadline = Clock::now() + kStartLimit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p {pipe_fds[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            ::kill(child, SIGTERM);
+            report = "Fthe driver did not become ready within " + std::to_string(kStartLimit.count()) + " s";
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        report.append(buffer, static_cast<std::size_t>(n));
+        if (report == "R")
+            break;
+    }
+    ::close(pipe_fds[0]);
+
+    if (report == "R") {
+        std::printf("commdrv: started, pid %d, socket %s, log %s\n", static_cast<int>(child),
+                    options.socket_path.c_str(), log_path.c_str());
+        return 0;
+    }
+    // The child has ended or is ending; collect it so that it leaves no zombie.
+    ::waitpid(child, nullptr, 0);
+    say_error(report.empty() ? "the driver ended while starting; see " + log_path : report.substr(1));
+    return 1;
+}
+
+int run_in_foreground(const ServerOptions& options, const std::string& log_path)
+{
+    int log_fd = 2;
+    if (!log_path.empty()) {
+        log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (log_fd < 0) {
+            say_error("cannot open the log file " + log_path + ": " + std::strerror(errno));
+            return 1;
+        }
+    }
+    try {
+        Server::catch_signals();
+        const EventLog log(log_fd);
+        Server server(options, log);
+        std::printf("commdrv: ready on %s (pid %d)\n", options.socket_path.c_str(), static_cast<int>(::getpid()));
+        std::fflush(stdout);
+        server.run();
+    } catch (const std::exception& e) {
+        say_error(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+int stop_driver(const std::string& socket_path)
+{
+    Client client(socket_path, std::chrono::seconds(2));
+    if (!client.stop()) {
+        say_error("no driver answers on " + socket_path);
+        return 1;
+    }
+    // The driver answers before it ends; wait until its socket is gone.
+    const auto deadline = Clock::now() + kStopLimit;
+    while (Clock::now() < deadline) {
+        const int fd = connect_local(socket_path);
+        if (fd < 0) {
+            std::printf("commdrv: stopped the driver on %s\n", socket_path.c_str());
+            return 0;
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    say_error("the driver on " + socket_path + " did not end within " + std::to_string(kStopLimit.count()) + " s");
+    return 1;
+}
+
+int show_status(const std::string& socket_path)
+{
+    Client client(socket_path, std::chrono::seconds(2));
+    const auto text = client.status();
+    if (!text) {
+        say_error("no driver answers on " + socket_path);
+        return 3;
+    }
+    std::fputs(text->c_str(), stdout);
+    return 0;
+}
+
+} // namespace driver
