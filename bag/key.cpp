@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "console.h"
+
 namespace bag {
 
 int key_offset(std::string_view key)
@@ -15,6 +17,18 @@ int key_offset(std::string_view key)
     }
     // C++ division truncates, so the remainder keeps the sign of the sum.
     return kLowestUsableOffset + sum % 28;
+}
+
+std::optional<int> offset_from_arguments(const std::vector<std::string>& args, std::size_t key_at)
+{
+    if (args.size() <= key_at)
+        return kDefaultOffset;
+    const int offset = key_offset(args[key_at]);
+    if (!offset_is_usable(offset)) {
+        say(kUnusableKeyMessage);
+        return std::nullopt;
+    }
+    return offset;
 }
 
 } // namespace bag

@@ -5,7 +5,11 @@
 // no mark of it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace bag {
 
@@ -31,5 +35,10 @@ inline constexpr bool offset_is_usable(int offset) { return offset >= kLowestUsa
 // usable offset. The key itself is not shown.
 inline constexpr std::string_view kUnusableKeyMessage =
     "\nINVALID KEY: ITS CHARACTER CODES ADD UP BELOW ZERO\n";
+
+// The offset for a tool's command line whose key, if any, is args[key_at]:
+// the default without a key; none, after printing kUnusableKeyMessage, for a
+// key that gives no usable offset.
+std::optional<int> offset_from_arguments(const std::vector<std::string>& args, std::size_t key_at);
 
 } // namespace bag
