@@ -155,7 +155,18 @@ TEST_F(Opensack, InfoAndEnvelopeFilesThatCannotBeOpened)
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir / "out/abc.bin"));
 
-    std::filesystem::remove(dir / "uxed.txt");
+    // Neither may be the mailbag itself.
+    const std::string mailbag = read_file(dir / "mail.bag");
+    r = open({"mail.bag", "mail.bag"});
+    EXPECT_EQ(r.output, "Failed to open envelope file: mail.bag\n");
+    EXPECT_EQ(r.status, 1);
+    std::filesystem::rename(dir / "mail.bag", dir / "uxed.txt");
+    r = open({"uxed.txt", "out/env.txt"});
+    EXPECT_EQ(r.output, "Failed to open uxed.txt...\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "uxed.txt"), mailbag);
+
+    std::filesystem::rename(dir / "uxed.txt", dir / "mail.bag");
     std::filesystem::create_directory(dir / "uxed.txt");
     r = open({"mail.bag", "out/env.txt"});
     EXPECT_EQ(r.output, "Failed to open uxed.txt...\n");

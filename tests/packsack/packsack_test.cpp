@@ -108,8 +108,10 @@ TEST_F(Packsack, UsageAndFailuresThatStopTheRun)
          {"mailbag in a missing directory", {"info", "env.lst", "no/mail.bag"},
           "\n BAD OPEN OF OUTPUT FILE no/mail.bag\n"},
          {"key below zero", {"info", "env.lst", "mail.bag", "\xff"},
-          "\nINVALID KEY: ITS CHARACTER CODES ADD UP BELOW ZERO\n"}},
+          "\nINVALID KEY: ITS CHARACTER CODES ADD UP BELOW ZERO\n"},
+         {"mailbag is the list", {"info", "env.lst", "./env.lst"}, "\n BAD OPEN OF OUTPUT FILE ./env.lst\n"}},
         {"mail.bag", "packsack.log"});
+    EXPECT_EQ(read_file(dir / "env.lst"), dos_lines({"TO: x"}));
 
     // A log that cannot be opened stops the run before the mailbag gets
     // anything.

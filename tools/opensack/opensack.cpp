@@ -121,8 +121,10 @@ Opener::BagEnd Opener::unpack_bag()
 // included; after a run it holds the last bag's.
 bool Opener::write_info_line()
 {
-    bag::OutFile info(kInfoFile, bag::Mode::text, bag::Disposition::truncate);
-    if (!info.is_open()) {
+    // Neither this file nor the envelope file may be the mailbag being read.
+    bag::OutFile info;
+    if (bag::same_file(kInfoFile, bag_path_) ||
+        !info.open(kInfoFile, bag::Mode::text, bag::Disposition::truncate)) {
         bag::say("Failed to open uxed.txt...\n");
         return false;
     }
@@ -140,8 +142,9 @@ bool Opener::write_info_line()
 // "SUBJECT:" and "FROM:" lines also into the log.
 bool Opener::copy_envelopes()
 {
-    bag::OutFile envelope(envelope_path_, bag::Mode::text, bag::Disposition::append);
-    if (!envelope.is_open()) {
+    bag::OutFile envelope;
+    if (bag::same_file(envelope_path_, bag_path_) ||
+        !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
         bag::say("Failed to open envelope file: " + envelope_path_ + "\n");
         return false;
     }

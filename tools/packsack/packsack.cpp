@@ -86,8 +86,10 @@ int run(const std::vector<std::string>& args)
         bag::say("\n " + list_path + " IS NOT A VALID INPUT FILE \n");
         return 1;
     }
-    bag::OutFile bag(bag_path, bag::Mode::text, bag::Disposition::append);
-    if (!bag.is_open()) {
+    // A mailbag that is the list itself would be read while it grows.
+    bag::OutFile bag;
+    if (bag::same_file(list_path, bag_path) ||
+        !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
         bag::say("\n BAD OPEN OF OUTPUT FILE " + bag_path + "\n");
         return 1;
     }
