@@ -1,3 +1,5 @@
+// Decoding data lines group by group through a table of 6-bit values, and
+// the section decoder that holds back each line's bytes for its tail.
 #include "decode.h"
 
 #include <cstring>

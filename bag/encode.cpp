@@ -1,3 +1,5 @@
+// The encoder's block scan and the section loop that reads a carried file
+// in the 96-byte blocks the output depends on.
 #include "encode.h"
 
 #include <algorithm>
@@ -39,7 +41,8 @@ void SectionEncoder::add_block(const unsigned char* block, std::size_t n, std::s
     }
     while (p < n) {
         // A group begins at p. The run of bytes equal to block[p] ends at the
-        // end of the block at the latest.
+        // end of the block at the latest, and one run group takes at most 96
+        // of them: the rest of a longer run is looked at afresh.
         const unsigned char x = block[p];
         std::size_t end = p + 1;
         const std::size_t limit = std::min(n, p + kMaxRun);

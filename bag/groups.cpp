@@ -1,3 +1,4 @@
+// Data groups, run groups, hexadecimal digits and the tables of an offset.
 #include "groups.h"
 
 #include <cstdint>

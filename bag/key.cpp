@@ -1,3 +1,4 @@
+// The character offset from a key, and the check of a tool's key argument.
 #include "key.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CR insertion for the writer and the CR rule for the reader.
 #include "text_rules.h"
 
 namespace bag {

@@ -1,3 +1,4 @@
+// The real codec on strings, through a scratch directory for the files.
 #include "codec_fixture.h"
 
 #include <memory>

@@ -174,6 +174,16 @@ TEST_F(Opensack, InfoAndEnvelopeFilesThatCannotBeOpened)
     EXPECT_FALSE(file_exists(dir / "out/env.txt"));
 }
 
+TEST_F(Opensack, GoesOnWithoutALogThatCannotBeOpened)
+{
+    std::filesystem::create_directory(dir / "out/opensack.log");
+    const RunResult r = unpack(bag("I", {"SUBJECT: s"}, kAbc) + bag("J", {}, kAbcd));
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(out("abc.bin"), "abc");
+    EXPECT_EQ(out("abcd.bin"), "abcd");
+}
+
 TEST_F(Opensack, FilesSectionStates)
 {
     write_file(dir / "out/abc.bin", "an older file of the same name");

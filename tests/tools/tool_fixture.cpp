@@ -1,3 +1,5 @@
+// Paths of the built tools, tables beside copies of them, and runs under a
+// file size limit.
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
