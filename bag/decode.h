@@ -1,0 +1,99 @@
+// The reader's side of the encoding: data lines back into a carried file's
+// bytes.
+//
+// A line is decoded group by group. The tail character that ends a
+// section's data stands right behind the last group, or, when that group
+// ended a full line, alone at the start of the next line; it then applies to
+// the last group of the line before. A reader therefore holds back the bytes
+// of each line until the next line shows whether it begins with a tail
+// character.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "groups.h"
+#include "text_rules.h"
+#include "xlate.h"
+
+namespace bag {
+
+// What one data line stands for.
+struct DecodedLine {
+    std::size_t size = 0;       // bytes of the line's own groups
+    bool tail = false;          // the line carried the tail character
+    bool lead_tail = false;     // ... alone at its start, for the line before
+    unsigned char tail_char = 0;
+    bool last_is_data = false;  // the line's last group is a data group
+    bool malformed = false;     // the line ends inside a group
+};
+
+// The most bytes that a data line of `chars` characters can stand for.
+inline constexpr std::size_t max_line_bytes(std::size_t chars)
+{
+    return chars / kGroupChars * kMaxRunRead;
+}
+
+class LineDecoder {
+public:
+    explicit LineDecoder(int offset) : values_(group_values(offset)) {}
+
+    // Decodes one data line without its line end into out, which has room
+    // for max_line_bytes(line.size()). Groups begin every four characters;
+    // a tail character behind a group makes it the section's last group,
+    // which then keeps three, one, two or (DEL) none of its bytes, except a
+    // run group, which keeps its run whatever tail follows. Nothing behind
+    // the tail is read. Characters at the line's end that make no whole
+    // group give nothing and mark the line malformed.
+    DecodedLine decode_line(std::string_view line, unsigned char* out) const;
+
+private:
+    std::array<unsigned char, 256> values_;
+};
+
+// Decodes the data lines of one file section in order and gives the bytes
+// to write, after the text rules for a text section.
+class SectionDecoder {
+public:
+    SectionDecoder(int offset, const std::optional<XlateTable>& table);
+
+    // Begins a section. A record type text beginning "TYPE1" selects the
+    // text rules; exactly "TYPE1" also closes the data with one Ctrl-Z
+    // unless the last byte already is one.
+    void start(std::string_view record_type);
+
+    // Decodes one data line (without its line end) and appends to `out` the
+    // bytes that are now settled. Gives true when the line ended the
+    // section's data: it carried the tail character, or it stood for no
+    // bytes at all (an empty line).
+    bool feed(std::string_view line, std::string& out);
+
+    // Ends a section whose data were cut short (by the end of the bag or of
+    // the file): the bytes held back are settled as whole groups.
+    void cut_short(std::string& out);
+
+    // True when a data line of this section ended inside a group.
+    bool malformed() const { return malformed_; }
+
+private:
+    void settle(unsigned char* chunk, std::size_t n, bool last, std::string& out);
+    unsigned char* room(std::vector<unsigned char>& buffer, std::size_t n);
+
+    LineDecoder lines_;
+    ReaderText text_;
+    bool text_rules_ = false;
+    bool closing_ctrl_z_ = false;
+    std::vector<unsigned char> current_;
+    std::vector<unsigned char> held_;
+    std::size_t held_size_ = 0;
+    bool holding_ = false;
+    bool held_last_is_data_ = false;
+    int last_byte_ = -1;        // last data byte of the section so far, -1 before the first
+    bool malformed_ = false;
+};
+
+} // namespace bag

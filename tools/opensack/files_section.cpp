@@ -1,0 +1,150 @@
+// The states of a files section: no section, header seen, data. Lines
+// outside a section's data pass through the translation table before they
+// are tested; data lines are decoded, or copied as read.
+#include "files_section.h"
+
+#include "bag/console.h"
+#include "bag/envelope.h"
+#include "bag/groups.h"
+#include "bag/path.h"
+
+namespace opensack {
+
+namespace {
+
+std::string translated(const std::string& line, const std::optional<bag::XlateTable>& table)
+{
+    std::string copy = line;
+    bag::xlate_apply(table, copy);
+    return copy;
+}
+
+// Keep-encoded mode copies data lines without decoding them. Data lines are
+// runs of four-character groups, so only the line that carries the tail
+// character has a length that is not a multiple of four; DEL counts as a
+// tail as it does for the decoder, so that a foreign section ending in DEL
+// cannot swallow the next one.
+bool ends_copied_data(std::string_view text)
+{
+    return text.size() % bag::kGroupChars != 0 &&
+           bag::is_tail(static_cast<unsigned char>(text.back()));
+}
+
+} // namespace
+
+FilesSection::FilesSection(FilesSettings settings)
+    : settings_(std::move(settings)), mode_(settings_.mode),
+      decoder_(settings_.offset, settings_.table)
+{
+}
+
+void FilesSection::handle(const std::string& line)
+{
+    switch (state_) {
+    case State::no_section:
+        on_header(line);
+        break;
+    case State::header_seen:
+        on_record(line);
+        break;
+    case State::data:
+        on_data(line);
+        break;
+    }
+}
+
+void FilesSection::on_header(const std::string& line)
+{
+    const std::string t = translated(line, settings_.table);
+    if (!t.starts_with(bag::kHeaderPrefix))
+        return;
+    // The name is the path tail of the line without its "<" and without
+    // its last character (">") before the line end.
+    const std::string_view text = bag::line_text(t);
+    path_ = settings_.out_dir + bag::path_tail(text.substr(1, text.size() - 2));
+    if (mode_ == DecodeMode::keep_encoded && t.starts_with("<FILE/BOD"))
+        mode_ = DecodeMode::body_in_keep_encoded;
+    if (mode_ == DecodeMode::keep_encoded)
+        saved_header_ = t;
+    state_ = State::header_seen;
+}
+
+void FilesSection::on_record(const std::string& line)
+{
+    const std::string t = translated(line, settings_.table);
+    if (!t.starts_with(bag::kRecordPrefix))
+        return;
+    const bool keep = mode_ == DecodeMode::keep_encoded;
+    if (keep) {
+        record_type_ = "TYPE1";
+        saved_header_ += t;
+    } else {
+        // The text after "<RECORD=" without the line's last character.
+        const std::string_view text = bag::line_text(t);
+        const std::size_t start = bag::kRecordPrefix.size();
+        record_type_ = text.size() > start ? text.substr(start, text.size() - start - 1) : "";
+    }
+    state_ = State::data;
+    decoder_.start(record_type_);
+    if (!may_write(path_) ||
+        !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, bag::Disposition::truncate)) {
+        bag::say("Failed to open file: " + path_ + "\n");
+        return;
+    }
+    if (keep)
+        out_.write(saved_header_);
+}
+
+void FilesSection::on_data(const std::string& line)
+{
+    if (mode_ == DecodeMode::keep_encoded) {
+        if (out_.is_open())
+            out_.write(line);
+        if (ends_copied_data(bag::line_text(line)))
+            end_section();
+        return;
+    }
+    const bool ended = decoder_.feed(bag::line_text(line), bytes_);
+    if (out_.is_open())
+        out_.write(bytes_);
+    bytes_.clear();
+    if (ended)
+        end_section();
+}
+
+void FilesSection::end_section()
+{
+    if (out_.is_open() && !out_.close()) {
+        bag::say("Failed to write file: " + path_ + " (" + bag::error_text(out_.error()) + ")\n");
+        write_failed_ = true;
+    }
+    if (state_ == State::data && decoder_.malformed())
+        bag::say("Damaged data line in file: " + path_ + "\n");
+    path_.clear();
+    record_type_.clear();
+    state_ = State::no_section;
+    if (mode_ == DecodeMode::body_in_keep_encoded)
+        mode_ = DecodeMode::keep_encoded;
+}
+
+void FilesSection::end_bag()
+{
+    if (state_ == State::data && mode_ != DecodeMode::keep_encoded) {
+        decoder_.cut_short(bytes_);
+        if (out_.is_open())
+            out_.write(bytes_);
+        bytes_.clear();
+    }
+    end_section();
+}
+
+bool FilesSection::may_write(const std::string& path) const
+{
+    for (const std::string& other : protected_) {
+        if (bag::same_file(path, other))
+            return false;
+    }
+    return true;
+}
+
+} // namespace opensack

@@ -1,0 +1,68 @@
+// The files section of a bag, line by line: header lines open file
+// sections, record lines create the carried files, and data lines are
+// decoded into them or, in keep-encoded mode, copied into fragments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bag/decode.h"
+#include "bag/dos_file.h"
+#include "bag/xlate.h"
+
+namespace opensack {
+
+// 0 decodes every section; 1 keeps every section but the body encoded;
+// 2 is mode 1 while it decodes a body section.
+enum class DecodeMode { decode_all, keep_encoded, body_in_keep_encoded };
+
+struct FilesSettings {
+    std::string out_dir;                       // carried files are written here
+    DecodeMode mode = DecodeMode::decode_all;
+    int offset = 0;
+    std::optional<bag::XlateTable> table;
+};
+
+class FilesSection {
+public:
+    explicit FilesSection(FilesSettings settings);
+
+    // Files that a carried file must never replace (the mailbag being read,
+    // the envelope file, the log); a section naming one of them is handled
+    // like one whose file cannot be created.
+    void protect(std::string path) { protected_.push_back(std::move(path)); }
+
+    // One line of the files section as read, its line end included.
+    void handle(const std::string& line);
+
+    // The bag ends: a section still open is cut short and closed, and the
+    // body mode ends with it.
+    void end_bag();
+
+    // True once a write to a carried file has failed.
+    bool write_failed() const { return write_failed_; }
+
+private:
+    enum class State { no_section, header_seen, data };
+
+    void on_header(const std::string& line);
+    void on_record(const std::string& line);
+    void on_data(const std::string& line);
+    void end_section();
+    bool may_write(const std::string& path) const;
+
+    FilesSettings settings_;
+    DecodeMode mode_;
+    State state_ = State::no_section;
+    std::string path_;         // the current output path
+    std::string record_type_;  // the current record type text
+    std::string saved_header_; // keep-encoded mode: header and record line
+    bag::OutFile out_;
+    bag::SectionDecoder decoder_;
+    std::string bytes_;
+    std::vector<std::string> protected_;
+    bool write_failed_ = false;
+};
+
+} // namespace opensack

@@ -1,0 +1,215 @@
+// The steps of one opensack run: arguments, then for every bag of the
+// mailbag file its info line into "uxed.txt", its envelope lines into the
+// envelope file and the log, and its files section.
+#include "opensack.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "bag/console.h"
+#include "bag/dos_file.h"
+#include "bag/envelope.h"
+#include "bag/key.h"
+#include "bag/log.h"
+#include "bag/path.h"
+#include "bag/xlate.h"
+#include "files_section.h"
+
+namespace opensack {
+
+namespace {
+
+constexpr const char* kInfoFile = "uxed.txt";
+
+std::string usage(const std::string& program)
+{
+    return "\nINVALID NUMBER OF PARAMETERS\nFORMAT: \" " + program +
+           "  <input file> <output file> [0/1 decode option] [optional key] \"\n";
+}
+
+// The decode option is a decimal number: leading blanks and a sign are
+// allowed, reading stops at the first other character, and no digits at
+// all count as 0. Any value but 0 selects keep-encoded mode.
+DecodeMode decode_mode(const std::string& option)
+{
+    return std::strtol(option.c_str(), nullptr, 10) != 0 ? DecodeMode::keep_encoded
+                                                         : DecodeMode::decode_all;
+}
+
+void say_write_failure(const std::string& path, const bag::OutFile& file)
+{
+    bag::say("Failed to write file: " + path + " (" + bag::error_text(file.error()) + ")\n");
+}
+
+// One run over the mailbag file.
+class Opener {
+public:
+    Opener(const std::vector<std::string>& args, int offset)
+        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::path_dir(args[2])),
+          log_path_(envelope_dir_ + "opensack.log"),
+          mode_(args.size() > 3 ? decode_mode(args[3]) : DecodeMode::decode_all),
+          offset_(offset)
+    {
+    }
+
+    int run();
+
+private:
+    enum class BagEnd { next, stop_ok, stop_failed };
+
+    BagEnd unpack_bag();
+    bool write_info_line();
+    bool copy_envelopes();
+    bool unpack_files();
+    int status(int wanted) const { return write_failed_ ? 1 : wanted; }
+
+    std::string bag_path_;
+    std::string envelope_path_;
+    std::string envelope_dir_;
+    std::string log_path_;
+    DecodeMode mode_;
+    int offset_;
+    std::optional<bag::XlateTable> table_;
+    bag::InFile bag_;
+    bag::OutFile log_;
+    std::optional<FilesSection> files_;
+    bool write_failed_ = false;
+};
+
+int Opener::run()
+{
+    bag_.open(bag_path_, bag::Mode::text);
+    if (!bag_.is_open()) {
+        bag::say("\n " + bag_path_ + " IS NOT A VALID INPUT FILE \n");
+        return 1;
+    }
+    if (!bag::skip_to_marker(bag_, bag::kStartOfBag))
+        return 0;
+    table_ = bag::xlate_load(bag::program_dir() + "opensack.chc");
+    files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
+    files_->protect(bag_path_);
+    files_->protect(envelope_path_);
+
+    int result = 0;
+    for (;;) {
+        const BagEnd end = unpack_bag();
+        write_failed_ = write_failed_ || files_->write_failed();
+        if (end != BagEnd::next) {
+            result = end == BagEnd::stop_ok ? 0 : 1;
+            break;
+        }
+    }
+    if (log_.is_open() && !log_.close()) {
+        say_write_failure(log_path_, log_);
+        write_failed_ = true;
+    }
+    return status(result);
+}
+
+Opener::BagEnd Opener::unpack_bag()
+{
+    if (!write_info_line())
+        return BagEnd::stop_failed;
+    if (!copy_envelopes())
+        return BagEnd::stop_failed;
+    if (!unpack_files())
+        return BagEnd::stop_failed;
+    return bag::skip_to_marker(bag_, bag::kStartOfBag) ? BagEnd::next : BagEnd::stop_ok;
+}
+
+// "uxed.txt" in the current directory gets the info line as read, line end
+// included; after a run it holds the last bag's.
+bool Opener::write_info_line()
+{
+    // Neither this file nor the envelope file may be the mailbag being read.
+    bag::OutFile info;
+    if (bag::same_file(kInfoFile, bag_path_) ||
+        !info.open(kInfoFile, bag::Mode::text, bag::Disposition::truncate)) {
+        bag::say("Failed to open uxed.txt...\n");
+        return false;
+    }
+    std::string line;
+    if (bag_.read_line(line, bag::kMarkerLineLimit))
+        info.write(line);
+    if (!info.close()) {
+        say_write_failure(kInfoFile, info);
+        write_failed_ = true;
+    }
+    return true;
+}
+
+// The envelope section goes through the table into the envelope file, its
+// "SUBJECT:" and "FROM:" lines also into the log.
+bool Opener::copy_envelopes()
+{
+    bag::OutFile envelope;
+    if (bag::same_file(envelope_path_, bag_path_) ||
+        !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
+        bag::say("Failed to open envelope file: " + envelope_path_ + "\n");
+        return false;
+    }
+    if (!log_.is_open()) {
+        // Without a log the run goes on, and tries again with the next bag.
+        log_ = bag::open_log(envelope_dir_, "opensack.log");
+        if (log_.is_open())
+            files_->protect(log_path_);
+    }
+    if (log_.is_open())
+        log_.write("Mailbag unpacked on: " + bag::date_text());
+    if (!bag::skip_to_marker(bag_, bag::kStartOfEnvelopes))
+        return false;
+
+    std::string line;
+    bag_.read_line(line, bag::kEnvelopeLineLimit);
+    bool complete = true;
+    while (!bag::line_is(line, bag::kStartOfFiles)) {
+        bag::xlate_apply(table_, line);
+        if (log_.is_open() &&
+            (line.starts_with(bag::kSubjectPrefix) || line.starts_with(bag::kFromPrefix)))
+            log_.write(line);
+        if (!line.empty())
+            envelope.write(line);
+        if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
+            bag::say("Didn't find <START OF FILES>\n");
+            complete = false;
+            break;
+        }
+    }
+    if (!envelope.close()) {
+        say_write_failure(envelope_path_, envelope);
+        write_failed_ = true;
+    }
+    return complete;
+}
+
+bool Opener::unpack_files()
+{
+    std::string line;
+    bool complete = bag_.read_line(line, bag::kEnvelopeLineLimit);
+    while (complete && !bag::line_is(line, bag::kEndOfBag)) {
+        files_->handle(line);
+        complete = bag_.read_line(line, bag::kEnvelopeLineLimit);
+    }
+    files_->end_bag();
+    if (!complete)
+        bag::say("Didn't find <END OF BAG>\n");
+    return complete;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args)
+{
+    // More than four arguments are refused like too few: a key with a blank
+    // in it, split by the shell, must not decode silently with a wrong key.
+    if (args.size() < 3 || args.size() > 5) {
+        bag::say(usage(args.empty() ? std::string("opensack") : args[0]));
+        return 1;
+    }
+    const std::optional<int> offset = bag::offset_from_arguments(args, 4);
+    if (!offset)
+        return 1;
+    return Opener(args, *offset).run();
+}
+
+} // namespace opensack

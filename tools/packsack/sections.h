@@ -1,0 +1,23 @@
+// The file sections of a bag: one per entry whose file can be opened,
+// either copied from a fragment or encoded afresh.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "bag/dos_file.h"
+#include "bag/xlate.h"
+
+namespace packsack {
+
+struct SectionSettings {
+    std::string list_dir;                    // where carried files are looked for
+    int offset = 0;
+    const std::optional<bag::XlateTable>* table = nullptr;
+};
+
+// Writes the section for one entry to the bag, or, when the entry's file
+// cannot be opened, says so and writes nothing.
+void write_section(bag::OutFile& bag, const std::string& entry, const SectionSettings& settings);
+
+} // namespace packsack
