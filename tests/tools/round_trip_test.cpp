@@ -116,6 +116,27 @@ TEST_F(RoundTrip, LongNamesAndDirectoriesAreUsedWhole)
     EXPECT_EQ(read_file(dir / ("out/" + std::string(80, 'o') + "/" + name)), "whole");
 }
 
+TEST_F(RoundTrip, DirectoriesWithBlanksAreTheirOwn)
+{
+    // Cut at its first blank, "in/my mail/env.lst" would name the directory
+    // "in/": the decoys there must be neither carried nor replaced.
+    std::filesystem::create_directories(dir / "in/my mail");
+    std::filesystem::create_directories(dir / "out/my box");
+    write_file(dir / "in/my mail/x.bin", "the right one");
+    write_file(dir / "in/x.bin", "decoy");
+    write_file(dir / "out/x.bin", "untouched");
+    write_file(dir / "in/my mail/env.lst", dos_lines({"FILE/BIN:x.bin"}));
+    ASSERT_EQ(testing_support::run({tool_fixture::packsack(), "i", "in/my mail/env.lst", "mail.bag"},
+                                   dir.str()).status, 0);
+    const RunResult r =
+        testing_support::run({tool_fixture::opensack(), "mail.bag", "out/my box/env.txt"}, dir.str());
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(read_file(dir / "out/my box/x.bin"), "the right one");
+    EXPECT_EQ(read_file(dir / "out/x.bin"), "untouched");
+    EXPECT_TRUE(testing_support::file_exists(dir / "in/my mail/packsack.log"));
+    EXPECT_TRUE(testing_support::file_exists(dir / "out/my box/opensack.log"));
+}
+
 TEST_F(RoundTrip, AnotherKeyDecodesWrongBytesSilently)
 {
     pass({"FILE/BIN:x"}, {{"x", "the bag holds no mark of its key"}}, {"A"});

@@ -10,10 +10,10 @@
 // can hold no directory part, and unlink() never removes a directory.
 #include "sweep.h"
 
-#include <cstdio>
 #include <string_view>
 #include <unistd.h>
 
+#include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
 #include "bag/host_path.h"
@@ -22,8 +22,6 @@
 namespace bagsweep {
 
 namespace {
-
-void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 bool delete_file(const std::string& path)
 {
@@ -41,14 +39,14 @@ void sweep_entry(const std::string& dir, const std::string& mailbag_path,
         // An entry without a file name names no file. Its path would be the
         // directory itself and its companions the files "A" and "F", which
         // no entry named: report it and delete nothing.
-        say("Was not able to delete " + dir + "\n");
+        bag::say("Was not able to delete " + dir + "\n");
         return;
     }
     std::string path = dir + name;
     // The mailbag file is only read by the sweep, never deleted, even when
     // one of its own entries names it.
     if (bag::same_file(path, mailbag_path) || !delete_file(path))
-        say("Was not able to delete " + path + "\n");
+        bag::say("Was not able to delete " + path + "\n");
     delete_file(path + "A");
     delete_file(path + "F");
 }
@@ -60,7 +58,7 @@ int sweep(const std::string& mailbag_path)
     std::string dir = bag::command_path_dir(mailbag_path);
     bag::InFile in(mailbag_path, bag::Mode::text);
     if (!in.is_open()) {
-        say("Couldn't open mailbag file: " + mailbag_path + "\n");
+        bag::say("Couldn't open mailbag file: " + mailbag_path + "\n");
         return 1;
     }
     std::string line;
@@ -74,7 +72,7 @@ int sweep(const std::string& mailbag_path)
     if (in.failed()) {
         // The entries after the failure were never seen: say so rather than
         // end as if the sweep were complete.
-        say("Couldn't read mailbag file: " + mailbag_path + " (" +
+        bag::say("Couldn't read mailbag file: " + mailbag_path + " (" +
             bag::error_text(in.error()) + ")\n");
         return 1;
     }

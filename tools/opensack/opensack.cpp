@@ -9,6 +9,7 @@
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
+#include "bag/host_path.h"
 #include "bag/key.h"
 #include "bag/log.h"
 #include "bag/path.h"
@@ -45,7 +46,7 @@ void say_write_failure(const std::string& path, const bag::OutFile& file)
 class Opener {
 public:
     Opener(const std::vector<std::string>& args, int offset)
-        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::path_dir(args[2])),
+        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::command_path_dir(args[2])),
           log_path_(envelope_dir_ + "opensack.log"),
           mode_(args.size() > 3 ? decode_mode(args[3]) : DecodeMode::decode_all),
           offset_(offset)

@@ -9,6 +9,7 @@
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
+#include "bag/host_path.h"
 #include "bag/key.h"
 #include "bag/log.h"
 #include "bag/path.h"
@@ -94,7 +95,7 @@ int run(const std::vector<std::string>& args)
         return 1;
     }
     const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
-    const std::string list_dir = bag::path_dir(list_path);
+    const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";
     bag::OutFile log = bag::open_log(list_dir, "packsack.log");
     if (!log.is_open()) {

@@ -14,7 +14,7 @@
 #include "bag/host_path.h"
 #include "bag/log.h"
 #include "replace_file.h"
-#include "say.h"
+#include "bag/console.h"
 
 namespace replymemo {
 
@@ -62,12 +62,12 @@ void make_memo(const std::string& body_path, std::string_view replier, std::stri
     // Checked before the work file is made, since making it would empty a
     // body that is the work file.
     if (in_use(body_path, files_in_use)) {
-        say("Couldn't open original body file.\n");
+        bag::say("Couldn't open original body file.\n");
         return;
     }
     bag::OutFile work(kWorkFile, bag::Mode::text, bag::Disposition::truncate);
     if (!work.is_open()) {
-        say("Couldn't open temp body file.\n");
+        bag::say("Couldn't open temp body file.\n");
         return;
     }
     work.write(memo_head(replier, bag::date_text(), subject));
@@ -78,7 +78,7 @@ void make_memo(const std::string& body_path, std::string_view replier, std::stri
     if (!bag::is_host_path(body_path) || in_use(body_path, files_in_use) ||
         !body.open(body_path, bag::Mode::text)) {
         // The work file keeps the head; the next memo replaces it.
-        say("Couldn't open original body file.\n");
+        bag::say("Couldn't open original body file.\n");
         return;
     }
     bool complete = copy_text(body, work);

@@ -16,7 +16,7 @@
 #include "bag/host_path.h"
 #include "bag/path.h"
 #include "memo.h"
-#include "say.h"
+#include "bag/console.h"
 
 namespace replymemo {
 
@@ -78,7 +78,7 @@ int run(const std::string& input_path, const std::string& output_path)
 {
     bag::InFile in(input_path, bag::Mode::text);
     if (!in.is_open()) {
-        say("\n " + input_path + " IS NOT A VALID INPUT FILE \n");
+        bag::say("\n " + input_path + " IS NOT A VALID INPUT FILE \n");
         return 1;
     }
     // Appending to the file that is being read would feed the reply lines
@@ -86,7 +86,7 @@ int run(const std::string& input_path, const std::string& output_path)
     bag::OutFile out;
     if (bag::same_file(input_path, output_path) ||
         !out.open(output_path, bag::Mode::text, bag::Disposition::append)) {
-        say("\n " + output_path + " IS NOT A VALID OUTPUT FILE \n");
+        bag::say("\n " + output_path + " IS NOT A VALID OUTPUT FILE \n");
         return 1;
     }
 
@@ -101,12 +101,12 @@ int run(const std::string& input_path, const std::string& output_path)
 
     int status = 0;
     if (in.failed()) {
-        say("\n " + input_path + " COULD NOT BE READ (" + bag::error_text(in.error()) +
+        bag::say("\n " + input_path + " COULD NOT BE READ (" + bag::error_text(in.error()) +
             ") \n");
         status = 1;
     }
     if (!out.close()) {
-        say("\n " + output_path + " COULD NOT BE WRITTEN (" +
+        bag::say("\n " + output_path + " COULD NOT BE WRITTEN (" +
             bag::error_text(out.error()) + ") \n");
         status = 1;
     }
