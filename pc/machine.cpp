@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include "bios_system.h"
+#include "command.h"
 #include "console.h"
 #include "dos.h"
 #include "keyboard.h"
@@ -27,6 +28,7 @@ Pc::Pc(Config config, Clock::Source time_source)
     video_ = std::make_unique<Video>(*this);
     console_ = std::make_unique<Console>(*video_);
     mouse_ = std::make_unique<Mouse>(*this);
+    command_ = std::make_unique<CommandInterpreter>(*this);
     refresh_ticks();
 }
 

@@ -24,6 +24,7 @@
 
 namespace pc {
 
+class CommandInterpreter;
 class Console;
 class Dos;
 class Keyboard;
@@ -48,6 +49,7 @@ public:
     Video& video() { return *video_; }
     Console& console() { return *console_; }
     Mouse& mouse() { return *mouse_; }
+    CommandInterpreter& command() { return *command_; }
 
     // INT n.
     void intr(std::uint8_t n, Regs& regs) { interrupts_.call(n, regs); }
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<Video> video_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<Mouse> mouse_;
+    std::unique_ptr<CommandInterpreter> command_;
     FrontEnd* front_end_ = nullptr;
     std::uint32_t last_tick_ = 0;
     bool in_poll_ = false;
