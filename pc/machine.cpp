@@ -86,11 +86,12 @@ void Pc::beep()
 
 void Pc::tone(std::uint16_t divisor, std::uint32_t ticks)
 {
-    unsigned hz = divisor ? 1193180u / divisor : 0;
-    transcript_.line("beep " + std::to_string(hz) + " Hz");
-    if (front_end_)
-        front_end_->beep();
+    out(0x43, 0xB6);
+    out(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
+    out(0x42, static_cast<std::uint8_t>(divisor >> 8));
+    out(0x61, static_cast<std::uint8_t>(in(0x61) | 3));
     wait_ticks(ticks);
+    out(0x61, static_cast<std::uint8_t>(in(0x61) & ~3));
 }
 
 void Pc::console_write(std::string_view bytes)

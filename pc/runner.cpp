@@ -127,8 +127,13 @@ int run_program(const std::string& name, const Program& program)
     std::string message;
     try {
         pc = std::make_unique<Pc>(config);
-        if (config.transcript && !pc->transcript().open(*config.transcript))
-            throw std::runtime_error("cannot write the transcript " + config.transcript->string());
+        if (config.transcript && !pc->transcript().is_open()) {
+            if (terminal)
+                terminal->finish();
+            std::fprintf(stderr, "%s: cannot write the transcript %s\n", name.c_str(),
+                         config.transcript->string().c_str());
+            return 2;
+        }
         pc->set_front_end(front_end.get());
         if (terminal)
             terminal->attach(*pc);

@@ -181,6 +181,17 @@ bool Toolbox::writable(char letter)
     });
 }
 
+bool Toolbox::first_sector_readable(char letter)
+{
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    auto sector = pc_.dos().read_boot_sector(static_cast<std::uint8_t>(letter - 'A'));
+    noted(sector.error);
+    return sector.ok();
+}
+
+std::uint32_t Toolbox::free_memory() const { return std::uint32_t{pc_.dos().largest_free_block()} * 16; }
+
 void Toolbox::beep() { pc_.beep(); }
 void Toolbox::set_exit_code(int code) { pc_.dos().set_exit_code(code); }
 

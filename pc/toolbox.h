@@ -80,6 +80,11 @@ public:
     std::int64_t free_space(char letter);
     // Creates and removes a probe file in the drive's root.
     bool writable(char letter);
+    // Whether the first sector of the drive's disk can be read (an
+    // absolute disk read; false for an empty diskette drive).
+    bool first_sector_readable(char letter);
+    // The largest free block of DOS memory, in bytes.
+    std::uint32_t free_memory() const;
 
     void beep();
     // Replaces the code that the DOS terminate call reports.

@@ -183,7 +183,7 @@ TEST(Bios, MultitaskerExpandedMemoryAndMouseAnswerAsConfigured)
     r.ax = 0xFE00;
     r.es = 0xB800;
     m.pc->intr(0x10, r);
-    EXPECT_EQ(FarPtr(r.es, r.di), m.pc->video().shadow_buffer());
+    EXPECT_EQ((FarPtr{r.es, r.di}), m.pc->video().shadow_buffer());
     // A refresh copies the shadow buffer to the screen.
     m.pc->memory().set_byte(FarPtr{r.es, r.di}, 'Z');
     r.ax = 0xFF00;
@@ -238,4 +238,20 @@ TEST(Bios, WithoutMouseOrMultitaskerTheProbesFindNothing)
     m.pc->intr(0x21, r);
     EXPECT_EQ(r.al(), 0xFF);
     EXPECT_EQ(m.dos().open("EMMXXXX0", pc::open_mode::read).error, pc::Error::file_not_found);
+}
+
+TEST(Bios, PortsEndRetraceWaitsAndTheSpeakerGateSoundsTheTimerTone)
+{
+    pc_test::Machine m;
+    pc::Pc& pc = *m.pc;
+    std::uint8_t a = pc.in(0x3DA), b = pc.in(0x3DA);
+    EXPECT_NE(a & 0x08, b & 0x08);
+    // Divisor 1331 into channel 2, then the gate on and off.
+    pc.out(0x43, 0xB6);
+    pc.out(0x42, 1331 & 0xFF);
+    pc.out(0x42, 1331 >> 8);
+    pc.out(0x61, pc.in(0x61) | 3);
+    pc.out(0x61, pc.in(0x61) & 0xFC);
+    pc.beep();
+    EXPECT_EQ(pc.transcript().lines(), (std::vector<std::string>{"beep 896 Hz", "beep"}));
 }

@@ -87,3 +87,23 @@ TEST(Command, BuiltInCopyAndDelWorkWithWildcards)
     EXPECT_EQ(cmd.run("erase c:\\dest\\renamed.dat"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(m.c() + "/DEST"));
 }
+
+TEST(Command, DosExecOfTheCommandInterpreterRunsItsLine)
+{
+    pc_test::Machine m;
+    pc::Memory& mem = m.pc->memory();
+    mem.write_asciiz(pc::FarPtr{0x2000, 0}, "C:\\COMMAND.COM");
+    std::string tail = " /C md C:\\MADE\r";
+    mem.set_byte(pc::FarPtr{0x2000, 0x100}, static_cast<std::uint8_t>(tail.size() - 1));
+    mem.write(pc::FarPtr{0x2000, 0x101}, tail);
+    mem.set_far_ptr(pc::FarPtr{0x2000, 0x202}, pc::FarPtr{0x2000, 0x100}); // parameter block
+    pc::Regs r;
+    r.ax = 0x4B00;
+    r.ds = 0x2000;
+    r.dx = 0;
+    r.es = 0x2000;
+    r.bx = 0x200;
+    m.pc->intr(0x21, r);
+    EXPECT_FALSE(r.carry);
+    EXPECT_TRUE(std::filesystem::is_directory(m.c() + "/MADE"));
+}

@@ -78,6 +78,10 @@ TEST(Pcdemo, AScriptRunFailsClearlyWhenTheScriptIsUsedUpOrAnExpectFails)
     auto bad = demo.script("key Hyper+Q\n");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("script line 1"), std::string::npos);
+    ::setenv("INSTALLER_TRANSCRIPT", (demo.tmp / "no/such/folder/t.txt").c_str(), 1);
+    auto unwritable = demo.script("key Esc\n");
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.output.find("cannot write the transcript"), std::string::npos);
     ::setenv("INSTALLER_DRIVES", "C=/no/such/folder", 1);
     auto unmapped = demo.script("key Esc\n");
     EXPECT_EQ(unmapped.status, 2);

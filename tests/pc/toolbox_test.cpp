@@ -52,6 +52,8 @@ TEST(Toolbox, TheDirectoryServiceCatchesTheCriticalErrorOfAnEmptyDrive)
     m.pc->swap_disk('A'); // empty now
 
     EXPECT_EQ(tb.directory(pc::Toolbox::DirOp::make, "A:\\NEW"), 21);
+    EXPECT_FALSE(tb.first_sector_readable('A'));
+    EXPECT_TRUE(tb.first_sector_readable('C'));
     EXPECT_EQ(tb.free_space('A'), -1);
     EXPECT_FALSE(tb.writable('A'));
     EXPECT_EQ(program_handler_calls, 0);
