@@ -613,7 +613,7 @@ Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
 {
     ProgramExit end;
     end.kind = ProgramExit::Kind::terminate;
-    end.code = exit_override_.value_or(code) & 0xFF;
+    end.code = exit_code_for(code);
     throw end;
 }
 

@@ -104,8 +104,6 @@ std::string Pc::swap_disk(char letter)
     auto folder = drives_.swap(letter);
     std::string text = std::string(1, letter) + ": ";
     text += folder ? folder->filename().string() : std::string("no disk");
-    if (folder && folder->filename().empty())
-        text += folder->string();
     transcript_.line("swap " + text);
     return text;
 }

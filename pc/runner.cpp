@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "cp437.h"
+#include "dos.h"
 #include "errors.h"
 #include "keyboard.h"
 #include "keys.h"
@@ -10,14 +11,26 @@
 #include "script.h"
 #include "terminal.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace pc {
 
 namespace {
+
+// The last guard of a scripted run: a program that loops without ever
+// reaching a polling point is stopped ten seconds after the run's limit.
+extern "C" void on_alarm(int)
+{
+    static const char text[] = "the run did not reach a polling point within its time limit; stopped\n";
+    ssize_t ignored = ::write(2, text, sizeof text - 1);
+    (void)ignored;
+    ::_exit(124);
+}
 
 std::string quoted(const std::string& arg)
 {
@@ -111,6 +124,8 @@ int run_program(const std::string& name, const Program& program)
     TerminalFrontEnd* terminal = nullptr;
     if (config.script) {
         front_end = std::make_unique<ScriptFrontEnd>(std::move(script), std::chrono::seconds(config.time_limit_s));
+        std::signal(SIGALRM, on_alarm);
+        ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
     } else {
         std::string error;
         auto t = TerminalFrontEnd::start(config, error);
@@ -138,6 +153,8 @@ int run_program(const std::string& name, const Program& program)
         if (terminal)
             terminal->attach(*pc);
         program(*pc);
+        // Returning from the program is a terminate with code 0.
+        status = pc->dos().exit_code_for(0);
     } catch (const ProgramExit& end) {
         status = end.code;
         message = end.message;

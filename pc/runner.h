@@ -12,7 +12,9 @@
 // the exit code. It gives the host exit status: the program's exit code,
 // 2 for bad settings or a bad script, 3 for a script that failed or was
 // used up, 124 when the run outlived its limit, 128 + n after signal n,
-// 70 for a fault of the emulated machine.
+// 70 for a fault of the emulated machine. A scripted run that never
+// reaches a polling point is stopped (status 124) ten seconds after its
+// limit.
 #pragma once
 
 #include <functional>
