@@ -10,6 +10,8 @@
 #include "video.h"
 
 #include <cerrno>
+#include <clocale>
+#include <langinfo.h>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -54,6 +56,27 @@ extern "C" void on_resize(int) { resized = 1; }
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// What a terminal without UTF-8 shows for a byte: ASCII as it is, frame
+// pieces as "+", "-" and "|", shades and blocks as "#", the rest as "?".
+char ascii_stand_in(std::uint8_t b)
+{
+    if (b >= 32 && b < 127)
+        return static_cast<char>(b);
+    if (b == 0 || b == 255)
+        return ' ';
+    if (b == 179 || b == 186)
+        return '|';
+    if (b == 196 || b == 205)
+        return '-';
+    if (b >= 176 && b <= 178)
+        return '#';
+    if (b >= 179 && b <= 218)
+        return '+';
+    if (b >= 219 && b <= 223)
+        return '#';
+    return '?';
+}
+
 bool terminal_size(int fd, int& rows, int& columns)
 {
     winsize ws{};
@@ -87,7 +110,15 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
                 "; it must be at least 80x25";
         return nullptr;
     }
+    // Glyphs go out as UTF-8. With no locale chosen at all (the common
+    // case under CI and plain shells) take the C library's UTF-8 locale;
+    // a locale that is chosen but not UTF-8 gets ASCII stand-ins.
+    std::setlocale(LC_CTYPE, "");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!utf8 && !std::getenv("LC_ALL") && !std::getenv("LC_CTYPE") && !std::getenv("LANG"))
+        utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::unique_ptr<TerminalFrontEnd> t(new TerminalFrontEnd());
+    t->utf8_ = utf8;
     t->fd_ = fd;
     t->esc_delay_ms_ = config.esc_delay_ms;
     ::tcgetattr(fd, &t->saved_);
@@ -332,7 +363,7 @@ void TerminalFrontEnd::draw(Pc& pc)
             if (fg & 8)
                 attrs |= A_BOLD;
         }
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(ch)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cp437_glyph(ch) : ascii_stand_in(ch)), 0};
         cchar_t cell;
         setcchar(&cell, text, attrs, pair, nullptr);
         mvadd_wch(i / screen_columns, i % screen_columns, &cell);

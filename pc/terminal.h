@@ -61,6 +61,7 @@ private:
     bool mouse_reports_ = false;
     int esc_delay_ms_ = 100;
     int colour_mode_ = 0; // 2: 16x16 pairs, 1: 8x8 pairs, 0: few or no colours
+    bool utf8_ = true;    // the locale can write the glyphs
     std::string input_;
     std::optional<std::chrono::steady_clock::time_point> esc_since_;
     std::array<std::uint16_t, 2000> shown_{};

@@ -143,6 +143,7 @@ TEST(Pcdemo, RunsInARealTerminalUnderTmux)
             GTEST_SKIP() << "no usable terminal environment: " << pane;
         FAIL() << "the frame did not appear:\n" << pane;
     }
+    EXPECT_NE(tmux.capture().find("\u2554\u2550\u2550"), std::string::npos) << "no frame glyphs:\n" << tmux.capture();
     tmux.run("send-keys -t demo -l 'hello'");
     EXPECT_TRUE(tmux.wait_for("Typed:     hello")) << tmux.capture();
     tmux.run("send-keys -t demo C-F4");
