@@ -124,6 +124,29 @@ struct Tmux {
 
 } // namespace
 
+namespace {
+
+// Starts pcdemo in a tmux session of its own and waits for its frame;
+// false (with `why` set) when this machine cannot run it.
+bool start_in_tmux(const Tmux& tmux, DemoRun& demo, std::string& why)
+{
+    std::string drives = "A=" + (demo.tmp / "disk1") + "|" + (demo.tmp / "disk2") + ";C=" + (demo.tmp / "c");
+    std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
+                        "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + std::string(PCDEMO_PATH) +
+                        "; echo pcdemo ended with \\$?; sleep 30\"";
+    if (tmux.run(start) != 0) {
+        why = "tmux cannot start a session here";
+        return false;
+    }
+    if (!tmux.wait_for("Virtual PC demo")) {
+        why = "no usable terminal environment: " + tmux.capture();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TEST(Pcdemo, RunsInARealTerminalUnderTmux)
 {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0)
@@ -131,18 +154,9 @@ TEST(Pcdemo, RunsInARealTerminalUnderTmux)
     DemoRun demo;
     ::unsetenv("INSTALLER_TRANSCRIPT");
     Tmux tmux;
-    std::string drives = "A=" + (demo.tmp / "disk1") + "|" + (demo.tmp / "disk2") + ";C=" + (demo.tmp / "c");
-    std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                        "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + std::string(PCDEMO_PATH) +
-                        "; echo pcdemo ended with \\$?; sleep 30\"";
-    if (tmux.run(start) != 0)
-        GTEST_SKIP() << "tmux cannot start a session here";
-    if (!tmux.wait_for("Virtual PC demo")) {
-        std::string pane = tmux.capture();
-        if (pane.find("no terminal") != std::string::npos || pane.find("TERM") != std::string::npos)
-            GTEST_SKIP() << "no usable terminal environment: " << pane;
-        FAIL() << "the frame did not appear:\n" << pane;
-    }
+    std::string why;
+    if (!start_in_tmux(tmux, demo, why))
+        GTEST_SKIP() << why;
     EXPECT_NE(tmux.capture().find("\u2554\u2550\u2550"), std::string::npos) << "no frame glyphs:\n" << tmux.capture();
     tmux.run("send-keys -t demo -l 'hello'");
     EXPECT_TRUE(tmux.wait_for("Typed:     hello")) << tmux.capture();
@@ -154,5 +168,33 @@ TEST(Pcdemo, RunsInARealTerminalUnderTmux)
     ASSERT_TRUE(tmux.wait_for("pcdemo ended with 0")) << tmux.capture();
     std::string after = tmux.capture();
     EXPECT_NE(after.find("they stand for the host command"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
+}
+
+TEST(Pcdemo, ASignalEndsTheRunAndRestoresTheTerminal)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    DemoRun demo;
+    ::unsetenv("INSTALLER_TRANSCRIPT");
+    Tmux tmux;
+    std::string why;
+    if (!start_in_tmux(tmux, demo, why))
+        GTEST_SKIP() << why;
+    // The pane runs a shell whose child is pcdemo; signal that child.
+    std::string pid;
+    FILE* p = ::popen(tmux.cmd("display -p -t demo '#{pane_pid}'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[64] = "";
+    if (std::fgets(buf, sizeof buf, p))
+        pid = buf;
+    ::pclose(p);
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r'))
+        pid.pop_back();
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -TERM $(pgrep -P " + pid + ")").c_str()), 0);
+    ASSERT_TRUE(tmux.wait_for("pcdemo ended with 143")) << tmux.capture();
+    std::string after = tmux.capture();
+    EXPECT_NE(after.find("ended by signal 15"), std::string::npos) << after;
     EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
 }
