@@ -171,6 +171,8 @@ public:
     // toolbox's exit-code service) replaces the one given here.
     [[noreturn]] void terminate(int code);
     void set_exit_code(std::optional<int> code) { exit_override_ = code; }
+    // The code a terminate with `code` reports (the set one, if any).
+    int exit_code_for(int code) const { return exit_override_.value_or(code) & 0xFF; }
     int last_child_code() const { return child_code_; }
     void set_child_code(int code) { child_code_ = code; }
 

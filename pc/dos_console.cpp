@@ -2,6 +2,8 @@
 // the keyboard, and the start of programs through the command interpreter.
 #include "dos.h"
 
+#include "command.h"
+#include "dos_names.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "regs.h"
@@ -47,6 +49,30 @@ void Dos::extra_int21(Regs& r)
             r.set_ah(next);
             extra_int21(r);
         }
+        return;
+    }
+    case 0x4B: {
+        // Load and execute: the command interpreter with "/C line" runs
+        // the line; any other program runs with its command tail.
+        if (r.al() != 0) {
+            r.carry = true;
+            r.ax = code(Error::invalid_function);
+            return;
+        }
+        Memory& m = pc_.memory();
+        std::string program = m.read_asciiz(FarPtr{r.ds, r.dx});
+        FarPtr tail_ptr = m.far_ptr(FarPtr{r.es, static_cast<std::uint16_t>(r.bx + 2)});
+        std::string tail = m.read_string(tail_ptr.plus(1), m.byte(tail_ptr));
+        std::string upper = dos_upper(program);
+        std::string line;
+        auto slash_c = dos_upper(tail).find("/C");
+        if (upper.size() >= 11 && upper.compare(upper.size() - 11, 11, "COMMAND.COM") == 0 &&
+            slash_c != std::string::npos)
+            line = tail.substr(slash_c + 2);
+        else
+            line = program + tail;
+        pc_.command().run(line);
+        r.carry = false;
         return;
     }
     default:

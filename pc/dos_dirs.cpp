@@ -1,5 +1,5 @@
-// DOS: searches, directories, drives, free space, the boot sector and
-// memory blocks.
+// DOS: searches, renames and attributes, directories, drives, free space,
+// the boot sector and memory blocks.
 #include "dos.h"
 
 #include "dos_names.h"
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/statvfs.h>
 
 namespace pc {
@@ -98,6 +99,57 @@ Result<FindData> Dos::find_next(FindState& state)
     if (state.next >= state.matches.size())
         return fail_with<FindData>(Error::no_more_files);
     return {state.matches[state.next++]};
+}
+
+Error Dos::rename(std::string_view from, std::string_view to)
+{
+    auto a = locate(from, false, true);
+    if (!a.ok())
+        return fail(a.error);
+    auto b = locate(to, false, true);
+    if (!b.ok())
+        return fail(b.error);
+    if (a.value.drive != b.value.drive)
+        return fail(Error::not_same_device);
+    if (!a.value.entry)
+        return fail(a.value.name.empty() ? Error::path_not_found : Error::file_not_found);
+    if (b.value.name.empty() || b.value.entry || !b.value.device.empty() || a.value.drive->read_only)
+        return fail(Error::access_denied);
+    std::error_code ec;
+    fs::rename(a.value.entry->host, b.value.host_path(), ec);
+    return ec ? fail(Error::access_denied) : Error::none;
+}
+
+Result<std::uint8_t> Dos::attributes(std::string_view path)
+{
+    auto loc = locate(path, false, false);
+    if (!loc.ok())
+        return fail_with<std::uint8_t>(loc.error);
+    if (!loc.value.entry)
+        return fail_with<std::uint8_t>(loc.value.name.empty() ? Error::path_not_found : Error::file_not_found);
+    return {attributes_of(*loc.value.entry)};
+}
+
+Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
+{
+    auto loc = locate(path, false, true);
+    if (!loc.ok())
+        return fail(loc.error);
+    if (!loc.value.entry)
+        return fail(loc.value.name.empty() ? Error::path_not_found : Error::file_not_found);
+    if ((attributes & (attr::volume | attr::directory)) || loc.value.drive->read_only)
+        return fail(Error::access_denied);
+    const fs::path& host = loc.value.entry->host;
+    struct stat st{};
+    if (::stat(host.c_str(), &st) != 0)
+        return fail(Error::file_not_found);
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & attr::read_only) ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
+                                          : mode | S_IWUSR;
+    ::chmod(host.c_str(), mode);
+    extra_attributes_[{st.st_dev, st.st_ino}] =
+        static_cast<std::uint8_t>(attributes & (attr::hidden | attr::system | attr::archive));
+    return Error::none;
 }
 
 Error Dos::make_dir(std::string_view path)

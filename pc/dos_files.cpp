@@ -558,62 +558,11 @@ Error Dos::remove(std::string_view path)
     return Error::none;
 }
 
-Error Dos::rename(std::string_view from, std::string_view to)
-{
-    auto a = locate(from, false, true);
-    if (!a.ok())
-        return fail(a.error);
-    auto b = locate(to, false, true);
-    if (!b.ok())
-        return fail(b.error);
-    if (a.value.drive != b.value.drive)
-        return fail(Error::not_same_device);
-    if (!a.value.entry)
-        return fail(a.value.name.empty() ? Error::path_not_found : Error::file_not_found);
-    if (b.value.name.empty() || b.value.entry || !b.value.device.empty() || a.value.drive->read_only)
-        return fail(Error::access_denied);
-    std::error_code ec;
-    fs::rename(a.value.entry->host, b.value.host_path(), ec);
-    return ec ? fail(Error::access_denied) : Error::none;
-}
-
-Result<std::uint8_t> Dos::attributes(std::string_view path)
-{
-    auto loc = locate(path, false, false);
-    if (!loc.ok())
-        return fail_with<std::uint8_t>(loc.error);
-    if (!loc.value.entry)
-        return fail_with<std::uint8_t>(loc.value.name.empty() ? Error::path_not_found : Error::file_not_found);
-    return {attributes_of(*loc.value.entry)};
-}
-
-Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
-{
-    auto loc = locate(path, false, true);
-    if (!loc.ok())
-        return fail(loc.error);
-    if (!loc.value.entry)
-        return fail(loc.value.name.empty() ? Error::path_not_found : Error::file_not_found);
-    if ((attributes & (attr::volume | attr::directory)) || loc.value.drive->read_only)
-        return fail(Error::access_denied);
-    const fs::path& host = loc.value.entry->host;
-    struct stat st{};
-    if (::stat(host.c_str(), &st) != 0)
-        return fail(Error::file_not_found);
-    mode_t mode = st.st_mode & 07777;
-    mode = (attributes & attr::read_only) ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
-                                          : mode | S_IWUSR;
-    ::chmod(host.c_str(), mode);
-    extra_attributes_[{st.st_dev, st.st_ino}] =
-        static_cast<std::uint8_t>(attributes & (attr::hidden | attr::system | attr::archive));
-    return Error::none;
-}
-
 [[noreturn]] void Dos::terminate(int code)
 {
     ProgramExit end;
     end.kind = ProgramExit::Kind::terminate;
-    end.code = exit_override_.value_or(code) & 0xFF;
+    end.code = exit_code_for(code);
     throw end;
 }
 

@@ -1,6 +1,7 @@
 // The type-ahead buffer in the BIOS data area and interrupt 16h.
 #include "keyboard.h"
 
+#include "errors.h"
 #include "frontend.h"
 #include "machine.h"
 
@@ -114,6 +115,14 @@ std::optional<std::uint16_t> Keyboard::check()
 
 std::uint16_t Keyboard::read()
 {
+    if (empty() && !pc_.front_end()) {
+        // Nothing could ever type the key: end instead of waiting forever.
+        ProgramExit end;
+        end.kind = ProgramExit::Kind::front_end;
+        end.code = 3;
+        end.message = "the program waits for a key and there is no keyboard";
+        throw end;
+    }
     while (empty())
         pc_.poll(PollReason::key_blocking);
     return *take();

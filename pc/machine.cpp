@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include "bios_system.h"
+#include "command.h"
 #include "console.h"
 #include "dos.h"
 #include "keyboard.h"
@@ -27,6 +28,7 @@ Pc::Pc(Config config, Clock::Source time_source)
     video_ = std::make_unique<Video>(*this);
     console_ = std::make_unique<Console>(*video_);
     mouse_ = std::make_unique<Mouse>(*this);
+    command_ = std::make_unique<CommandInterpreter>(*this);
     refresh_ticks();
 }
 
@@ -84,11 +86,12 @@ void Pc::beep()
 
 void Pc::tone(std::uint16_t divisor, std::uint32_t ticks)
 {
-    unsigned hz = divisor ? 1193180u / divisor : 0;
-    transcript_.line("beep " + std::to_string(hz) + " Hz");
-    if (front_end_)
-        front_end_->beep();
+    out(0x43, 0xB6);
+    out(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
+    out(0x42, static_cast<std::uint8_t>(divisor >> 8));
+    out(0x61, static_cast<std::uint8_t>(in(0x61) | 3));
     wait_ticks(ticks);
+    out(0x61, static_cast<std::uint8_t>(in(0x61) & ~3));
 }
 
 void Pc::console_write(std::string_view bytes)
@@ -101,8 +104,6 @@ std::string Pc::swap_disk(char letter)
     auto folder = drives_.swap(letter);
     std::string text = std::string(1, letter) + ": ";
     text += folder ? folder->filename().string() : std::string("no disk");
-    if (folder && folder->filename().empty())
-        text += folder->string();
     transcript_.line("swap " + text);
     return text;
 }

@@ -24,6 +24,7 @@
 
 namespace pc {
 
+class CommandInterpreter;
 class Console;
 class Dos;
 class Keyboard;
@@ -48,6 +49,7 @@ public:
     Video& video() { return *video_; }
     Console& console() { return *console_; }
     Mouse& mouse() { return *mouse_; }
+    CommandInterpreter& command() { return *command_; }
 
     // INT n.
     void intr(std::uint8_t n, Regs& regs) { interrupts_.call(n, regs); }
@@ -65,6 +67,14 @@ public:
     // transcript; the terminal front end rings the terminal's bell.
     void beep();
     void tone(std::uint16_t divisor, std::uint32_t ticks);
+
+    // The I/O ports that programs of this kind touch directly (ports.cpp):
+    // the display status ports 3DAh and 3BAh, whose retrace bits change on
+    // every read so that a wait for the retrace ends; timer channel 2 (42h,
+    // 43h) and the speaker gate (61h): turning the speaker on sounds the
+    // tone of the divisor last loaded into channel 2. Other ports read FFh.
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
     void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
 
@@ -90,9 +100,14 @@ private:
     std::unique_ptr<Video> video_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<Mouse> mouse_;
+    std::unique_ptr<CommandInterpreter> command_;
     FrontEnd* front_end_ = nullptr;
     std::uint32_t last_tick_ = 0;
     bool in_poll_ = false;
+    std::uint8_t retrace_ = 0;
+    std::uint16_t timer2_divisor_ = 0;
+    bool timer2_high_next_ = false;
+    std::uint8_t speaker_gate_ = 0;
 };
 
 } // namespace pc

@@ -92,7 +92,10 @@ std::vector<DriveSpec> parse_drive_map(const std::string& text)
             std::error_code ec;
             if (!std::filesystem::is_directory(folder, ec))
                 throw SettingsError(name + ": \"" + folder + "\" is not a directory");
-            spec.folders.push_back(std::filesystem::absolute(folder).lexically_normal());
+            auto path = std::filesystem::absolute(folder).lexically_normal();
+            if (path.filename().empty())
+                path = path.parent_path();
+            spec.folders.push_back(path);
         }
         out.push_back(std::move(spec));
     }
@@ -119,6 +122,12 @@ Config read_settings(const std::string& program, const std::function<const char*
         c.drives = parse_drive_map(*v);
     else
         c.drives = parse_drive_map("C=" + std::filesystem::current_path().string());
+    // Without a start path the program starts from C:, or from the first
+    // mapped drive when there is no C:.
+    char first = c.drives.front().letter;
+    for (const auto& d : c.drives)
+        first = d.letter == 'C' ? 'C' : first;
+    c.start[0] = first;
     if (auto v = get("INSTALLER_START")) {
         const std::string& s = *v;
         if (s.size() < 3 || s[1] != ':' || (s[2] != '\\' && s[2] != '/'))

@@ -22,6 +22,7 @@ public:
     // Starts writing to `path` (replacing an old file); false when it
     // cannot be created.
     bool open(const std::filesystem::path& path);
+    bool is_open() const { return file_ != nullptr; }
     void line(std::string_view text);
     // Every line of this run, also kept in memory (for tests and the runner).
     const std::vector<std::string>& lines() const { return lines_; }

@@ -1,0 +1,130 @@
+// A small program for the virtual PC: draws a frame, echoes the keys it
+// gets, shows what is in drive A:, and beeps on F1. Esc ends it and leaves
+// a command in the type-ahead buffer, the way an installer hands over to
+// the program it installed.
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+#include "pc/runner.h"
+#include "pc/video.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int frame_top = 3, frame_bottom = 21, frame_left = 6, frame_right = 75;
+
+void put_text(pc::Pc& pc, int row, int column, const std::string& text, std::uint8_t attribute)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        pc.video().put(row - 1, column - 1 + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attribute);
+}
+
+void field(pc::Pc& pc, int row, const std::string& label, const std::string& value)
+{
+    std::string text = label + value;
+    text.resize(frame_right - frame_left - 5, ' ');
+    put_text(pc, row, frame_left + 3, text, pc::make_attribute(15, 1));
+}
+
+void draw_frame(pc::Pc& pc)
+{
+    std::uint8_t a = pc::make_attribute(14, 1);
+    for (int c = frame_left; c <= frame_right; ++c) {
+        pc.video().put(frame_top - 1, c - 1, 205, a);
+        pc.video().put(frame_bottom - 1, c - 1, 205, a);
+    }
+    for (int r = frame_top; r <= frame_bottom; ++r) {
+        pc.video().put(r - 1, frame_left - 1, 186, a);
+        pc.video().put(r - 1, frame_right - 1, 186, a);
+    }
+    pc.video().put(frame_top - 1, frame_left - 1, 201, a);
+    pc.video().put(frame_top - 1, frame_right - 1, 187, a);
+    pc.video().put(frame_bottom - 1, frame_left - 1, 200, a);
+    pc.video().put(frame_bottom - 1, frame_right - 1, 188, a);
+    std::string title = " Virtual PC demo ";
+    put_text(pc, frame_top, (80 - static_cast<int>(title.size())) / 2 + 1, title, pc::make_attribute(15, 4));
+}
+
+std::string disk_in_a(pc::Pc& pc)
+{
+    if (!pc.drives().find('A'))
+        return "no drive A:";
+    pc::FindState state;
+    auto first = pc.dos().find_first("A:\\*.*", 0, state);
+    if (first.error == pc::Error::drive_not_ready)
+        return "none";
+    return first.ok() ? first.value.name + " ..." : "an empty disk";
+}
+
+void demo(pc::Pc& pc)
+{
+    pc::Console& con = pc.console();
+    con.color(7, 1);
+    con.cls();
+    con.show_cursor(false);
+    draw_frame(pc);
+
+    pc::Regs date;
+    date.ax = 0x2A00;
+    pc.intr(0x21, date);
+    char date_text[16];
+    std::snprintf(date_text, sizeof date_text, "%04d-%02d-%02d", date.cx, date.dh(), date.dl());
+
+    field(pc, 5, "Keys arrive here. Esc ends the demo, F1 beeps.", "");
+    field(pc, 6, "Ctrl-F4 swaps the disk in A:.", "");
+    field(pc, 9, "Last key:  ", "(none yet)");
+    field(pc, 11, "Typed:     ", "");
+    field(pc, 13, "Date:      ", date_text);
+    field(pc, 15, "Disk in A: ", disk_in_a(pc));
+    put_text(pc, 25, 1, std::string(" pcdemo on ") + pc.dos().current_path() + std::string(60, ' '),
+             pc::make_attribute(0, 7));
+
+    std::string typed;
+    std::uint32_t last_check = pc.clock().ticks();
+    for (;;) {
+        pc::Regs peek;
+        peek.ax = 0x0100;
+        pc.intr(0x16, peek);
+        if (pc.clock().ticks() - last_check >= 9) {
+            last_check = pc.clock().ticks();
+            field(pc, 15, "Disk in A: ", disk_in_a(pc));
+        }
+        if (peek.zero)
+            continue;
+        pc::Regs read;
+        read.ax = 0x0000;
+        pc.intr(0x16, read);
+        auto ch = static_cast<std::uint8_t>(read.ax & 0xFF);
+        field(pc, 9, "Last key:  ", pc::key_name(read.ax));
+        if (read.ax == 0x011B)
+            break;
+        if (read.ax == 0x3B00)
+            pc.beep();
+        if (ch == 8 && !typed.empty())
+            typed.pop_back();
+        else if (ch >= 32 && typed.size() < 50)
+            typed.push_back(static_cast<char>(ch));
+        field(pc, 11, "Typed:     ", typed);
+    }
+
+    // Hand over to the next program: change to the start drive and run
+    // \PCDEMO there, as typed at the DOS prompt.
+    std::string next = std::string(1, pc.drives().current()) + ":\r\\PCDEMO\r";
+    for (char c : next) {
+        pc::Regs store;
+        store.ax = 0x0500;
+        store.cx = static_cast<std::uint8_t>(c);
+        pc.intr(0x16, store);
+    }
+    pc::Regs end;
+    end.ax = 0x4C00;
+    pc.intr(0x21, end);
+}
+
+} // namespace
+
+int main() { return pc::run_program("pcdemo", demo); }

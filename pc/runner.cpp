@@ -1,0 +1,194 @@
+// The program runner: settings, front end, the program, and its end.
+#include "runner.h"
+
+#include "command.h"
+#include "cp437.h"
+#include "dos.h"
+#include "errors.h"
+#include "keyboard.h"
+#include "keys.h"
+#include "machine.h"
+#include "script.h"
+#include "terminal.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace pc {
+
+namespace {
+
+// The last guard of a scripted run: a program that loops without ever
+// reaching a polling point is stopped ten seconds after the run's limit.
+extern "C" void on_alarm(int)
+{
+    static const char text[] = "the run did not reach a polling point within its time limit; stopped\n";
+    ssize_t ignored = ::write(2, text, sizeof text - 1);
+    (void)ignored;
+    ::_exit(124);
+}
+
+std::string quoted(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t'\"\\$`;&|<>()*?[]{}!#~") == std::string::npos)
+        return arg;
+    std::string out = "'";
+    for (char c : arg)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
+std::string describe_keys(const std::vector<std::uint16_t>& codes)
+{
+    std::string out;
+    for (auto code : codes) {
+        auto ch = static_cast<std::uint8_t>(code & 0xFF);
+        if (ch == '\r')
+            out += "<Enter>";
+        else if (ch >= 32)
+            out += cp437_to_utf8(std::string(1, static_cast<char>(ch)));
+        else
+            out += "<" + key_name(code) + ">";
+    }
+    return out;
+}
+
+std::string host_command_of_keys(Pc& pc, const std::vector<std::uint16_t>& codes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (auto code : codes) {
+        auto ch = static_cast<char>(code & 0xFF);
+        if (ch == '\r') {
+            lines.push_back(line);
+            line.clear();
+        } else if (ch != 0) {
+            line.push_back(ch);
+        }
+    }
+    std::string out;
+    char current = pc.drives().current();
+    CommandInterpreter& cmd = pc.command();
+    for (const auto& l : lines) {
+        auto parsed = CommandInterpreter::parse(l);
+        if (parsed.words.empty())
+            continue;
+        std::string part;
+        const std::string& first = parsed.words[0];
+        if (first.size() == 2 && first[1] == ':') {
+            Drive* d = pc.drives().find(first[0]);
+            if (!d || !d->ready())
+                continue;
+            pc.drives().select(first[0]);
+            auto host = cmd.host_path(first);
+            part = "cd " + quoted(host ? host->string() : d->host_root().string());
+        } else {
+            auto program = cmd.find_program(first);
+            auto host = program ? program : cmd.host_path(first);
+            part = quoted(host ? host->string() : first);
+            for (std::size_t i = 1; i < parsed.words.size(); ++i)
+                part += " " + quoted(cmd.translate_argument(parsed.words[i]));
+        }
+        out += (out.empty() ? "" : " && ") + part;
+    }
+    pc.drives().select(current);
+    return out;
+}
+
+int run_program(const std::string& name, const Program& program)
+{
+    Config config;
+    std::vector<ScriptCommand> script;
+    try {
+        config = read_settings(name);
+        if (config.script) {
+            std::ifstream in(*config.script, std::ios::binary);
+            if (!in)
+                throw ScriptError("cannot read the script " + config.script->string());
+            std::ostringstream text;
+            text << in.rdbuf();
+            script = parse_script(text.str());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        return 2;
+    }
+
+    std::unique_ptr<FrontEnd> front_end;
+    TerminalFrontEnd* terminal = nullptr;
+    if (config.script) {
+        front_end = std::make_unique<ScriptFrontEnd>(std::move(script), std::chrono::seconds(config.time_limit_s));
+        std::signal(SIGALRM, on_alarm);
+        ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
+    } else {
+        std::string error;
+        auto t = TerminalFrontEnd::start(config, error);
+        if (!t) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return 2;
+        }
+        terminal = t.get();
+        front_end = std::move(t);
+    }
+
+    std::unique_ptr<Pc> pc;
+    int status = 0;
+    std::string message;
+    try {
+        pc = std::make_unique<Pc>(config);
+        if (config.transcript && !pc->transcript().is_open()) {
+            if (terminal)
+                terminal->finish();
+            std::fprintf(stderr, "%s: cannot write the transcript %s\n", name.c_str(),
+                         config.transcript->string().c_str());
+            return 2;
+        }
+        pc->set_front_end(front_end.get());
+        if (terminal)
+            terminal->attach(*pc);
+        program(*pc);
+        // Returning from the program is a terminate with code 0.
+        status = pc->dos().exit_code_for(0);
+    } catch (const ProgramExit& end) {
+        status = end.code;
+        message = end.message;
+    } catch (const Fault& fault) {
+        status = 70;
+        message = std::string("the program stopped: ") + fault.what();
+    } catch (const std::exception& e) {
+        status = 70;
+        message = std::string("the program stopped: ") + e.what();
+    }
+    if (terminal)
+        terminal->finish();
+    if (pc)
+        pc->set_front_end(nullptr);
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+    if (pc) {
+        auto keys = pc->keyboard().pending();
+        if (!keys.empty()) {
+            std::string shown = describe_keys(keys);
+            std::string host = host_command_of_keys(*pc, keys);
+            std::printf("%s: keys left in the keyboard buffer: %s\n", name.c_str(), shown.c_str());
+            pc->transcript().line("keys " + shown);
+            if (!host.empty()) {
+                std::printf("%s: they stand for the host command: %s\n", name.c_str(), host.c_str());
+                pc->transcript().line("host " + host);
+            }
+            std::fflush(stdout);
+        }
+        if (!message.empty())
+            pc->transcript().line("end " + message.substr(0, message.find('\n')));
+        pc->transcript().line("exit " + std::to_string(status));
+    }
+    return status;
+}
+
+} // namespace pc

@@ -1,0 +1,33 @@
+// Screen rows from the video buffer.
+#include "screen_text.h"
+
+#include "cp437.h"
+#include "machine.h"
+#include "video.h"
+
+namespace pc {
+
+std::vector<std::string> screen_lines(Pc& pc)
+{
+    std::vector<std::string> rows;
+    Video& v = pc.video();
+    for (int r = 0; r < screen_rows; ++r) {
+        std::string bytes;
+        for (int c = 0; c < screen_columns; ++c)
+            bytes.push_back(static_cast<char>(v.char_at(r, c)));
+        auto end = bytes.find_last_not_of(std::string(" \0\xFF", 3));
+        bytes.resize(end == std::string::npos ? 0 : end + 1);
+        rows.push_back(cp437_to_utf8(bytes));
+    }
+    return rows;
+}
+
+std::string screen_text(Pc& pc)
+{
+    std::string out;
+    for (const auto& r : screen_lines(pc))
+        out += r + "\n";
+    return out;
+}
+
+} // namespace pc

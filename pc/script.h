@@ -1,0 +1,76 @@
+// The scripted front end: keys from a script instead of a terminal, for
+// tests. One command a line (blank lines and lines starting with "#" are
+// passed over):
+//
+//   key NAME        a key: Enter, Esc, F1 to F10, Up, Down, Left, Right,
+//                   Home, End, PgUp, PgDn, Ins, Del, Backspace, Tab,
+//                   Alt+X, Ctrl+Left, Ctrl+Alt+X, CapsLock, ... (keys.h)
+//   type TEXT       the characters of TEXT, one key each
+//   wait TICKS      let TICKS clock ticks pass
+//   expect TEXT     wait until TEXT stands on the screen, at most 5 seconds
+//   swap A          the next disk in drive A: (or B:)
+//   mouse ROW COL   the mouse pointer to a cell, counted from 1
+//   click BUTTON    left, right, middle or both
+//   dump FILE       the 25 screen rows as UTF-8 text
+//
+// Keys are handed over one at a time, each when the program has taken the
+// one before, as a person types; the other commands, but for expect, also
+// wait until the program has taken the last key. The run ends with a non-zero status when
+// an expect fails, when the run outlives its time limit, or when the script
+// is used up while the program still waits for a key (at once in a blocking
+// read, after a second of polling otherwise).
+#pragma once
+
+#include "frontend.h"
+#include "keys.h"
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct ScriptCommand {
+    enum class Kind { key, type, wait, expect, swap, mouse, click, dump };
+    Kind kind = Kind::key;
+    int line = 0;
+    KeyPress key;
+    std::string text;  // type: PC bytes; expect: UTF-8; dump: file name
+    int a = 0, b = 0;  // wait: ticks; mouse: row and column; click: button mask; swap: drive letter
+};
+
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a whole script; throws ScriptError naming the line at fault.
+std::vector<ScriptCommand> parse_script(std::string_view text);
+
+class ScriptFrontEnd : public FrontEnd {
+public:
+    static constexpr std::chrono::seconds expect_limit{5};
+    static constexpr std::chrono::milliseconds idle_limit{1000};
+
+    ScriptFrontEnd(std::vector<ScriptCommand> commands, std::chrono::seconds time_limit);
+    void pump(Pc& pc, PollReason why) override;
+    bool finished() const { return next_ >= commands_.size(); }
+
+private:
+    // Runs the current command; false when it has to wait.
+    bool step(Pc& pc);
+
+    std::vector<ScriptCommand> commands_;
+    std::size_t next_ = 0;
+    std::size_t typed_ = 0; // characters of the current type command handed over
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::seconds time_limit_;
+    std::optional<std::chrono::nanoseconds> wait_until_;
+    std::optional<std::chrono::steady_clock::time_point> expect_deadline_;
+    std::optional<std::chrono::steady_clock::time_point> idle_since_;
+};
+
+} // namespace pc

@@ -1,0 +1,76 @@
+// The terminal front end (ncursesw): draws the video buffer and the cursor
+// (code page 437 glyphs as Unicode, 16 foreground and 8 background colours,
+// the blink bit shown as a bright background), redrawing only the cells
+// that changed; decodes the terminal's keys (keys.h) into the type-ahead
+// buffer and its mouse reports into the mouse state; Ctrl-F4 swaps the disk
+// in A: and shows what is in the drive for a moment.
+//
+// All terminal input and output goes through the controlling terminal
+// (/dev/tty), so redirected standard streams do not disturb it. It refuses
+// to start on a terminal smaller than 80x25; after a resize it redraws, and
+// shows a notice while the terminal is too small. The terminal is restored
+// by finish() on every way out: the runner calls it after a normal end or
+// an exit code; SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program at its
+// next polling point (a second signal restores the terminal at once and
+// leaves).
+#pragma once
+
+#include "frontend.h"
+#include "settings.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <termios.h>
+
+namespace pc {
+
+struct TerminalEvent;
+
+class TerminalFrontEnd : public FrontEnd {
+public:
+    // Opens the controlling terminal and sets it up; nullptr with `error`
+    // set when there is none, it is too small, or TERM names nothing usable.
+    static std::unique_ptr<TerminalFrontEnd> start(const Config& config, std::string& error);
+    ~TerminalFrontEnd() override;
+
+    // Called once the machine exists (turns on mouse reports for a mouse).
+    void attach(Pc& pc);
+    void pump(Pc& pc, PollReason why) override;
+    void beep() override;
+    // Restores the terminal; safe to call more than once.
+    void finish();
+
+private:
+    TerminalFrontEnd() = default;
+    void read_input(int timeout_ms);
+    void handle(Pc& pc, const TerminalEvent& event);
+    void check_size();
+    void draw(Pc& pc);
+
+    int fd_ = -1;
+    std::FILE* in_ = nullptr;
+    std::FILE* out_ = nullptr;
+    void* screen_ = nullptr; // SCREEN*
+    termios saved_{};
+    bool active_ = false;
+    bool mouse_reports_ = false;
+    int esc_delay_ms_ = 100;
+    int colour_mode_ = 0; // 2: 16x16 pairs, 1: 8x8 pairs, 0: few or no colours
+    bool utf8_ = true;    // the locale can write the glyphs
+    std::string input_;
+    std::optional<std::chrono::steady_clock::time_point> esc_since_;
+    std::array<std::uint16_t, 2000> shown_{};
+    bool full_redraw_ = true;
+    bool too_small_ = false;
+    std::string status_;
+    std::chrono::steady_clock::time_point status_until_{};
+    std::chrono::steady_clock::time_point last_draw_{};
+    int pointer_cell_ = -1;
+};
+
+} // namespace pc

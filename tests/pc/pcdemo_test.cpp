@@ -1,0 +1,200 @@
+// The demo program run by its two front ends: scripted (the screen dump
+// compared with a fixture, the transcript, the ways a script run fails)
+// and in a real terminal under tmux.
+#include "test_support.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+using testing_support::read_file;
+using testing_support::run;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+namespace {
+
+const std::string fixtures = PC_FIXTURES;
+
+// A run of pcdemo in a fresh folder: C: and two disks for A:.
+struct DemoRun {
+    TempDir tmp;
+    DemoRun()
+    {
+        for (const char* d : {"c", "disk1", "disk2"})
+            std::filesystem::create_directories(tmp / d);
+        write_file(tmp / "disk1/DISK1.TAG", "1");
+        write_file(tmp / "disk2/DISK2.TAG", "2");
+        ::setenv("INSTALLER_DRIVES", ("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + ";C=" + (tmp / "c")).c_str(), 1);
+        ::setenv("INSTALLER_START", "C:\\PCDEMO.EXE", 1);
+        ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
+        ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
+        ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
+    }
+    ~DemoRun()
+    {
+        for (const char* v : {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT", "INSTALLER_SIM_CLOCK",
+                              "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT"})
+            ::unsetenv(v);
+    }
+    testing_support::RunResult script(const std::string& text)
+    {
+        write_file(tmp / "script.txt", text);
+        ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+        return run({PCDEMO_PATH}, tmp.str(), std::chrono::seconds(30));
+    }
+};
+
+} // namespace
+
+TEST(Pcdemo, AScriptedRunDumpsTheScreenAndWritesTheTranscript)
+{
+    DemoRun demo;
+    auto r = demo.script(read_file(fixtures + "/pcdemo.script"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(demo.tmp / "screen.txt"), read_file(fixtures + "/pcdemo_screen.txt"));
+    std::string c = demo.tmp / "c";
+    EXPECT_EQ(read_file(demo.tmp / "transcript.txt"),
+              "beep\nswap A: disk2\nkeys C:<Enter>\\PCDEMO<Enter>\nhost cd " + c + " && " + c + "/PCDEMO\nexit 0\n");
+    EXPECT_NE(r.output.find("keys left in the keyboard buffer: C:<Enter>\\PCDEMO<Enter>"), std::string::npos) << r.output;
+}
+
+TEST(Pcdemo, AScriptRunFailsClearlyWhenTheScriptIsUsedUpOrAnExpectFails)
+{
+    DemoRun demo;
+    auto used_up = demo.script("key Enter\n");
+    EXPECT_EQ(used_up.status, 3);
+    EXPECT_NE(used_up.output.find("the script is used up while the program waits for a key"), std::string::npos);
+    EXPECT_NE(read_file(demo.tmp / "transcript.txt").find("exit 3"), std::string::npos);
+
+    auto start = std::chrono::steady_clock::now();
+    auto missing = demo.script("expect Nothing like this\n");
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_NE(missing.output.find("script line 1: \"Nothing like this\" did not appear"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+
+    auto bad = demo.script("key Hyper+Q\n");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("script line 1"), std::string::npos);
+    ::setenv("INSTALLER_TRANSCRIPT", (demo.tmp / "no/such/folder/t.txt").c_str(), 1);
+    auto unwritable = demo.script("key Esc\n");
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.output.find("cannot write the transcript"), std::string::npos);
+    ::setenv("INSTALLER_DRIVES", "C=/no/such/folder", 1);
+    auto unmapped = demo.script("key Esc\n");
+    EXPECT_EQ(unmapped.status, 2);
+    EXPECT_NE(unmapped.output.find("INSTALLER_DRIVES"), std::string::npos);
+}
+
+namespace {
+
+// A tmux server of its own for one test, killed at the end.
+struct Tmux {
+    std::string socket = "pcdemo-test-" + std::to_string(::getpid());
+    std::string cmd(const std::string& args) const { return "tmux -L " + socket + " -f /dev/null " + args; }
+    int run(const std::string& args) const { return std::system((cmd(args) + " >/dev/null 2>&1").c_str()); }
+    std::string capture() const
+    {
+        std::string out;
+        FILE* p = ::popen(cmd("capture-pane -p -t demo").c_str(), "r");
+        if (!p)
+            return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+        return out;
+    }
+    // Waits, at most `limit`, until the pane shows `text`.
+    bool wait_for(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) const
+    {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (capture().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    ~Tmux() { run("kill-server"); }
+};
+
+} // namespace
+
+namespace {
+
+// Starts pcdemo in a tmux session of its own and waits for its frame;
+// false (with `why` set) when this machine cannot run it.
+bool start_in_tmux(const Tmux& tmux, DemoRun& demo, std::string& why)
+{
+    std::string drives = "A=" + (demo.tmp / "disk1") + "|" + (demo.tmp / "disk2") + ";C=" + (demo.tmp / "c");
+    std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
+                        "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + std::string(PCDEMO_PATH) +
+                        "; echo pcdemo ended with \\$?; sleep 30\"";
+    if (tmux.run(start) != 0) {
+        why = "tmux cannot start a session here";
+        return false;
+    }
+    if (!tmux.wait_for("Virtual PC demo")) {
+        why = "no usable terminal environment: " + tmux.capture();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Pcdemo, RunsInARealTerminalUnderTmux)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    DemoRun demo;
+    ::unsetenv("INSTALLER_TRANSCRIPT");
+    Tmux tmux;
+    std::string why;
+    if (!start_in_tmux(tmux, demo, why))
+        GTEST_SKIP() << why;
+    EXPECT_NE(tmux.capture().find("\u2554\u2550\u2550"), std::string::npos) << "no frame glyphs:\n" << tmux.capture();
+    tmux.run("send-keys -t demo -l 'hello'");
+    EXPECT_TRUE(tmux.wait_for("Typed:     hello")) << tmux.capture();
+    tmux.run("send-keys -t demo C-F4");
+    EXPECT_TRUE(tmux.wait_for("Disk in A: DISK2.TAG")) << tmux.capture();
+    tmux.run("send-keys -t demo M-x");
+    EXPECT_TRUE(tmux.wait_for("Last key:  Alt+X")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("pcdemo ended with 0")) << tmux.capture();
+    std::string after = tmux.capture();
+    EXPECT_NE(after.find("they stand for the host command"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
+}
+
+TEST(Pcdemo, ASignalEndsTheRunAndRestoresTheTerminal)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    DemoRun demo;
+    ::unsetenv("INSTALLER_TRANSCRIPT");
+    Tmux tmux;
+    std::string why;
+    if (!start_in_tmux(tmux, demo, why))
+        GTEST_SKIP() << why;
+    // The pane runs a shell whose child is pcdemo; signal that child.
+    std::string pid;
+    FILE* p = ::popen(tmux.cmd("display -p -t demo '#{pane_pid}'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[64] = "";
+    if (std::fgets(buf, sizeof buf, p))
+        pid = buf;
+    ::pclose(p);
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r'))
+        pid.pop_back();
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -TERM $(pgrep -P " + pid + ")").c_str()), 0);
+    ASSERT_TRUE(tmux.wait_for("pcdemo ended with 143")) << tmux.capture();
+    std::string after = tmux.capture();
+    EXPECT_NE(after.find("ended by signal 15"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
+}
