@@ -16,6 +16,18 @@ Services* current = nullptr;
 // Message (1,10): the case-pair table of the national upper case.
 constexpr int kCasePairsNumber = 10;
 
+// The speaker through timer channel 2: load the divisor (square wave, low
+// byte first), then open the gate and the speaker data bit of port 61h.
+void speaker_on(pc::Pc& pc, std::uint16_t divisor)
+{
+    pc.out(0x43, 0xB6);
+    pc.out(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
+    pc.out(0x42, static_cast<std::uint8_t>(divisor >> 8));
+    pc.out(0x61, static_cast<std::uint8_t>(pc.in(0x61) | 0x03));
+}
+
+void speaker_off(pc::Pc& pc) { pc.out(0x61, static_cast<std::uint8_t>(pc.in(0x61) & 0xFC)); }
+
 } // namespace
 
 Services::Services(pc::Pc& pc)
@@ -28,6 +40,8 @@ Services::Services(pc::Pc& pc)
       messages_(files_, common_, blocks_, [this](std::string& text) { case_.upper(text); },
                 MessageService::Hooks {{}, [this] { StopWithoutMessages(pc_, toolbox_); }})
 {
+    toolbox_.tone_on = [this](std::uint16_t divisor) { speaker_on(pc_, divisor); };
+    toolbox_.tone_off = [this] { speaker_off(pc_); };
 }
 
 void Services::set_message_notice(std::function<void(const std::string&)> notice)

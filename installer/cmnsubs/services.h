@@ -25,8 +25,10 @@ namespace installer {
 
 class Services {
 public:
-    // Until later parts fill the seams, a fatal block store shows its
-    // message on the console and a missing message is not shown.
+    // The speaker hooks start on the virtual PC's timer channel 2 and
+    // speaker gate. Until later parts fill the other seams, a fatal block
+    // store shows its message on the console and a missing message is not
+    // shown.
     explicit Services(pc::Pc& pc);
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;

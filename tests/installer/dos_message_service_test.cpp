@@ -181,6 +181,19 @@ TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
     EXPECT_EQ(p.events[0].substr(0, 8), "on 1331 ");
 }
 
+TEST(Services, TheSpeakerSoundsOnTheVirtualPc)
+{
+    // Without hooks of its own, the program's three beeps go to timer
+    // channel 2 and the speaker gate: 1193180 / 1331 is about 896 Hz.
+    test_pc::VirtualPc machine;
+    installer::Services services {*machine.pc};
+    installer::UseServices use {services};
+    EXPECT_THROW(installer::GetMessage(1, 15), pc::ProgramExit);
+    EXPECT_EQ(machine.pc->transcript().lines(),
+              std::vector<std::string>(3, "beep 896 Hz"));
+    EXPECT_EQ(machine.pc->in(0x61) & 3, 0);
+}
+
 TEST(Services, TheEndIsTheSameWithoutARestartFlag)
 {
     Program p;
