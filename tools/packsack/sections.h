@@ -12,12 +12,17 @@ namespace packsack {
 
 struct SectionSettings {
     std::string list_dir;                    // where carried files are looked for
+    std::string bag_path;                    // the mailbag being written, never carried
     int offset = 0;
     const std::optional<bag::XlateTable>* table = nullptr;
 };
 
 // Writes the section for one entry to the bag, or, when the entry's file
-// cannot be opened, says so and writes nothing.
-void write_section(bag::OutFile& bag, const std::string& entry, const SectionSettings& settings);
+// cannot be opened, says so and writes nothing. Only a regular file is
+// carried: a device may never end and a pipe may never open. Gives false,
+// after saying so, when the file could not be read to its end (a read
+// error, or a file that shrank while it was read): the section in the bag
+// is then incomplete.
+bool write_section(bag::OutFile& bag, const std::string& entry, const SectionSettings& settings);
 
 } // namespace packsack
