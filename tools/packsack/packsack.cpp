@@ -116,9 +116,9 @@ int run(const std::vector<std::string>& args)
     list.close();
     bag.write(std::string(bag::kStartOfFiles) + "\n");
 
-    const SectionSettings settings {list_dir, bag_path, *offset, &table};
+    SectionWriter sections({list_dir, bag_path, *offset, &table});
     while (complete && !entries.empty() && !bag.failed())
-        complete = write_section(bag, entries.take(), settings);
+        complete = sections.write(bag, entries.take());
     bag.write(std::string(bag::kEndOfBag) + "\n");
 
     // Both files are flushed before either is closed, so that a failed

@@ -68,20 +68,21 @@ bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
 
 } // namespace
 
-bool write_section(bag::OutFile& bag, const std::string& entry, const SectionSettings& settings)
+bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
 {
-    const std::string path = settings.list_dir + bag::path_tail(entry);
+    const std::string path = settings_.list_dir + bag::path_tail(entry);
     const int type = bag::record_type(entry);
 
     // The fragment test reads the first two lines as text. A length that
     // cannot be told is that of no ordinary file.
-    bag::InFile file;
-    if (!may_carry(path, settings.bag_path) || !file.open(path, bag::Mode::text)) {
+    bag::InFile& file = file_;
+    if (!may_carry(path, settings_.bag_path) || !file.open(path, bag::Mode::text)) {
         say_cannot_open(path);
         return true;
     }
     const std::int64_t length = bag::file_length(file);
     if (length < 0) {
+        file.close();
         say_cannot_open(path);
         return true;
     }
@@ -90,7 +91,9 @@ bool write_section(bag::OutFile& bag, const std::string& entry, const SectionSet
         file.read_line(second, bag::kFragmentLineLimit) &&
         second.starts_with(bag::kFragmentRecordPrefix)) {
         copy_fragment(bag, file, first, second);
-        return read_whole(file, path, length);
+        const bool whole = read_whole(file, path, length);
+        file.close();
+        return whole;
     }
 
     // Otherwise the file is read again from its start, as text for record
@@ -104,8 +107,10 @@ bool write_section(bag::OutFile& bag, const std::string& entry, const SectionSet
     bag.write("<" + entry + ">\n");
     bag.write("<RECORD=TYPE" + std::to_string(type) + ">\n");
     static const std::optional<bag::XlateTable> kNoTable;
-    bag::encode_file(bag, file, type, settings.offset, type == 1 ? *settings.table : kNoTable);
-    return read_whole(file, path, length);
+    bag::encode_file(bag, file, type, settings_.offset, type == 1 ? *settings_.table : kNoTable);
+    const bool whole = read_whole(file, path, length);
+    file.close();
+    return whole;
 }
 
 } // namespace packsack
