@@ -14,6 +14,12 @@ work="$build/fuzz/run"
 rm -rf "$work"
 mkdir -p "$work/artifacts"
 
+# The targets that run a tool make and remove a few files per input in a
+# scratch directory under TMPDIR: a memory file system makes that cheap.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
+
 # As many targets at once as there are processors, each on one of them.
 jobs=$(nproc 2>/dev/null || echo 1)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

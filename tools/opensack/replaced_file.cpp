@@ -13,12 +13,16 @@ namespace opensack {
 
 namespace {
 
-// The permission bits that a newly created file gets.
+// The permission bits that a newly created file gets. The mask can only
+// be read by setting it, so it is read once and put back at once.
 mode_t new_file_mode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    return mode;
 }
 
 } // namespace
