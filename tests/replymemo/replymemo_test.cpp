@@ -213,6 +213,7 @@ struct MemoFailure {
     std::string body_name;   // as the entry gives it
     std::string output;      // what replymemo prints
     std::string work_file;   // what zuvtmp.tmp holds afterwards, "" for none
+    int status;              // 1 when a memo was lost on the way
 };
 
 void PrintTo(const MemoFailure& c, std::ostream* os) { *os << c.label; }
@@ -239,7 +240,7 @@ TEST_P(MemoFailures, LeaveTheBodyAndFinishTheReply)
 
     MemoRun r = reply({"in.txt", "out.txt"}, tmp.str());
 
-    EXPECT_EQ(r.result.status, 0);
+    EXPECT_EQ(r.result.status, c.status);
     EXPECT_EQ(r.result.output, c.output);
     EXPECT_EQ(read_file(tmp / "in.txt"), envelope);
     EXPECT_EQ(read_file(tmp / "out.txt"), "SUBJECT: S\r\nFROM:T\r\nFILE/BOD:" + c.body_name +
@@ -261,21 +262,23 @@ TEST_P(MemoFailures, LeaveTheBodyAndFinishTheReply)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoFailures, ::testing::Values(
     MemoFailure {"body missing", Work::nothing, "MISSING.TXT",
-                 "Couldn't open original body file.\n", "head"},
+                 "Couldn't open original body file.\n", "head", 0},
     MemoFailure {"body name empty", Work::nothing, "", "Couldn't open original body file.\n",
-                 "head"},
+                 "head", 0},
     MemoFailure {"body name holds NUL", Work::nothing, std::string("AB\0CD", 5),
-                 "Couldn't open original body file.\n", "head"},
+                 "Couldn't open original body file.\n", "head", 0},
     MemoFailure {"work file is a directory", Work::directory, "BODY.TXT",
-                 "Couldn't open temp body file.\n", ""},
-    MemoFailure {"work file cannot be written", Work::full_device, "BODY.TXT", "", ""},
-    MemoFailure {"work file is an endless device", Work::zero_device, "BODY.TXT", "", ""},
+                 "Couldn't open temp body file.\n", "", 0},
+    MemoFailure {"work file cannot be written", Work::full_device, "BODY.TXT",
+                 "Couldn't write temp body file (No space left on device).\n", "", 1},
+    MemoFailure {"work file is an endless device", Work::zero_device, "BODY.TXT",
+                 "Couldn't replace original body file.\n", "", 1},
     MemoFailure {"body is the work file", Work::file, "zuvtmp.tmp",
-                 "Couldn't open original body file.\n", "precious\n"},
+                 "Couldn't open original body file.\n", "precious\n", 0},
     MemoFailure {"body is the input", Work::nothing, "in.txt",
-                 "Couldn't open original body file.\n", ""},
+                 "Couldn't open original body file.\n", "", 0},
     MemoFailure {"body is the output", Work::nothing, "out.txt",
-                 "Couldn't open original body file.\n", ""}));
+                 "Couldn't open original body file.\n", "", 0}));
 
 TEST(Reply, WrongArgumentCountShowsUsageAndFails)
 {

@@ -6,6 +6,7 @@
 #include "bag/console.h"
 #include "bag/envelope.h"
 #include "bag/groups.h"
+#include "bag/host_path.h"
 #include "bag/path.h"
 
 namespace opensack {
@@ -86,27 +87,26 @@ void FilesSection::on_record(const std::string& line)
     }
     state_ = State::data;
     decoder_.start(record_type_);
-    if (!may_write(path_) ||
-        !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, bag::Disposition::truncate)) {
+    if (!may_write(path_) || !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary)) {
         bag::say("Failed to open file: " + path_ + "\n");
         return;
     }
     if (keep)
-        out_.write(saved_header_);
+        out_.out().write(saved_header_);
 }
 
 void FilesSection::on_data(const std::string& line)
 {
     if (mode_ == DecodeMode::keep_encoded) {
         if (out_.is_open())
-            out_.write(line);
+            out_.out().write(line);
         if (ends_copied_data(bag::line_text(line)))
             end_section();
         return;
     }
     const bool ended = decoder_.feed(bag::line_text(line), bytes_);
     if (out_.is_open())
-        out_.write(bytes_);
+        out_.out().write(bytes_);
     bytes_.clear();
     if (ended)
         end_section();
@@ -114,7 +114,7 @@ void FilesSection::on_data(const std::string& line)
 
 void FilesSection::end_section()
 {
-    if (out_.is_open() && !out_.close()) {
+    if (out_.is_open() && !out_.commit()) {
         bag::say("Failed to write file: " + path_ + " (" + bag::error_text(out_.error()) + ")\n");
         write_failed_ = true;
     }
@@ -132,7 +132,7 @@ void FilesSection::end_bag()
     if (state_ == State::data && mode_ != DecodeMode::keep_encoded) {
         decoder_.cut_short(bytes_);
         if (out_.is_open())
-            out_.write(bytes_);
+            out_.out().write(bytes_);
         bytes_.clear();
     }
     end_section();
@@ -140,6 +140,8 @@ void FilesSection::end_bag()
 
 bool FilesSection::may_write(const std::string& path) const
 {
+    if (!bag::is_host_path(path))
+        return false;
     for (const std::string& other : protected_) {
         if (bag::same_file(path, other))
             return false;

@@ -10,6 +10,7 @@
 #include "bag/decode.h"
 #include "bag/dos_file.h"
 #include "bag/xlate.h"
+#include "replaced_file.h"
 
 namespace opensack {
 
@@ -29,8 +30,9 @@ public:
     explicit FilesSection(FilesSettings settings);
 
     // Files that a carried file must never replace (the mailbag being read,
-    // the envelope file, the log); a section naming one of them is handled
-    // like one whose file cannot be created.
+    // the envelope file, the log); a section naming one of them, or a name
+    // that no host file can have, is handled like one whose file cannot be
+    // created.
     void protect(std::string path) { protected_.push_back(std::move(path)); }
 
     // One line of the files section as read, its line end included.
@@ -40,7 +42,8 @@ public:
     // body mode ends with it.
     void end_bag();
 
-    // True once a write to a carried file has failed.
+    // True once a write to a carried file has failed; the file that stood
+    // at its name, if any, is then left as it was.
     bool write_failed() const { return write_failed_; }
 
 private:
@@ -58,7 +61,7 @@ private:
     std::string path_;         // the current output path
     std::string record_type_;  // the current record type text
     std::string saved_header_; // keep-encoded mode: header and record line
-    bag::OutFile out_;
+    ReplacedFile out_;
     bag::SectionDecoder decoder_;
     std::string bytes_;
     std::vector<std::string> protected_;

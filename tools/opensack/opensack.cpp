@@ -15,6 +15,7 @@
 #include "bag/path.h"
 #include "bag/xlate.h"
 #include "files_section.h"
+#include "replaced_file.h"
 
 namespace opensack {
 
@@ -37,9 +38,21 @@ DecodeMode decode_mode(const std::string& option)
                                                          : DecodeMode::decode_all;
 }
 
-void say_write_failure(const std::string& path, const bag::OutFile& file)
+void say_write_failure(const std::string& path, int error)
 {
-    bag::say("Failed to write file: " + path + " (" + bag::error_text(file.error()) + ")\n");
+    bag::say("Failed to write file: " + path + " (" + bag::error_text(error) + ")\n");
+}
+
+// Flushes a file that the run appends to; when a write has failed, the
+// file is cut back to the length it had when it was opened, so that it
+// holds no half of what was meant for it, and the failure is reported.
+bool flush_or_cut_back(bag::OutFile& file, const std::string& path)
+{
+    if (file.flush())
+        return true;
+    file.truncate(file.length_at_open());
+    say_write_failure(path, file.error());
+    return false;
 }
 
 // One run over the mailbag file.
@@ -62,7 +75,7 @@ private:
     bool write_info_line();
     bool copy_envelopes();
     bool unpack_files();
-    int status(int wanted) const { return write_failed_ ? 1 : wanted; }
+    int status(int wanted);
 
     std::string bag_path_;
     std::string envelope_path_;
@@ -85,7 +98,7 @@ int Opener::run()
         return 1;
     }
     if (!bag::skip_to_marker(bag_, bag::kStartOfBag))
-        return 0;
+        return status(0);
     table_ = bag::xlate_load(bag::program_dir() + "opensack.chc");
     files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
     files_->protect(bag_path_);
@@ -100,11 +113,22 @@ int Opener::run()
             break;
         }
     }
-    if (log_.is_open() && !log_.close()) {
-        say_write_failure(log_path_, log_);
+    if (log_.is_open() && !flush_or_cut_back(log_, log_path_))
         write_failed_ = true;
-    }
+    log_.close();
     return status(result);
+}
+
+// The exit status: 1 after any write that failed, and after a mailbag file
+// that could not be read to its end, whose bags after the failure were
+// never seen.
+int Opener::status(int wanted)
+{
+    if (bag_.failed()) {
+        bag::say("\n " + bag_path_ + " COULD NOT BE READ (" + bag::error_text(bag_.error()) + ") \n");
+        return 1;
+    }
+    return write_failed_ ? 1 : wanted;
 }
 
 Opener::BagEnd Opener::unpack_bag()
@@ -123,17 +147,16 @@ Opener::BagEnd Opener::unpack_bag()
 bool Opener::write_info_line()
 {
     // Neither this file nor the envelope file may be the mailbag being read.
-    bag::OutFile info;
-    if (bag::same_file(kInfoFile, bag_path_) ||
-        !info.open(kInfoFile, bag::Mode::text, bag::Disposition::truncate)) {
+    ReplacedFile info;
+    if (bag::same_file(kInfoFile, bag_path_) || !info.open(kInfoFile, bag::Mode::text)) {
         bag::say("Failed to open uxed.txt...\n");
         return false;
     }
     std::string line;
     if (bag_.read_line(line, bag::kMarkerLineLimit))
-        info.write(line);
-    if (!info.close()) {
-        say_write_failure(kInfoFile, info);
+        info.out().write(line);
+    if (!info.commit()) {
+        say_write_failure(kInfoFile, info.error());
         write_failed_ = true;
     }
     return true;
@@ -176,10 +199,9 @@ bool Opener::copy_envelopes()
             break;
         }
     }
-    if (!envelope.close()) {
-        say_write_failure(envelope_path_, envelope);
+    if (!flush_or_cut_back(envelope, envelope_path_))
         write_failed_ = true;
-    }
+    envelope.close();
     return complete;
 }
 

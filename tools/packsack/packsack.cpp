@@ -108,12 +108,17 @@ int run(const std::vector<std::string>& args)
     bag.write(info_line(args[1]) + "\n");
     bag.write(std::string(bag::kStartOfEnvelopes) + "\n");
     bag::EntryList entries = copy_envelopes(list, bag, log, table);
+    // A list that could not be read to its end would leave the bag without
+    // the envelope lines and files after the failure.
+    bool complete = !list.failed();
+    if (!complete)
+        bag::say("\n " + list_path + " COULD NOT BE READ (" + bag::error_text(list.error()) + ") \n");
     list.close();
     bag.write(std::string(bag::kStartOfFiles) + "\n");
 
-    const SectionSettings settings {list_dir, *offset, &table};
-    while (!entries.empty() && !bag.failed())
-        write_section(bag, entries.take(), settings);
+    SectionWriter sections({list_dir, bag_path, *offset, &table});
+    while (complete && !entries.empty() && !bag.failed())
+        complete = sections.write(bag, entries.take());
     bag.write(std::string(bag::kEndOfBag) + "\n");
 
     // Both files are flushed before either is closed, so that a failed
@@ -121,7 +126,7 @@ int run(const std::vector<std::string>& args)
     // not end with 0 leaves no part of a bag, and no log lines for it.
     const bool log_ok = log.flush();
     const bool bag_ok = bag.flush();
-    if (!log_ok || !bag_ok) {
+    if (!complete || !log_ok || !bag_ok) {
         bag.truncate(bag.length_at_open());
         log.truncate(log.length_at_open());
         if (!bag_ok)

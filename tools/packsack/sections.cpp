@@ -2,9 +2,13 @@
 // line, a record line and the encoded data of the file.
 #include "sections.h"
 
+#include <cstdint>
+#include <sys/stat.h>
+
 #include "bag/console.h"
 #include "bag/encode.h"
 #include "bag/envelope.h"
+#include "bag/host_path.h"
 #include "bag/path.h"
 
 namespace packsack {
@@ -36,25 +40,60 @@ void say_cannot_open(const std::string& path)
     bag::say("Packsack error: can't open file '" + path + "'...\n");
 }
 
+// A file that a section may carry: a regular file with a host name, other
+// than the mailbag that the bag is being appended to (whose copy would
+// grow while it is read).
+bool may_carry(const std::string& path, const std::string& bag_path)
+{
+    struct stat st {};
+    return bag::is_host_path(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           !bag::same_file(path, bag_path);
+}
+
+// Checks that the file was read to the end that it had when its section
+// began; says why not otherwise.
+bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
+{
+    if (file.failed()) {
+        bag::say("Packsack error: can't read file '" + path + "' (" + bag::error_text(file.error()) +
+                 ")...\n");
+        return false;
+    }
+    if (bag::file_length(file) < length) {
+        bag::say("Packsack error: file '" + path + "' shrank while it was read...\n");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-void write_section(bag::OutFile& bag, const std::string& entry, const SectionSettings& settings)
+bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
 {
-    const std::string path = settings.list_dir + bag::path_tail(entry);
+    const std::string path = settings_.list_dir + bag::path_tail(entry);
     const int type = bag::record_type(entry);
 
-    // The fragment test reads the first two lines as text.
-    bag::InFile file(path, bag::Mode::text);
-    if (!file.is_open()) {
+    // The fragment test reads the first two lines as text. A length that
+    // cannot be told is that of no ordinary file.
+    bag::InFile& file = file_;
+    if (!may_carry(path, settings_.bag_path) || !file.open(path, bag::Mode::text)) {
         say_cannot_open(path);
-        return;
+        return true;
+    }
+    const std::int64_t length = bag::file_length(file);
+    if (length < 0) {
+        file.close();
+        say_cannot_open(path);
+        return true;
     }
     std::string first, second;
     if (file.read_line(first, bag::kFragmentLineLimit) && first.starts_with(bag::kHeaderPrefix) &&
         file.read_line(second, bag::kFragmentLineLimit) &&
         second.starts_with(bag::kFragmentRecordPrefix)) {
         copy_fragment(bag, file, first, second);
-        return;
+        const bool whole = read_whole(file, path, length);
+        file.close();
+        return whole;
     }
 
     // Otherwise the file is read again from its start, as text for record
@@ -63,12 +102,15 @@ void write_section(bag::OutFile& bag, const std::string& entry, const SectionSet
         file.seek(0);
     } else if (!file.open(path, bag::Mode::binary)) {
         say_cannot_open(path);
-        return;
+        return true;
     }
     bag.write("<" + entry + ">\n");
     bag.write("<RECORD=TYPE" + std::to_string(type) + ">\n");
     static const std::optional<bag::XlateTable> kNoTable;
-    bag::encode_file(bag, file, type, settings.offset, type == 1 ? *settings.table : kNoTable);
+    bag::encode_file(bag, file, type, settings_.offset, type == 1 ? *settings_.table : kNoTable);
+    const bool whole = read_whole(file, path, length);
+    file.close();
+    return whole;
 }
 
 } // namespace packsack

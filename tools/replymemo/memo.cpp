@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bag/dos_file.h"
@@ -28,6 +29,12 @@ bool in_use(const std::string& body_path, const std::vector<std::string>& files_
     return bag::same_file(body_path, kWorkFile) ||
            std::any_of(files_in_use.begin(), files_in_use.end(),
                        [&](const std::string& f) { return bag::same_file(body_path, f); });
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Copies the rest of `in` to `out`; false when reading failed.
@@ -56,37 +63,46 @@ std::string memo_head(std::string_view replier, std::string_view date, std::stri
     return head;
 }
 
-void make_memo(const std::string& body_path, std::string_view replier, std::string_view subject,
+bool make_memo(const std::string& body_path, std::string_view replier, std::string_view subject,
                const std::vector<std::string>& files_in_use)
 {
     // Checked before the work file is made, since making it would empty a
     // body that is the work file.
     if (in_use(body_path, files_in_use)) {
         bag::say("Couldn't open original body file.\n");
-        return;
+        return true;
     }
     bag::OutFile work(kWorkFile, bag::Mode::text, bag::Disposition::truncate);
     if (!work.is_open()) {
         bag::say("Couldn't open temp body file.\n");
-        return;
+        return true;
     }
     work.write(memo_head(replier, bag::date_text(), subject));
 
     // Checked again now that the work file exists: a body of that name that
-    // was missing before would now be the work file itself.
+    // was missing before would now be the work file itself. Only a regular
+    // file is a body: a device may never end and a pipe may never open.
     bag::InFile body;
     if (!bag::is_host_path(body_path) || in_use(body_path, files_in_use) ||
-        !body.open(body_path, bag::Mode::text)) {
+        !is_regular_file(body_path) || !body.open(body_path, bag::Mode::text)) {
         // The work file keeps the head; the next memo replaces it.
         bag::say("Couldn't open original body file.\n");
-        return;
+        return true;
     }
-    bool complete = copy_text(body, work);
+    const bool read = copy_text(body, work);
+    const int read_error = body.error();
     body.close();
-    complete = work.close() && complete;
-    if (complete)
-        replace_file(body_path, kWorkFile);
+    bool made = false;
+    if (!work.close())
+        bag::say("Couldn't write temp body file (" + bag::error_text(work.error()) + ").\n");
+    else if (!read)
+        bag::say("Couldn't read original body file (" + bag::error_text(read_error) + ").\n");
+    else if (!replace_file(body_path, kWorkFile))
+        bag::say("Couldn't replace original body file.\n");
+    else
+        made = true;
     ::unlink(kWorkFile);
+    return made;
 }
 
 } // namespace replymemo

@@ -59,7 +59,8 @@ std::optional<std::string> ReplyPass::take(const std::string& line)
         return line;
     }
     if (text.starts_with(bag::kBodyPrefix)) {
-        make_memo(body_dir_ + bag::path_tail(text), replier_, subject_, files_in_use_);
+        if (!make_memo(body_dir_ + bag::path_tail(text), replier_, subject_, files_in_use_))
+            memo_lost_ = true;
         return line;
     }
     if (text.starts_with(bag::kToPrefix)) {
@@ -105,11 +106,15 @@ int run(const std::string& input_path, const std::string& output_path)
             ") \n");
         status = 1;
     }
-    if (!out.close()) {
+    if (!out.flush()) {
+        out.truncate(out.length_at_open());
         bag::say("\n " + output_path + " COULD NOT BE WRITTEN (" +
             bag::error_text(out.error()) + ") \n");
         status = 1;
     }
+    out.close();
+    if (pass.memo_lost())
+        status = 1;
     return status;
 }
 

@@ -22,6 +22,9 @@ public:
     // body entry gets its memo before it is given back.
     std::optional<std::string> take(const std::string& line);
 
+    // True once a memo was lost on the way (see make_memo).
+    bool memo_lost() const { return memo_lost_; }
+
 private:
     std::string body_dir_;
     std::vector<std::string> files_in_use_;
@@ -30,10 +33,13 @@ private:
     std::string subject_;
     std::string replier_;
     bool first_to_seen_ = false;
+    bool memo_lost_ = false;
 };
 
 // The whole run: opens the input as text and the output as text for
-// appending, passes every line through and gives the exit status.
+// appending, passes every line through and gives the exit status: 1 when
+// the input could not be read to its end, the output could not be written
+// (it is then cut back to what it held before) or a memo was lost.
 int run(const std::string& input_path, const std::string& output_path);
 
 } // namespace replymemo

@@ -1,0 +1,54 @@
+// Fuzz target: packsack's envelope list, entries and fragment detection on
+// any input, and opensack reading back every bag that packsack wrote.
+//
+// Input: the envelope list, then the files "f0", "f1", ... beside it, each
+// part after a separator line "%%" (see fuzz_support.h). Entries name those
+// files, the list, the mailbag or anything else; fragments are files whose
+// first two lines begin "<FILE/" and "<RECORD".
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "tools/opensack/opensack.h"
+#include "tools/packsack/packsack.h"
+
+using fuzz_support::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const fuzz_support::Scratch& dir = fuzz_support::scratch();
+    dir.clear();
+    const std::vector<std::string> parts = fuzz_support::split_parts(data, size);
+    std::set<std::string> allowed = {"list.txt", "mail.bag", "packsack.log"};
+    fuzz_support::write_file(dir.path() / "list.txt", parts[0]);
+    for (std::size_t i = 1; i < parts.size() && i <= 8; ++i) {
+        const std::string name = "f" + std::to_string(i - 1);
+        fuzz_support::write_file(dir.path() / name, parts[i]);
+        allowed.insert(name);
+    }
+
+    const int status = packsack::run({"packsack", "fuzz info", "list.txt", "mail.bag"});
+    check(status == 0, "packsack failed on a list it could read");
+    for (const std::string& name : dir.names())
+        check(allowed.count(name) == 1, "packsack wrote a file it should not");
+    check(fuzz_support::read_file(dir.path() / "list.txt") == parts[0], "the list was changed");
+
+    // Every bag that packsack writes unpacks completely, unless the list or
+    // a fragment brought an end-of-bag marker of its own into it: what
+    // follows that marker is no longer part of the bag.
+    const std::string bag = fuzz_support::read_file(dir.path() / "mail.bag");
+    check(bag.starts_with("<START OF BAG>\r\nFUZZ INFO\r\n<START OF ENVELOPES>\r\n") &&
+              bag.ends_with("<END OF BAG>\r\n"),
+          "a bag without its first lines or its end");
+    std::filesystem::create_directory(dir.path() / "out");
+    const int opened = opensack::run({"opensack", "mail.bag", "out/env.txt"});
+    bool own_end = false;
+    for (const std::string& part : parts)
+        own_end = own_end || part.find("<END OF BAG>") != std::string::npos;
+    check(opened == 0 || own_end, "opensack failed on a bag that packsack wrote");
+    return 0;
+}

@@ -1,0 +1,154 @@
+// opensack on hostile mailbags: names in headers that would leave the
+// envelope file's directory or name no file, lines far longer than any
+// limit, NUL bytes, damaged groups, sections and bags that never end, and
+// files of junk. Every run must end by itself with the message and status
+// that its input calls for, and write nothing outside that directory.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hostile_fixture.h"
+#include "tool_fixture.h"
+
+namespace {
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::write_file;
+using tool_fixture::dos_lines;
+using Lines = std::vector<std::string>;
+
+// One bag with an envelope line and the given lines as its files section.
+std::string bag_of(const Lines& files, const std::string& envelope = "TO: X")
+{
+    Lines all = {"<START OF BAG>", "INFO", "<START OF ENVELOPES>", envelope, "<START OF FILES>"};
+    all.insert(all.end(), files.begin(), files.end());
+    all.push_back("<END OF BAG>");
+    return dos_lines(all);
+}
+
+// A section named `name` whose data stand for "abc".
+Lines abc(const std::string& name) { return {"<FILE/BIN:" + name + ">", "<RECORD=TYPE2>", "HF9S|"}; }
+
+Lines join(std::initializer_list<Lines> parts)
+{
+    Lines all;
+    for (const Lines& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::string junk(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string bytes;
+    while (bytes.size() < size) {
+        const char c = static_cast<char>(rng());
+        // No line may make a marker, and no Ctrl-Z may end the text early;
+        // every other byte is fair.
+        if (c != '<' && c != '\x1a')
+            bytes.push_back(c);
+    }
+    return bytes;
+}
+
+struct Case {
+    const char* name;
+    std::string mailbag;
+    std::string output;   // "@/" stands for the envelope file's directory
+    int status;
+    std::vector<std::pair<std::string, std::string>> files;   // left in that directory
+    std::vector<std::string> absent;                           // not made there
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kLongName(300, 'n');
+const std::string kControlName = "a\x01\x1b[31mb\tc\x7f";
+const std::string kNulName("ab\0cd", 5);
+
+std::vector<Case> cases()
+{
+    return {
+        {"names that are no file, or would leave the directory",
+         bag_of(join({abc(""), abc("."), abc(".."), abc("/\\:]//"), abc("C:\\..\\..\\x"),
+                      abc("../../passwd"), abc("..\\uxed.txt")})),
+         "Failed to open file: @/\nFailed to open file: @/.\nFailed to open file: @/..\n"
+         "Failed to open file: @/\n",
+         0, {{"x", "abc"}, {"passwd", "abc"}, {"uxed.txt", "abc"}}, {}},
+        // A header is read in pieces of 199 characters like any line: the
+        // name is what the first piece holds.
+        {"very long names", bag_of(join({abc(kLongName), abc(std::string(5000, 'm'))})), "", 0,
+         {{std::string(188, 'n'), "abc"}, {std::string(188, 'm'), "abc"}}, {}},
+        {"control characters in a name", bag_of(abc(kControlName)), "", 0, {{kControlName, "abc"}}, {}},
+        {"a NUL in a name", bag_of(abc(kNulName)), "Failed to open file: @/" + kNulName + "\n", 0, {},
+         {"ab"}},
+        {"lines of thousands of characters",
+         bag_of({"<FILE/BIN:long.bin>", "<RECORD=TYPE2>", std::string(5000, 'H'), "HF9S|"},
+                "SUBJECT: " + std::string(5000, 's')),
+         "Damaged data line in file: @/long.bin\n", 0,
+         {{"env.txt", "SUBJECT: " + std::string(5000, 's') + "\r\n"}}, {}},
+        {"NUL bytes in envelope and data lines",
+         bag_of({"<FILE/BIN:nul.bin>", "<RECORD=TYPE2>", std::string("\0\0\0\0|", 5)},
+                std::string("TO: a\0b", 7)),
+         "", 0, {{"env.txt", std::string("TO: a\0b\r\n", 9)}, {"nul.bin", "A\x04\x10"}}, {}},
+        // Digits are read as the decoder reads them, not checked; a count
+        // below 1 stands for one byte.
+        {"run groups with non-hex digits or counts below 1",
+         bag_of({"<FILE/BIN:runs.bin>", "<RECORD=TYPE2>", "{ZZ&{41\x1b{G!&{42\x80|"}), "", 0,
+         {{"runs.bin", std::string(10, 'S') + "A" + std::string(10, '\xf1') + "B"}}, {}},
+        {"a data line that stops inside a group",
+         bag_of({"<FILE/BIN:cut.bin>", "<RECORD=TYPE2>", "HF9SH", "HF9S|"}),
+         "Damaged data line in file: @/cut.bin\n", 0, {{"cut.bin", "abcabc"}}, {}},
+        {"a section that never ends, with its bag",
+         bag_of({"<FILE/BIN:open.bin>", "<RECORD=TYPE2>", "HF9S", "HF9S"}) + bag_of(abc("next.bin")), "",
+         0, {{"open.bin", "abcabc"}, {"next.bin", "abc"}}, {}},
+        {"a section that never ends, with the file",
+         dos_lines({"<START OF BAG>", "INFO", "<START OF ENVELOPES>", "<START OF FILES>",
+                    "<FILE/BIN:end.bin>", "<RECORD=TYPE2>", "HF9S"}),
+         "Didn't find <END OF BAG>\n", 1, {{"end.bin", "abc"}}, {}},
+        {"a header that never gets its record line",
+         bag_of({"<FILE/BIN:never.bin>", "HF9S|", "<FILE/BIN:other.bin>"}), "", 0, {},
+         {"never.bin", "other.bin"}},
+        {"<END OF BAG> inside data", bag_of({"<FILE/BIN:in.bin>", "<RECORD=TYPE2>", "HF9S"}) +
+                                         bag_of(abc("after.bin")),
+         "", 0, {{"in.bin", "abc"}, {"after.bin", "abc"}}, {}},
+        {"a file that is all junk", junk(100000, 1), "", 0, {}, {"uxed.txt", "env.txt"}},
+        // The Part gives this stop no message.
+        {"junk after the start of a bag", "<START OF BAG>\r\n" + junk(100000, 2), "", 1,
+         {{"env.txt", ""}}, {}},
+    };
+}
+
+class OpensackHostile : public hostile::HostileTree, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(OpensackHostile, EndsWithTheRightMessageInsideItsDirectory)
+{
+    const Case& c = GetParam();
+    write_file(dir / "in/mail.bag", c.mailbag);
+    const std::vector<std::string> argv = {tool_fixture::opensack(), dir / "in/mail.bag",
+                                           box("env.txt")};
+
+    // Keep-encoded mode copies data lines as they stand and ends a section
+    // by another rule; its run must keep the same bounds.
+    std::vector<std::string> keep = argv;
+    keep.push_back("1");
+    EXPECT_EQ(run_checked(keep).status, c.status);
+    std::filesystem::remove_all(box());
+    std::filesystem::create_directory(box());
+
+    const testing_support::RunResult r = run_checked(argv);
+    EXPECT_EQ(r.output, hostile::in_dir(c.output, box()));
+    EXPECT_EQ(r.status, c.status);
+    for (const auto& [name, content] : c.files)
+        EXPECT_EQ(file_exists(box(name)) ? read_file(box(name)) : "(missing)", content) << name;
+    for (const std::string& name : c.absent)
+        EXPECT_FALSE(file_exists(box(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mailbags, OpensackHostile, ::testing::ValuesIn(cases()));
+
+} // namespace
