@@ -1,6 +1,8 @@
 // Buffered DOS text and byte files over POSIX descriptors.
 #include "dos_file.h"
 
+#include "scan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -67,7 +69,7 @@ bool InFile::open(const std::string& path, Mode mode)
     if (fd_ < 0)
         return false;
     if (!buf_)
-        buf_ = std::make_unique<unsigned char[]>(kBufferSize);
+        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
     return true;
 }
 
@@ -139,16 +141,10 @@ std::size_t InFile::read(char* dst, std::size_t n)
             break;
         std::size_t avail = std::min(end_ - pos_, n - done);
         const unsigned char* src = buf_.get() + pos_;
-        if (mode_ == Mode::binary) {
-            std::memcpy(dst + done, src, avail);
-            pos_ += avail;
-            done += avail;
-            continue;
-        }
-        // Copy up to the first CR or Ctrl-Z, which need the slow path.
-        std::size_t plain = 0;
-        while (plain < avail && src[plain] != '\r' && src[plain] != kCtrlZ)
-            ++plain;
+        // In text mode only CR and Ctrl-Z need the careful path; the bytes
+        // before the first of them are copied as they stand.
+        const std::size_t plain =
+            mode_ == Mode::binary ? avail : find_first_of2(src, avail, '\r', kCtrlZ);
         std::memcpy(dst + done, src, plain);
         pos_ += plain;
         done += plain;
@@ -162,25 +158,94 @@ std::size_t InFile::read(char* dst, std::size_t n)
     return done;
 }
 
+std::size_t InFile::read_in_place(const unsigned char*& data, std::size_t n)
+{
+    if (n == 0)
+        return 0;
+    if (pending_ >= 0) {
+        // A character looked at with peek() is no longer in the buffer.
+        buf_[--pos_] = static_cast<unsigned char>(pending_);
+        pending_ = -1;
+    }
+    if (pos_ == end_ && !fill())
+        return 0;
+    const std::size_t got = std::min(end_ - pos_, n);
+    data = buf_.get() + pos_;
+    pos_ += got;
+    return got;
+}
+
+// A line cut at `limit` characters keeps a line end that follows at once.
+bool InFile::line_end_after_limit(std::string& line)
+{
+    if (peek() == '\n') {
+        pending_ = -1;
+        line.push_back('\n');
+    }
+    return true;
+}
+
 bool InFile::read_line(std::string& line, std::size_t limit)
 {
     line.clear();
+    if (limit == 0)
+        limit = std::string::npos;   // no limit: a line runs to its end
+    const unsigned char cr = mode_ == Mode::text ? '\r' : '\n';
+    const unsigned char ctrl_z = mode_ == Mode::text ? kCtrlZ : '\n';
     for (;;) {
-        int c = get();
+        int c;
+        if (pending_ >= 0 || (pos_ == end_ && !fill())) {
+            c = get();
+        } else {
+            // Copy the characters up to the first one that ends or changes
+            // the line, at most up to the limit.
+            const unsigned char* src = buf_.get() + pos_;
+            const std::size_t room = std::min(end_ - pos_, limit - line.size());
+            const std::size_t plain = find_first_of3(src, room, '\n', cr, ctrl_z);
+            line.append(reinterpret_cast<const char*>(src), plain);
+            pos_ += plain;
+            if (line.size() == limit)
+                return line_end_after_limit(line);
+            if (plain == room)
+                continue;
+            c = get();
+        }
         if (c < 0)
             return !line.empty();
         line.push_back(static_cast<char>(c));
         if (c == '\n')
             return true;
-        if (line.size() == limit) {
-            // A line of exactly `limit` characters keeps its line end.
-            if (peek() == '\n') {
-                pending_ = -1;
-                line.push_back('\n');
-            }
+        if (line.size() == limit)
+            return line_end_after_limit(line);
+    }
+}
+
+bool InFile::read_line(std::string_view& line, std::string& spare, std::size_t limit)
+{
+    if (pending_ < 0 && pos_ < end_ && limit > 0) {
+        // The common line lies whole in the buffer, ends with LF or CR LF
+        // and holds no CR or Ctrl-Z of its own: it is given where it lies.
+        unsigned char* src = buf_.get() + pos_;
+        const std::size_t room = std::min(end_ - pos_, limit);
+        const unsigned char cr = mode_ == Mode::text ? '\r' : '\n';
+        const unsigned char ctrl_z = mode_ == Mode::text ? kCtrlZ : '\n';
+        const std::size_t k = find_first_of3(src, room, '\n', cr, ctrl_z);
+        if (k < room && src[k] == '\n') {
+            line = std::string_view(reinterpret_cast<const char*>(src), k + 1);
+            pos_ += k + 1;
+            return true;
+        }
+        if (k < room && src[k] == '\r' && pos_ + k + 1 < end_ && src[k + 1] == '\n') {
+            // The CR LF pair is read as one LF: the LF takes the CR's place.
+            src[k] = '\n';
+            line = std::string_view(reinterpret_cast<const char*>(src), k + 1);
+            pos_ += k + 2;
             return true;
         }
     }
+    const bool got = read_line(spare, limit);
+    line = spare;
+    return got;
 }
 
 std::int64_t InFile::tell() const
@@ -250,7 +315,7 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     struct stat st {};
     length_at_open_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
     if (!buf_)
-        buf_ = std::make_unique<char[]>(kBufferSize);
+        buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     return true;
 }
 

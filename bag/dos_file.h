@@ -75,6 +75,18 @@ public:
     // Gives false, with `line` empty, only when nothing was left to read.
     bool read_line(std::string& line, std::size_t limit);
 
+    // The same line as read_line() gives, without copying it when it can:
+    // `line` then points into the file's buffer (a CR LF end shows as its
+    // LF alone) and stays valid until the next call on this file; otherwise
+    // the line is read into `spare` and `line` points there.
+    bool read_line(std::string_view& line, std::string& spare, std::size_t limit);
+
+    // Byte mode: up to n bytes straight from the buffer, without a copy, as
+    // if read(). Fewer come when the buffer holds fewer (it is refilled
+    // only when empty); none only at the end of the data. The bytes stay
+    // valid until the next call on this file.
+    std::size_t read_in_place(const unsigned char*& data, std::size_t n);
+
     // True once get() would give -1.
     bool at_end() { return peek() < 0; }
     bool failed() const { return error_ != 0; }
@@ -89,6 +101,7 @@ public:
 private:
     int get_slow();
     bool fill();
+    bool line_end_after_limit(std::string& line);
 
     int fd_ = -1;
     Mode mode_ = Mode::binary;
@@ -129,6 +142,21 @@ public:
     }
     void write(const char* data, std::size_t n);
     void write(std::string_view text) { write(text.data(), text.size()); }
+
+    // Room for n bytes (at most kBufferSize) at the end of the buffer, which
+    // is flushed first when it has less. The caller puts up to n bytes
+    // there as they are to stand in the file, line ends and all, and then
+    // hands them over with commit(). Used by the codec to build its output
+    // in place.
+    char* reserve(std::size_t n)
+    {
+        if (kBufferSize - used_ < n)
+            flush();
+        return buf_.get() + used_;
+    }
+    void commit(std::size_t n) { used_ += n; }
+    // The line end that text written in this mode gets in the file.
+    std::string_view line_end() const { return mode_ == Mode::text ? "\r\n" : "\n"; }
 
     // Hands the buffer to the system. False once any write has failed.
     bool flush();
