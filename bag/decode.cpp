@@ -2,6 +2,8 @@
 // the section decoder that holds back each line's bytes for its tail.
 #include "decode.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -10,7 +12,52 @@
 
 namespace bag {
 
+namespace {
+
+// Writes the three bytes of a group's 24 bits at out, with one store of
+// four bytes: the fourth byte is scratch that the next group overwrites or
+// that lands in the caller's room.
+void put_three(std::uint32_t bits, unsigned char* out)
+{
+    std::uint32_t word = bits << 8;
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+        word = __builtin_bswap32(word);
+#else
+        word = (word >> 24) | ((word >> 8) & 0xff00) | ((word << 8) & 0xff0000) | (word << 24);
+#endif
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+} // namespace
+
 DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) const
+{
+    // Most lines are whole data groups with no run mark or tail at any group
+    // start: they are decoded blindly and checked once at the end; a line
+    // of any other kind is decoded again the careful way.
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    if (n > 0 && n % kGroupChars == 0) {
+        std::uint32_t seen = 0;
+        unsigned char* o = out;
+        for (std::size_t i = 0; i < n; i += kGroupChars, o += 3) {
+            const std::uint32_t bits = table_.bits(s + i);
+            seen |= bits;
+            put_three(bits, o);
+        }
+        if ((seen & DecodeTable::kSpecialBits) == 0) {
+            DecodedLine r;
+            r.size = n / kGroupChars * 3;
+            r.last_is_data = true;
+            return r;
+        }
+    }
+    return decode_carefully(line, out);
+}
+
+DecodedLine LineDecoder::decode_carefully(std::string_view line, unsigned char* out) const
 {
     DecodedLine r;
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
@@ -34,12 +81,11 @@ DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) 
             r.size += run.count;
             r.last_is_data = false;
         } else {
-            const unsigned v0 = values_[s[i]], v1 = values_[s[i + 1]];
-            const unsigned v2 = values_[s[i + 2]], v3 = values_[s[i + 3]];
-            const unsigned char bytes[3] = {
-                static_cast<unsigned char>((v0 << 2) | (v1 >> 4)),
-                static_cast<unsigned char>(((v1 & 15) << 4) | (v2 >> 2)),
-                static_cast<unsigned char>(((v2 & 3) << 6) | v3)};
+            const std::uint32_t bits = (table_.values[s[i]] << 18) | (table_.values[s[i + 1]] << 12) |
+                                       (table_.values[s[i + 2]] << 6) | table_.values[s[i + 3]];
+            const unsigned char bytes[3] = {static_cast<unsigned char>(bits >> 16),
+                                            static_cast<unsigned char>(bits >> 8),
+                                            static_cast<unsigned char>(bits)};
             const std::size_t keep = last ? tail_keeps(s[i + kGroupChars]) : 3;
             std::memcpy(out + r.size, bytes, keep);
             r.size += keep;
@@ -81,9 +127,31 @@ unsigned char* SectionDecoder::room(std::vector<unsigned char>& buffer, std::siz
     return buffer.data();
 }
 
+namespace {
+
+// Appends to a string through the same calls as a file's buffer takes.
+class AppendTo {
+public:
+    explicit AppendTo(std::string& text) : text_(text) {}
+    char* reserve(std::size_t n)
+    {
+        base_ = text_.size();
+        text_.resize(base_ + n);
+        return text_.data() + base_;
+    }
+    void commit(std::size_t n) { text_.resize(base_ + n); }
+
+private:
+    std::string& text_;
+    std::size_t base_ = 0;
+};
+
+} // namespace
+
 // Writes one chunk: the bytes of one data line, with the closing Ctrl-Z
 // added to the chunk of the line that ended the data.
-void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, std::string& out)
+template <class Sink>
+void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, Sink& out)
 {
     if (n > 0)
         last_byte_ = chunk[n - 1];
@@ -91,13 +159,18 @@ void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, std:
         chunk[n++] = kCtrlZ;
         last_byte_ = kCtrlZ;
     }
-    if (text_rules_)
-        text_.put_chunk(chunk, n, out);
-    else
-        out.append(reinterpret_cast<const char*>(chunk), n);
+    if (n == 0)
+        return;
+    char* const to = out.reserve(n);
+    if (text_rules_) {
+        out.commit(text_.put_chunk(chunk, n, to));
+    } else {
+        std::memcpy(to, chunk, n);
+        out.commit(n);
+    }
 }
 
-bool SectionDecoder::feed(std::string_view line, std::string& out)
+template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)
 {
     unsigned char* chunk = room(current_, max_line_bytes(line.size()) + 1);
     const DecodedLine d = lines_.decode_line(line, chunk);
@@ -122,11 +195,27 @@ bool SectionDecoder::feed(std::string_view line, std::string& out)
     return false;
 }
 
-void SectionDecoder::cut_short(std::string& out)
+template <class Sink> void SectionDecoder::cut_short_into(Sink& out)
 {
     if (holding_)
         settle(held_.data(), held_size_, false, out);
     holding_ = false;
 }
+
+bool SectionDecoder::feed(std::string_view line, std::string& out)
+{
+    AppendTo sink(out);
+    return feed_into(line, sink);
+}
+
+bool SectionDecoder::feed(std::string_view line, OutFile& out) { return feed_into(line, out); }
+
+void SectionDecoder::cut_short(std::string& out)
+{
+    AppendTo sink(out);
+    cut_short_into(sink);
+}
+
+void SectionDecoder::cut_short(OutFile& out) { cut_short_into(out); }
 
 } // namespace bag

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_file.h"
+#include "group_tables.h"
 #include "groups.h"
 #include "text_rules.h"
 #include "xlate.h"
@@ -40,7 +42,7 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
 
 class LineDecoder {
 public:
-    explicit LineDecoder(int offset) : values_(group_values(offset)) {}
+    explicit LineDecoder(int offset) : table_(offset) {}
 
     // Decodes one data line without its line end into out, which has room
     // for max_line_bytes(line.size()). Groups begin every four characters;
@@ -52,7 +54,9 @@ public:
     DecodedLine decode_line(std::string_view line, unsigned char* out) const;
 
 private:
-    std::array<unsigned char, 256> values_;
+    DecodedLine decode_carefully(std::string_view line, unsigned char* out) const;
+
+    DecodeTable table_;
 };
 
 // Decodes the data lines of one file section in order and gives the bytes
@@ -71,16 +75,21 @@ public:
     // section's data: it carried the tail character, or it stood for no
     // bytes at all (an empty line).
     bool feed(std::string_view line, std::string& out);
+    // The same, with the bytes written into a file's buffer.
+    bool feed(std::string_view line, OutFile& out);
 
     // Ends a section whose data were cut short (by the end of the bag or of
     // the file): the bytes held back are settled as whole groups.
     void cut_short(std::string& out);
+    void cut_short(OutFile& out);
 
     // True when a data line of this section ended inside a group.
     bool malformed() const { return malformed_; }
 
 private:
-    void settle(unsigned char* chunk, std::size_t n, bool last, std::string& out);
+    template <class Sink> bool feed_into(std::string_view line, Sink& out);
+    template <class Sink> void cut_short_into(Sink& out);
+    template <class Sink> void settle(unsigned char* chunk, std::size_t n, bool last, Sink& out);
     unsigned char* room(std::vector<unsigned char>& buffer, std::size_t n);
 
     LineDecoder lines_;

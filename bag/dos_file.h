@@ -19,7 +19,11 @@ namespace bag {
 enum class Mode { text, binary };
 
 inline constexpr int kCtrlZ = 26;
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
+// 64 KiB: large enough that system calls cost little, small enough that a
+// file's buffer and the bag's buffer stay in the processor's cache along
+// with the data the system copies through them (twice this size measured
+// clearly slower).
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
 class InFile {
 public:

@@ -26,17 +26,16 @@ const EncodeTable& encode_table(int offset)
     return *table;
 }
 
-DecodeTable::DecodeTable(int offset)
+DecodeTable::DecodeTable(int offset) : pairs(), values(group_values(offset))
 {
-    const std::array<unsigned char, 256> values = group_values(offset);
-    for (unsigned c = 0; c < 256; ++c) {
-        const std::uint32_t v = values[c];
-        shifted[0][c] = v << 18;
-        shifted[1][c] = v << 12;
-        shifted[2][c] = v << 6;
-        shifted[3][c] = v;
-        if (c == kRunMark || is_tail(static_cast<unsigned char>(c)))
-            shifted[0][c] |= kSpecial;
+    for (unsigned first = 0; first < 256; ++first) {
+        const bool special = first == kRunMark || is_tail(static_cast<unsigned char>(first));
+        for (unsigned second = 0; second < 256; ++second) {
+            const unsigned char chars[2] = {static_cast<unsigned char>(first),
+                                            static_cast<unsigned char>(second)};
+            pairs[pair_at(chars)] = static_cast<std::uint16_t>(
+                (values[first] << 6) | values[second] | (special ? kSpecialPair : 0));
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,21 +46,38 @@ struct EncodeTable {
 // uses one offset for all its sections.
 const EncodeTable& encode_table(int offset);
 
+// The decoder's tables. Its fast path takes the four characters of a group
+// as two pairs and looks up the 12 bits of each pair at once; the table of
+// pairs marks the pairs whose first character would change the meaning of
+// a group start (the run mark and the tail characters). Only the pairs of
+// the 64 characters of an offset are ever looked up in plain data, so the
+// part of the table in use stays small.
 struct DecodeTable {
-    // shifted[k][c]: the value of character c at place k of a group,
-    // shifted to bits 18, 12, 6 or 0. shifted[0] also carries kSpecial for
-    // the run mark and the tail characters.
-    std::array<std::array<std::uint32_t, 256>, 4> shifted;
+    // For the two characters at p as they lie in memory: their 12 bits,
+    // and kSpecialPair when the first is special.
+    std::array<std::uint16_t, 65536> pairs;
+    // Each character's 6-bit value, for the careful path.
+    std::array<unsigned char, 256> values;
 
-    static constexpr std::uint32_t kSpecial = std::uint32_t {1} << 31;
+    static constexpr std::uint16_t kSpecialPair = 0x8000;
 
     explicit DecodeTable(int offset);
 
-    // The 24 bits of the group at s, with kSpecial when s[0] is special.
+    static std::size_t pair_at(const unsigned char* p)
+    {
+        std::uint16_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        return pair;
+    }
+
+    // The group at s as 24 bits (the first byte highest), with bit 27 set
+    // when s[0] is special. The mark of the second pair is dropped: there a
+    // special character is plain data.
     std::uint32_t bits(const unsigned char* s) const
     {
-        return shifted[0][s[0]] | shifted[1][s[1]] | shifted[2][s[2]] | shifted[3][s[3]];
+        return (std::uint32_t {pairs[pair_at(s)]} << 12) | (pairs[pair_at(s + 2)] & 0xfffu);
     }
+    static constexpr std::uint32_t kSpecialBits = std::uint32_t {kSpecialPair} << 12;
 };
 
 } // namespace bag

@@ -1,12 +1,11 @@
-// Finding the first of a few byte values in a span, eight bytes at a time.
+// Finding the first of a few byte values in a span, many bytes at a time.
 //
 // The stream layer looks for the characters that end or change a text line
 // (LF, CR, Ctrl-Z) in every byte it reads; a test per byte would cost more
-// than the copy itself. A word of eight bytes is tested at once: a byte
-// equal to the value becomes zero after an exclusive or, and the usual
-// borrow trick marks the zero bytes. A borrow can only mark bytes above a
-// true zero byte, so the lowest mark on a little-endian machine is always a
-// real match; other machines take the bytes one by one.
+// than the copy itself. With g++ or clang, sixteen bytes are compared at
+// once through the compilers' vector types (plain SIMD on every processor
+// that has it, and ordinary code elsewhere); otherwise, and for the last
+// few bytes, one byte at a time.
 #pragma once
 
 #include <bit>
@@ -16,42 +15,53 @@
 
 namespace bag {
 
+#if defined(__GNUC__)
 namespace scan_detail {
 
-inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef std::uint64_t Words2 __attribute__((vector_size(16)));
 
-// The high bit of every byte of `word` that equals `value`, possibly also of
-// bytes above such a byte.
-inline std::uint64_t marks(std::uint64_t word, std::uint64_t value)
+inline Bytes16 load(const unsigned char* p)
 {
-    const std::uint64_t x = word ^ (value * kOnes);
-    return (x - kOnes) & ~x & kHighs;
-}
-
-inline std::uint64_t load(const unsigned char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 } // namespace scan_detail
+#endif
 
 // The index of the first byte of p[0..n) equal to a, b or c, or n.
 inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a,
                                   unsigned char b, unsigned char c)
 {
-    using namespace scan_detail;
     std::size_t i = 0;
+#if defined(__GNUC__)
     if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            const std::uint64_t w = load(p + i);
-            const std::uint64_t m = marks(w, a) | marks(w, b) | marks(w, c);
-            if (m != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(m)) / 8;
+        using namespace scan_detail;
+        // Two vectors a step while the span is long, so that a line of a
+        // bag costs only a few tests.
+        for (; i + 32 <= n; i += 32) {
+            const Bytes16 v = load(p + i);
+            const Bytes16 w = load(p + i + 16);
+            const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c) |
+                                                          (w == a) | (w == b) | (w == c));
+            const Words2 words = reinterpret_cast<Words2>(hit);
+            if ((words[0] | words[1]) != 0)
+                break;
+        }
+        for (; i + 16 <= n; i += 16) {
+            const Bytes16 v = load(p + i);
+            // Each lane is all ones where the byte matches.
+            const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c));
+            const Words2 words = reinterpret_cast<Words2>(hit);
+            if (words[0] != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+            if (words[1] != 0)
+                return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
         }
     }
+#endif
     for (; i < n; ++i) {
         if (p[i] == a || p[i] == b || p[i] == c)
             return i;

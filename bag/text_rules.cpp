@@ -1,6 +1,8 @@
 // CR insertion for the writer and the CR rule for the reader.
 #include "text_rules.h"
 
+#include <cstring>
+
 namespace bag {
 
 std::size_t insert_crs(const unsigned char* in, std::size_t n, unsigned char* out)
@@ -16,18 +18,36 @@ std::size_t insert_crs(const unsigned char* in, std::size_t n, unsigned char* ou
 
 void ReaderText::put_chunk(unsigned char* chunk, std::size_t n, std::string& out)
 {
+    const std::size_t base = out.size();
+    out.resize(base + n);
+    out.resize(base + put_chunk(chunk, n, out.data() + base));
+}
+
+std::size_t ReaderText::put_chunk(unsigned char* chunk, std::size_t n, char* out)
+{
     if (table_)
         n = xlate_apply(*table_, chunk, n);
     if (n == 0)
-        return;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (chunk[i] == '\r' && (chunk[i + 1] == '\r' || (i == 0 && last_written_cr_)))
-            continue;
-        out.push_back(static_cast<char>(chunk[i]));
+        return 0;
+    // Only CRs can be dropped: the bytes between them are copied whole.
+    std::size_t w = 0;
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        const void* found = std::memchr(chunk + i, '\r', n - 1 - i);
+        const std::size_t cr = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - chunk)
+                                     : n - 1;
+        std::memcpy(out + w, chunk + i, cr - i);
+        w += cr - i;
+        if (cr == n - 1)
+            break;
+        if (!(chunk[cr + 1] == '\r' || (cr == 0 && last_written_cr_)))
+            out[w++] = '\r';
+        i = cr + 1;
     }
     // The chunk's last byte is always written.
-    out.push_back(static_cast<char>(chunk[n - 1]));
+    out[w++] = static_cast<char>(chunk[n - 1]);
     last_written_cr_ = chunk[n - 1] == '\r';
+    return w;
 }
 
 } // namespace bag

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bag/decode.h"
@@ -34,7 +35,7 @@ public:
     void protect(std::string path) { protected_.push_back(std::move(path)); }
 
     // One line of the files section as read, its line end included.
-    void handle(const std::string& line);
+    void handle(std::string_view line);
 
     // The bag ends: a section still open is cut short and closed, and the
     // body mode ends with it.
@@ -46,9 +47,9 @@ public:
 private:
     enum class State { no_section, header_seen, data };
 
-    void on_header(const std::string& line);
-    void on_record(const std::string& line);
-    void on_data(const std::string& line);
+    void on_header(std::string_view line);
+    void on_record(std::string_view line);
+    void on_data(std::string_view line);
     void end_section();
     bool may_write(const std::string& path) const;
 

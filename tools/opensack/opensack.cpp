@@ -185,11 +185,14 @@ bool Opener::copy_envelopes()
 
 bool Opener::unpack_files()
 {
-    std::string line;
-    bool complete = bag_.read_line(line, bag::kEnvelopeLineLimit);
+    // Lines are looked at where they lie in the mailbag's buffer whenever
+    // they can be: the files section is most of a bag.
+    std::string spare;
+    std::string_view line;
+    bool complete = bag_.read_line(line, spare, bag::kEnvelopeLineLimit);
     while (complete && !bag::line_is(line, bag::kEndOfBag)) {
         files_->handle(line);
-        complete = bag_.read_line(line, bag::kEnvelopeLineLimit);
+        complete = bag_.read_line(line, spare, bag::kEnvelopeLineLimit);
     }
     files_->end_bag();
     if (!complete)
