@@ -16,8 +16,9 @@ namespace bag {
 namespace {
 
 // Opens `path` and refuses a directory, which the tools must report as a
-// file they cannot open rather than read or write as if it were one.
-int open_not_directory(const std::string& path, int flags, int& error)
+// file they cannot open rather than read or write as if it were one. `st`
+// gets the file's status (all zero when it cannot be told).
+int open_not_directory(const std::string& path, int flags, int& error, struct stat& st)
 {
     int fd;
     do {
@@ -27,7 +28,7 @@ int open_not_directory(const std::string& path, int flags, int& error)
         error = errno;
         return -1;
     }
-    struct stat st {};
+    st = {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         error = EISDIR;
@@ -65,7 +66,8 @@ bool InFile::open(const std::string& path, Mode mode)
 {
     close();
     mode_ = mode;
-    fd_ = open_not_directory(path, O_RDONLY, error_);
+    struct stat st {};
+    fd_ = open_not_directory(path, O_RDONLY, error_, st);
     if (fd_ < 0)
         return false;
     if (!buf_)
@@ -156,6 +158,52 @@ std::size_t InFile::read(char* dst, std::size_t n)
         }
     }
     return done;
+}
+
+std::size_t InFile::read_with_crs(unsigned char* out, std::size_t n, std::size_t& written)
+{
+    std::size_t chars = 0;
+    std::size_t w = 0;
+    auto put = [&](int c) {
+        if (c == '\n')
+            out[w++] = '\r';
+        out[w++] = static_cast<unsigned char>(c);
+        ++chars;
+    };
+    if (n > 0 && pending_ >= 0) {
+        put(pending_);
+        pending_ = -1;
+    }
+    while (chars < n) {
+        if (pos_ == end_ && !fill())
+            break;
+        // The bytes up to the next LF, CR or Ctrl-Z are copied as they are.
+        const unsigned char* src = buf_.get() + pos_;
+        const std::size_t avail = std::min(end_ - pos_, n - chars);
+        const std::size_t plain = copy_until_of3(src, avail, out + w, '\n', '\r', kCtrlZ);
+        w += plain;
+        chars += plain;
+        pos_ += plain;
+        if (plain == avail)
+            continue;
+        // A line end, LF or CR LF within the buffer, is read here; a Ctrl-Z,
+        // a lone CR and a CR at the buffer's end take the careful path.
+        int c;
+        if (src[plain] == '\n') {
+            ++pos_;
+            c = '\n';
+        } else if (src[plain] == '\r' && pos_ + 1 < end_ && src[plain + 1] == '\n') {
+            pos_ += 2;
+            c = '\n';
+        } else {
+            c = get_slow();
+            if (c < 0)
+                break;
+        }
+        put(c);
+    }
+    written = w;
+    return chars;
 }
 
 std::size_t InFile::read_in_place(const unsigned char*& data, std::size_t n)
@@ -309,11 +357,11 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     used_ = 0;
     int flags = O_WRONLY | O_CREAT |
                 (disposition == Disposition::append ? O_APPEND : O_TRUNC);
-    fd_ = open_not_directory(path, flags, error_);
+    struct stat st {};
+    fd_ = open_not_directory(path, flags, error_, st);
     if (fd_ < 0)
         return false;
-    struct stat st {};
-    length_at_open_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    length_at_open_ = static_cast<std::int64_t>(st.st_size);
     if (!buf_)
         buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     return true;

@@ -72,6 +72,12 @@ public:
     // how many came; fewer than n only at the end of the data.
     std::size_t read(char* dst, std::size_t n);
 
+    // Text mode: reads up to n characters as read() does and writes them to
+    // out with a CR put back before every LF, as a text file's bytes go
+    // into a bag; out needs room for 2 * n bytes. Gives the number of
+    // characters read and sets `written` to the number of bytes written.
+    std::size_t read_with_crs(unsigned char* out, std::size_t n, std::size_t& written);
+
     // Reads one line of at most `limit` characters into `line`, its line end
     // included as a single LF. A longer line comes in pieces of `limit`
     // characters without a line end; a line of exactly `limit` characters

@@ -21,6 +21,19 @@ std::uint32_t load_big_endian(const unsigned char* p)
     return word;
 }
 
+// Eight bytes as one number, the first byte highest.
+std::uint64_t load_big_endian64(const unsigned char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = ((word & 0x00000000ffffffffULL) << 32) | ((word & 0xffffffff00000000ULL) >> 32);
+        word = ((word & 0x0000ffff0000ffffULL) << 16) | ((word & 0xffff0000ffff0000ULL) >> 16);
+        word = ((word & 0x00ff00ff00ff00ffULL) << 8) | ((word & 0xff00ff00ff00ff00ULL) >> 8);
+    }
+    return word;
+}
+
 } // namespace
 
 SectionEncoder::SectionEncoder(int offset, std::string_view line_end)
@@ -44,10 +57,11 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
     }
     // A group begins at p. The run of bytes equal to block[p] ends at the
     // end of the block at the latest, and one run group takes at most 96 of
-    // them: the rest of a longer run is looked at afresh. Most group starts
-    // differ from the byte after them, which settles that no run begins
-    // there with a single test; the groups up to the next such start or the
-    // end of the line are written in a tight loop.
+    // them: the rest of a longer run is looked at afresh. At most group
+    // starts the four bytes from there are not all equal, which settles that
+    // no run begins there with a single test; the groups up to the next
+    // start that needs a closer look, or the end of the line, are written in
+    // a tight loop.
     const EncodeTable& table = table_;
     std::size_t left = groups_left_;
     while (n - p >= 3) {
@@ -55,10 +69,20 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
         // leaves the block's last three bytes to the careful step below.
         const std::size_t room = n - p >= 4 ? std::min(left, (n - p - 1) / 3) : 0;
         std::size_t g = 0;
+        // Two groups a step while eight bytes can be read.
+        const std::size_t pairs = n - p >= 8 ? std::min(room, (n - p - 2) / 3) / 2 * 2 : 0;
+        for (; g < pairs; g += 2) {
+            const std::uint64_t word = load_big_endian64(block + p + 3 * g);
+            const std::uint64_t steps = word ^ (word >> 8);
+            if (((steps >> 32) & 0xffffff) == 0 || ((steps >> 8) & 0xffffff) == 0)
+                break;
+            table.put_bits(static_cast<std::uint32_t>(word >> 40), out + kGroupChars * g);
+            table.put_bits(static_cast<std::uint32_t>(word >> 16) & 0xffffff, out + kGroupChars * (g + 1));
+        }
         for (; g < room; ++g) {
             const std::uint32_t word = load_big_endian(block + p + 3 * g);
-            if (((word ^ (word >> 8)) & 0xff0000) == 0)
-                break;   // the group's first two bytes are equal
+            if (((word ^ (word >> 8)) & 0xffffff) == 0)
+                break;   // four equal bytes: perhaps a run
             table.put_bits(word >> 8, out + kGroupChars * g);
         }
         p += 3 * g;
@@ -73,9 +97,9 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
         if (n - p < 3)
             break;
         // One group the careful way: a run may begin here, or this is the
-        // block's last group.
+        // block's last group (too short for a run).
         const unsigned char x = block[p];
-        if (block[p + 1] == x && n - p >= kMinRun) {
+        if (n - p >= kMinRun && block[p + 1] == x) {
             const std::size_t limit = std::min(n, p + kMaxRun);
             std::size_t end = p + 2;
             while (end < limit && block[end] == x)
@@ -153,13 +177,13 @@ void encode_block(SectionEncoder& encoder, const unsigned char* block, std::size
 void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, OutFile& bag,
                  const std::optional<XlateTable>& table)
 {
-    unsigned char block[kBlockBytes];
     unsigned char expanded[2 * kBlockBytes];
     std::int64_t consumed = 0;
     for (;;) {
+        // The block read and its CRs put back in one step.
         const std::int64_t want = std::min<std::int64_t>(kBlockBytes, length - consumed);
-        const std::size_t got = read_block(file, block, want);
-        const std::size_t grown = insert_crs(block, got, expanded);
+        std::size_t grown = 0;
+        const std::size_t got = want > 0 ? file.read_with_crs(expanded, static_cast<std::size_t>(want), grown) : 0;
         length += static_cast<std::int64_t>(grown - got);
         const std::size_t c = table ? xlate_apply(*table, expanded, grown) : grown;
         consumed += static_cast<std::int64_t>(c);

@@ -31,27 +31,36 @@ inline Bytes16 load(const unsigned char* p)
 } // namespace scan_detail
 #endif
 
-// The index of the first byte of p[0..n) equal to a, b or c, or n.
-inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a,
-                                  unsigned char b, unsigned char c)
+namespace scan_detail {
+
+// The index of the first byte of p[0..n) equal to a, b or c, or n; with
+// kCopy the bytes before it are copied to out on the way. A copying step
+// stores sixteen bytes before it knows how many of them count, which spares
+// a call per short stretch of text.
+template <bool kCopy>
+inline std::size_t scan_of3(const unsigned char* p, std::size_t n, unsigned char* out,
+                            unsigned char a, unsigned char b, unsigned char c)
 {
     std::size_t i = 0;
 #if defined(__GNUC__)
     if constexpr (std::endian::native == std::endian::little) {
-        using namespace scan_detail;
-        // Two vectors a step while the span is long, so that a line of a
-        // bag costs only a few tests.
-        for (; i + 32 <= n; i += 32) {
-            const Bytes16 v = load(p + i);
-            const Bytes16 w = load(p + i + 16);
-            const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c) |
-                                                          (w == a) | (w == b) | (w == c));
-            const Words2 words = reinterpret_cast<Words2>(hit);
-            if ((words[0] | words[1]) != 0)
-                break;
+        if constexpr (!kCopy) {
+            // Two vectors a step while the span is long, so that a line of
+            // a bag costs only a few tests.
+            for (; i + 32 <= n; i += 32) {
+                const Bytes16 v = load(p + i);
+                const Bytes16 w = load(p + i + 16);
+                const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c) |
+                                                              (w == a) | (w == b) | (w == c));
+                const Words2 words = reinterpret_cast<Words2>(hit);
+                if ((words[0] | words[1]) != 0)
+                    break;
+            }
         }
         for (; i + 16 <= n; i += 16) {
             const Bytes16 v = load(p + i);
+            if constexpr (kCopy)
+                std::memcpy(out + i, &v, sizeof v);
             // Each lane is all ones where the byte matches.
             const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c));
             const Words2 words = reinterpret_cast<Words2>(hit);
@@ -65,8 +74,28 @@ inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigne
     for (; i < n; ++i) {
         if (p[i] == a || p[i] == b || p[i] == c)
             return i;
+        if constexpr (kCopy)
+            out[i] = p[i];
     }
     return n;
+}
+
+} // namespace scan_detail
+
+// The index of the first byte of p[0..n) equal to a, b or c, or n.
+inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a,
+                                  unsigned char b, unsigned char c)
+{
+    return scan_detail::scan_of3<false>(p, n, nullptr, a, b, c);
+}
+
+// Copies p[0..n) to out up to, not including, the first byte equal to a, b
+// or c, and gives the number of bytes copied: that byte's index, or n. out
+// must have room for n bytes.
+inline std::size_t copy_until_of3(const unsigned char* p, std::size_t n, unsigned char* out,
+                                  unsigned char a, unsigned char b, unsigned char c)
+{
+    return scan_detail::scan_of3<true>(p, n, out, a, b, c);
 }
 
 // The index of the first byte of p[0..n) equal to a or b, or n.

@@ -7,11 +7,19 @@ namespace bag {
 
 std::size_t insert_crs(const unsigned char* in, std::size_t n, unsigned char* out)
 {
+    // The text between LFs is copied whole.
     std::size_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (in[i] == '\n')
-            out[w++] = '\r';
-        out[w++] = in[i];
+    std::size_t i = 0;
+    while (i < n) {
+        const void* found = std::memchr(in + i, '\n', n - i);
+        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - in) : n;
+        std::memcpy(out + w, in + i, lf - i);
+        w += lf - i;
+        if (lf == n)
+            break;
+        out[w++] = '\r';
+        out[w++] = '\n';
+        i = lf + 1;
     }
     return w;
 }

@@ -146,8 +146,9 @@ void FilesSection::end_bag()
 
 bool FilesSection::may_write(const std::string& path) const
 {
-    for (const std::string& other : protected_) {
-        if (bag::same_file(path, other))
+    const std::optional<bag::FileId> id = bag::file_id(path);
+    for (const bag::GuardedFile& other : protected_) {
+        if (other.is(id))
             return false;
     }
     return true;

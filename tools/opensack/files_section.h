@@ -10,6 +10,7 @@
 
 #include "bag/decode.h"
 #include "bag/dos_file.h"
+#include "bag/file_id.h"
 #include "bag/xlate.h"
 
 namespace opensack {
@@ -32,7 +33,7 @@ public:
     // Files that a carried file must never replace (the mailbag being read,
     // the envelope file, the log); a section naming one of them is handled
     // like one whose file cannot be created.
-    void protect(std::string path) { protected_.push_back(std::move(path)); }
+    void protect(std::string path) { protected_.emplace_back(std::move(path)); }
 
     // One line of the files section as read, its line end included.
     void handle(std::string_view line);
@@ -62,7 +63,7 @@ private:
     bag::OutFile out_;
     bag::SectionDecoder decoder_;
     std::string bytes_;
-    std::vector<std::string> protected_;
+    std::vector<bag::GuardedFile> protected_;
     bool write_failed_ = false;
 };
 

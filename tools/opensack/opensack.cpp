@@ -9,6 +9,7 @@
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
+#include "bag/file_id.h"
 #include "bag/host_path.h"
 #include "bag/key.h"
 #include "bag/log.h"
@@ -65,6 +66,7 @@ private:
     int status(int wanted) const { return write_failed_ ? 1 : wanted; }
 
     std::string bag_path_;
+    bag::GuardedFile bag_file_ {bag_path_};   // never to be written over
     std::string envelope_path_;
     std::string envelope_dir_;
     std::string log_path_;
@@ -124,7 +126,7 @@ bool Opener::write_info_line()
 {
     // Neither this file nor the envelope file may be the mailbag being read.
     bag::OutFile info;
-    if (bag::same_file(kInfoFile, bag_path_) ||
+    if (bag_file_.is(std::string(kInfoFile)) ||
         !info.open(kInfoFile, bag::Mode::text, bag::Disposition::truncate)) {
         bag::say("Failed to open uxed.txt...\n");
         return false;
@@ -144,7 +146,7 @@ bool Opener::write_info_line()
 bool Opener::copy_envelopes()
 {
     bag::OutFile envelope;
-    if (bag::same_file(envelope_path_, bag_path_) ||
+    if (bag_file_.is(envelope_path_) ||
         !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
         bag::say("Failed to open envelope file: " + envelope_path_ + "\n");
         return false;
