@@ -343,6 +343,7 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept
         mode_ = other.mode_;
         buf_ = std::move(other.buf_);
         used_ = std::exchange(other.used_, 0);
+        writer_ = std::move(other.writer_);
         length_at_open_ = other.length_at_open_;
         error_ = std::exchange(other.error_, 0);
     }
@@ -372,7 +373,7 @@ void OutFile::write(const char* data, std::size_t n)
     if (mode_ == Mode::binary) {
         while (n > 0) {
             if (used_ == kBufferSize)
-                flush();
+                flush_full();
             std::size_t room = std::min(kBufferSize - used_, n);
             std::memcpy(buf_.get() + used_, data, room);
             used_ += room;
@@ -386,7 +387,7 @@ void OutFile::write(const char* data, std::size_t n)
         std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
         while (plain > 0) {
             if (used_ == kBufferSize)
-                flush();
+                flush_full();
             std::size_t room = std::min(kBufferSize - used_, plain);
             std::memcpy(buf_.get() + used_, data, room);
             used_ += room;
@@ -402,19 +403,29 @@ void OutFile::write(const char* data, std::size_t n)
     }
 }
 
+void OutFile::flush_full()
+{
+    if (fd_ < 0 || error_ != 0) {
+        // Nowhere to write, or a write has failed: the data are dropped and
+        // the caller reports the error.
+        used_ = 0;
+        return;
+    }
+    if (!writer_)
+        writer_ = std::make_unique<BackgroundWriter>(fd_, kBufferSize);
+    buf_ = writer_->hand_over(std::move(buf_), used_);
+    used_ = 0;
+}
+
 bool OutFile::flush()
 {
-    std::size_t done = 0;
-    while (fd_ >= 0 && done < used_ && error_ == 0) {
-        ssize_t put = ::write(fd_, buf_.get() + done, used_ - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            error_ = put < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
+    if (writer_) {
+        const int error = writer_->wait();
+        if (error_ == 0)
+            error_ = error;
     }
+    if (fd_ >= 0 && error_ == 0 && used_ > 0)
+        error_ = write_all(fd_, buf_.get(), used_);
     // After a failure the rest is dropped: the caller reports the error.
     used_ = 0;
     return error_ == 0;
@@ -425,6 +436,7 @@ bool OutFile::close()
     if (fd_ < 0)
         return error_ == 0;
     flush();
+    writer_.reset();
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;
@@ -433,6 +445,8 @@ bool OutFile::close()
 
 bool OutFile::truncate(std::int64_t length)
 {
+    if (writer_)
+        writer_->wait();
     used_ = 0;
     if (fd_ < 0)
         return false;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "background_writer.h"
+
 namespace bag {
 
 enum class Mode { text, binary };
@@ -161,14 +163,15 @@ public:
     char* reserve(std::size_t n)
     {
         if (kBufferSize - used_ < n)
-            flush();
+            flush_full();
         return buf_.get() + used_;
     }
     void commit(std::size_t n) { used_ += n; }
     // The line end that text written in this mode gets in the file.
     std::string_view line_end() const { return mode_ == Mode::text ? "\r\n" : "\n"; }
 
-    // Hands the buffer to the system. False once any write has failed.
+    // Hands the buffer to the system and waits until every byte written
+    // so far has reached it. False once any write has failed.
     bool flush();
     // Flushes and closes; false when any write of this file failed.
     bool close();
@@ -181,10 +184,13 @@ public:
     bool truncate(std::int64_t length);
 
 private:
+    // A full buffer goes to the writer thread, started for the first one.
+    void flush_full();
+
     void put_raw(char c)
     {
         if (used_ == kBufferSize)
-            flush();
+            flush_full();
         buf_[used_++] = c;
     }
 
@@ -192,6 +198,7 @@ private:
     Mode mode_ = Mode::binary;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
+    std::unique_ptr<BackgroundWriter> writer_;
     std::int64_t length_at_open_ = 0;
     int error_ = 0;
 };

@@ -7,9 +7,11 @@ gives the input back, and prints the median times, the ratios against each
 target, and the peak resident memory of every run, with PASS or FAIL per
 target. Exit status 0 when every target passes.
 
-    bench/compare.py [--tools DIR] [--rounds N] [--keep]
+    bench/compare.py [--tools DIR] [--rounds N] [--dir TMP] [--keep]
 
-DIR holds the built tools (default: build/release/tools of this tree).
+DIR holds the built tools (default: build/release/tools of this tree). The
+temporary directory goes into TMP (default: the system's, which TMPDIR
+sets); it needs about 4 GiB.
 """
 
 import argparse
@@ -34,14 +36,22 @@ class Run:
         self.peak_kib = peak_kib
 
 
+# The peak memory that the system reports for a child includes what its
+# parent held when it started it, and this script holds more than a tool;
+# /usr/bin/time, itself small, starts the tool and reports the tool's own.
+TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
 def run(argv, cwd, stdout_path=None):
     """Runs argv in cwd, standard output to stdout_path (or nowhere), and
     gives its wall time and peak resident memory; a failure stops the script."""
+    peak_file = os.path.join(cwd, ".peak") if TIME else None
+    command = [TIME, "-f", "%M", "-o", peak_file] + argv if TIME else argv
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     try:
         start = time.perf_counter()
-        child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
-                                 stderr=subprocess.PIPE if stdout_path else subprocess.STDOUT)
+        child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=subprocess.DEVNULL)
         timer = threading.Timer(RUN_LIMIT, child.kill)
         timer.start()
         _, status, usage = os.wait4(child.pid, 0)
@@ -53,7 +63,12 @@ def run(argv, cwd, stdout_path=None):
             out.close()
     if child.returncode != 0:
         sys.exit(f"compare: {' '.join(argv)} ended with status {child.returncode}")
-    return Run(seconds, usage.ru_maxrss)
+    peak = usage.ru_maxrss
+    if peak_file:
+        with open(peak_file) as f:
+            peak = int(f.read().split()[-1])
+        os.remove(peak_file)
+    return Run(seconds, peak)
 
 
 def digest(path):
@@ -246,6 +261,27 @@ def check_text_round_trip(original, back):
 
 # ------------------------------------------------------------------ report
 
+def on_tmpfs(path):
+    """True when path lies on a file system in memory."""
+    best, kind = "", ""
+    with open("/proc/mounts") as f:
+        for line in f:
+            fields = line.split()
+            mount = fields[1]
+            if (path == mount or path.startswith(mount.rstrip("/") + "/")) and len(mount) > len(best):
+                best, kind = mount, fields[2]
+    return kind == "tmpfs"
+
+
+def copy_start(src, dst, size, append=False):
+    """Copies the first `size` bytes of src to dst (or adds them to it)."""
+    with open(src, "rb") as a, open(dst, "ab" if append else "wb") as b:
+        left = size
+        while left > 0 and (chunk := a.read(min(left, 4 * MIB))):
+            b.write(chunk)
+            left -= len(chunk)
+
+
 def machine():
     model, cores = "unknown", 0
     with open("/proc/cpuinfo") as f:
@@ -275,6 +311,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tools", default=os.path.join(here, "..", "build", "release", "tools"))
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--dir", help="where to make the temporary directory")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     args = parser.parse_args()
     tools = os.path.abspath(args.tools)
@@ -284,44 +321,46 @@ def main():
     if shutil.which("base64") is None:
         sys.exit("compare: no base64 on PATH")
 
-    work = tempfile.mkdtemp(prefix="mailbag-compare-")
+    work = tempfile.mkdtemp(prefix="mailbag-compare-", dir=args.dir)
     rng = random.Random(20261222)
     try:
         print(f"machine: {machine()}")
-        print("making inputs ...", flush=True)
-        random_file = os.path.join(work, "random.bin")
-        write_random(random_file, 256 * MIB, rng)
-        half_file = os.path.join(work, "half.bin")
-        with open(random_file, "rb") as src, open(half_file, "wb") as dst:
-            dst.write(src.read(128 * MIB))
-        text_file = os.path.join(work, "text.txt")
-        write_text(text_file, 256 * MIB, rng)
-        runs_file = os.path.join(work, "runs.bin")
-        write_runs(runs_file, 256 * MIB, rng)
-        small_file = os.path.join(work, "small.bin")
-        write_random(small_file, MIB, rng)
-        big_file = os.path.join(work, "big.bin")
-        with open(random_file, "rb") as src, open(big_file, "wb") as dst:
-            block = src.read()
-            for _ in range(4):
-                dst.write(block)
-            del block
-
+        print(f"work directory: {'memory (tmpfs)' if on_tmpfs(work) else 'disk'}")
         b = Bench(tools, work, args.rounds)
         r = args.rounds
-        print("measuring ...", flush=True)
-        binary = b.attachment("binary", random_file, "BIN", r, with_base64=True)
-        text = b.attachment("text", text_file, "TEX", r)
-        runs = b.attachment("runs", runs_file, "BIN", r)
-        half = b.attachment("half", half_file, "BIN", r)
-        small = b.attachment("1 MiB", small_file, "BIN", 1)
-        big = b.attachment("1 GiB", big_file, "BIN", 1)
-        bags = {n: b.many_bags(f"{n} bags", n, 3) for n in (50_000, 100_000)}
-        entries = {n: b.many_entries(f"{n} entries", n, 3, rng) for n in (50_000, 100_000)}
+        print("measuring (a few minutes) ...", flush=True)
+
+        # Each input is made just before its case and removed after it.
+        random_file = os.path.join(work, "random.bin")
+        write_random(random_file, 256 * MIB, rng)
+        binary = b.attachment("256 MiB random", random_file, "BIN", r, with_base64=True)
+        half_file = os.path.join(work, "half.bin")
+        copy_start(random_file, half_file, 128 * MIB)
+        half = b.attachment("128 MiB random", half_file, "BIN", r)
+        remove(half_file)
+        big_file = os.path.join(work, "big.bin")
+        for _ in range(4):
+            copy_start(random_file, big_file, 256 * MIB, append=True)
+        remove(random_file)
+        b.attachment("1 GiB", big_file, "BIN", 1)
+        remove(big_file)
+        small_file = os.path.join(work, "small.bin")
+        write_random(small_file, MIB, rng)
+        b.attachment("1 MiB", small_file, "BIN", 1)
+        text_file = os.path.join(work, "text.txt")
+        write_text(text_file, 256 * MIB, rng)
+        text = b.attachment("256 MiB text", text_file, "TEX", r)
+        remove(text_file)
+        runs_file = os.path.join(work, "runs.bin")
+        write_runs(runs_file, 256 * MIB, rng)
+        runs = b.attachment("256 MiB runs", runs_file, "BIN", r)
+        remove(runs_file)
+        bags = {n: b.many_bags(f"{n} bags", n, r) for n in (50_000, 100_000)}
+        entries = {n: b.many_entries(f"{n} entries", n, r, rng) for n in (50_000, 100_000)}
 
         print()
         print("median wall time in seconds")
-        print(f"  256 MiB random   packsack {binary['packsack']:.3f}  base64    {binary['base64']:.3f}"
+        print(f"  256 MiB random   packsack {binary['packsack']:.3f}  base64   {binary['base64']:.3f}"
               f"  opensack {binary['opensack']:.3f}  base64 -d {binary['base64 -d']:.3f}")
         print(f"  256 MiB text     packsack {text['packsack']:.3f}  opensack {text['opensack']:.3f}")
         print(f"  256 MiB runs     packsack {runs['packsack']:.3f}  opensack {runs['opensack']:.3f}")
