@@ -170,8 +170,43 @@ void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, Sink
     }
 }
 
+// A section without text rules: each line is decoded straight into the
+// output, behind the group held back from the line before, and only the
+// line's own last data group is held back in turn.
+template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sink& out)
+{
+    const std::size_t before = holding_ ? held_group_size_ : 0;
+    // Room for the held group, the line's bytes and the decoder's scratch.
+    auto* const to = reinterpret_cast<unsigned char*>(out.reserve(3 + max_line_bytes(line.size()) + 1));
+    const DecodedLine d = lines_.decode_line(line, to + before);
+    malformed_ = malformed_ || d.malformed;
+    std::size_t total = d.size;
+    if (holding_) {
+        // A tail alone at the start of this line cuts the held data group
+        // short; the line then gives no bytes, so the held ones fit.
+        const std::size_t keep = d.lead_tail && held_last_is_data_ ? tail_keeps(d.tail_char) : before;
+        if (before == 3)
+            std::memcpy(to, held_group_.data(), 3);
+        total = keep + d.size;
+        holding_ = false;
+    }
+    if (d.tail || d.size == 0) {
+        out.commit(total);
+        return true;
+    }
+    held_group_size_ = d.last_is_data ? 3 : 0;
+    if (d.last_is_data)
+        std::memcpy(held_group_.data(), to + total - 3, 3);
+    out.commit(total - held_group_size_);
+    held_last_is_data_ = d.last_is_data;
+    holding_ = true;
+    return false;
+}
+
 template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)
 {
+    if (!text_rules_)
+        return feed_bytes(line, out);
     unsigned char* chunk = room(current_, max_line_bytes(line.size()) + 1);
     const DecodedLine d = lines_.decode_line(line, chunk);
     malformed_ = malformed_ || d.malformed;
@@ -197,8 +232,13 @@ template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink
 
 template <class Sink> void SectionDecoder::cut_short_into(Sink& out)
 {
-    if (holding_)
+    if (holding_ && !text_rules_) {
+        char* const to = out.reserve(held_group_size_);
+        std::memcpy(to, held_group_.data(), held_group_size_);
+        out.commit(held_group_size_);
+    } else if (holding_) {
         settle(held_.data(), held_size_, false, out);
+    }
     holding_ = false;
 }
 

@@ -88,6 +88,7 @@ public:
 
 private:
     template <class Sink> bool feed_into(std::string_view line, Sink& out);
+    template <class Sink> bool feed_bytes(std::string_view line, Sink& out);
     template <class Sink> void cut_short_into(Sink& out);
     template <class Sink> void settle(unsigned char* chunk, std::size_t n, bool last, Sink& out);
     unsigned char* room(std::vector<unsigned char>& buffer, std::size_t n);
@@ -101,6 +102,10 @@ private:
     std::size_t held_size_ = 0;
     bool holding_ = false;
     bool held_last_is_data_ = false;
+    // Sections without text rules hold back only the last data group of a
+    // line, which a tail alone on the next line may cut short.
+    std::array<unsigned char, 3> held_group_ {};
+    std::size_t held_group_size_ = 0;
     int last_byte_ = -1;        // last data byte of the section so far, -1 before the first
     bool malformed_ = false;
 };

@@ -82,6 +82,24 @@ inline std::size_t scan_of3(const unsigned char* p, std::size_t n, unsigned char
 
 } // namespace scan_detail
 
+// True when one of the 64 bytes at p equals a, b or c: the test of a whole
+// data line of a bag at once, with no early way out.
+inline bool any_of3_in64(const unsigned char* p, unsigned char a, unsigned char b, unsigned char c)
+{
+#if defined(__GNUC__)
+    using namespace scan_detail;
+    Bytes16 hit {};
+    for (std::size_t i = 0; i < 64; i += 16) {
+        const Bytes16 v = load(p + i);
+        hit |= reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c));
+    }
+    const Words2 words = reinterpret_cast<Words2>(hit);
+    return (words[0] | words[1]) != 0;
+#else
+    return scan_detail::scan_of3<false>(p, 64, nullptr, a, b, c) < 64;
+#endif
+}
+
 // The index of the first byte of p[0..n) equal to a, b or c, or n.
 inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a,
                                   unsigned char b, unsigned char c)
