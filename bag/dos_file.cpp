@@ -180,7 +180,7 @@ std::size_t InFile::read_with_crs(unsigned char* out, std::size_t n, std::size_t
         // The bytes up to the next LF, CR or Ctrl-Z are copied as they are.
         const unsigned char* src = buf_.get() + pos_;
         const std::size_t avail = std::min(end_ - pos_, n - chars);
-        const std::size_t plain = copy_until_of3(src, avail, out + w, '\n', '\r', kCtrlZ);
+        const std::size_t plain = copy_until_of3(src, avail, end_ - pos_, out + w, '\n', '\r', kCtrlZ);
         w += plain;
         chars += plain;
         pos_ += plain;
@@ -355,6 +355,7 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept
         used_ = std::exchange(other.used_, 0);
         writer_ = std::move(other.writer_);
         length_at_open_ = other.length_at_open_;
+        cut_at_close_ = std::exchange(other.cut_at_close_, false);
         error_ = std::exchange(other.error_, 0);
     }
     return *this;
@@ -366,13 +367,17 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     mode_ = mode;
     error_ = 0;
     used_ = 0;
-    int flags = O_WRONLY | O_CREAT |
-                (disposition == Disposition::append ? O_APPEND : O_TRUNC);
+    int flags = O_WRONLY | O_CREAT;
+    if (disposition == Disposition::append)
+        flags |= O_APPEND;
+    else if (disposition == Disposition::truncate)
+        flags |= O_TRUNC;
     struct stat st {};
     fd_ = open_not_directory(path, flags, error_, st);
     if (fd_ < 0)
         return false;
     length_at_open_ = static_cast<std::int64_t>(st.st_size);
+    cut_at_close_ = disposition == Disposition::replace && S_ISREG(st.st_mode) && st.st_size > 0;
     if (!buf_)
         buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     return true;
@@ -447,6 +452,13 @@ bool OutFile::close()
         return error_ == 0;
     flush();
     writer_.reset();
+    if (cut_at_close_) {
+        // What is left of the old content goes, also after a failed write.
+        const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+        if (written >= 0 && written < length_at_open_ && ::ftruncate(fd_, written) != 0 && error_ == 0)
+            error_ = errno;
+        cut_at_close_ = false;
+    }
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;

@@ -5,7 +5,8 @@
 // lone CR as an ordinary character and stops for good at a Ctrl-Z byte;
 // writing turns every LF into CR LF. Byte mode passes everything unchanged.
 // Neither class makes a system call per byte: both move data through a
-// buffer of kBufferSize bytes.
+// buffer of kBufferSize bytes, and an output file that outgrows its buffer
+// is written on a thread of its own (background_writer.h).
 #pragma once
 
 #include <cstddef>
@@ -78,6 +79,7 @@ public:
     // out with a CR put back before every LF, as a text file's bytes go
     // into a bag; out needs room for 2 * n bytes. Gives the number of
     // characters read and sets `written` to the number of bytes written.
+    // out may be written up to 15 bytes past what counts.
     std::size_t read_with_crs(unsigned char* out, std::size_t n, std::size_t& written);
 
     // Reads one line of at most `limit` characters into `line`, its line end
@@ -125,7 +127,12 @@ private:
     int error_ = 0;
 };
 
-enum class Disposition { truncate, append };
+// truncate empties the file at once; replace writes over it from its start
+// and cuts what is left of the old content when the file is closed, which
+// gives the same file without emptying it first (some file systems write an
+// emptied and refilled file out to disk at once, which costs dearly when
+// one small file is replaced over and over); append writes after the end.
+enum class Disposition { truncate, replace, append };
 
 class OutFile {
 public:
@@ -140,8 +147,9 @@ public:
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
-    // Creates the file when it is missing; truncate empties it, append keeps
-    // what it holds and writes after it. A directory is refused.
+    // Creates the file when it is missing; truncate empties it, replace
+    // writes over it, append keeps what it holds and writes after it. A
+    // directory is refused.
     bool open(const std::string& path, Mode mode, Disposition disposition);
     bool is_open() const { return fd_ >= 0; }
 
@@ -200,6 +208,7 @@ private:
     std::size_t used_ = 0;
     std::unique_ptr<BackgroundWriter> writer_;
     std::int64_t length_at_open_ = 0;
+    bool cut_at_close_ = false;   // replace: a regular file, longer than what is written
     int error_ = 0;
 };
 

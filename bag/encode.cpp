@@ -177,7 +177,7 @@ void encode_block(SectionEncoder& encoder, const unsigned char* block, std::size
 void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, OutFile& bag,
                  const std::optional<XlateTable>& table)
 {
-    unsigned char expanded[2 * kBlockBytes];
+    unsigned char expanded[2 * kBlockBytes + 16];   // the reader's scratch at the end
     std::int64_t consumed = 0;
     for (;;) {
         // The block read and its CRs put back in one step.

@@ -28,54 +28,53 @@ inline Bytes16 load(const unsigned char* p)
     return v;
 }
 
+// The lane of the first byte of v equal to a, b or c, or 16 (on a
+// little-endian machine, where lane 0 is the lowest byte of words[0]).
+inline std::size_t first_hit(Bytes16 v, unsigned char a, unsigned char b, unsigned char c)
+{
+    // Each lane is all ones where the byte matches.
+    const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c));
+    const Words2 words = reinterpret_cast<Words2>(hit);
+    if (words[0] != 0)
+        return static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+    if (words[1] != 0)
+        return 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+    return 16;
+}
+
 } // namespace scan_detail
 #endif
 
 namespace scan_detail {
 
-// The index of the first byte of p[0..n) equal to a, b or c, or n; with
-// kCopy the bytes before it are copied to out on the way. A copying step
-// stores sixteen bytes before it knows how many of them count, which spares
-// a call per short stretch of text.
-template <bool kCopy>
-inline std::size_t scan_of3(const unsigned char* p, std::size_t n, unsigned char* out,
-                            unsigned char a, unsigned char b, unsigned char c)
+// The index of the first byte of p[0..n) equal to a, b or c, or n.
+inline std::size_t scan_of3(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
+                            unsigned char c)
 {
     std::size_t i = 0;
 #if defined(__GNUC__)
     if constexpr (std::endian::native == std::endian::little) {
-        if constexpr (!kCopy) {
-            // Two vectors a step while the span is long, so that a line of
-            // a bag costs only a few tests.
-            for (; i + 32 <= n; i += 32) {
-                const Bytes16 v = load(p + i);
-                const Bytes16 w = load(p + i + 16);
-                const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c) |
-                                                              (w == a) | (w == b) | (w == c));
-                const Words2 words = reinterpret_cast<Words2>(hit);
-                if ((words[0] | words[1]) != 0)
-                    break;
-            }
+        // Two vectors a step while the span is long, so that a line of a
+        // bag costs only a few tests.
+        for (; i + 32 <= n; i += 32) {
+            const Bytes16 v = load(p + i);
+            const Bytes16 w = load(p + i + 16);
+            const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c) | (w == a) |
+                                                          (w == b) | (w == c));
+            const Words2 words = reinterpret_cast<Words2>(hit);
+            if ((words[0] | words[1]) != 0)
+                break;
         }
         for (; i + 16 <= n; i += 16) {
-            const Bytes16 v = load(p + i);
-            if constexpr (kCopy)
-                std::memcpy(out + i, &v, sizeof v);
-            // Each lane is all ones where the byte matches.
-            const Bytes16 hit = reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c));
-            const Words2 words = reinterpret_cast<Words2>(hit);
-            if (words[0] != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
-            if (words[1] != 0)
-                return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+            const std::size_t at = first_hit(load(p + i), a, b, c);
+            if (at < 16)
+                return i + at;
         }
     }
 #endif
     for (; i < n; ++i) {
         if (p[i] == a || p[i] == b || p[i] == c)
             return i;
-        if constexpr (kCopy)
-            out[i] = p[i];
     }
     return n;
 }
@@ -96,7 +95,7 @@ inline bool any_of3_in64(const unsigned char* p, unsigned char a, unsigned char 
     const Words2 words = reinterpret_cast<Words2>(hit);
     return (words[0] | words[1]) != 0;
 #else
-    return scan_detail::scan_of3<false>(p, 64, nullptr, a, b, c) < 64;
+    return scan_detail::scan_of3(p, 64, a, b, c) < 64;
 #endif
 }
 
@@ -104,16 +103,39 @@ inline bool any_of3_in64(const unsigned char* p, unsigned char a, unsigned char 
 inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a,
                                   unsigned char b, unsigned char c)
 {
-    return scan_detail::scan_of3<false>(p, n, nullptr, a, b, c);
+    return scan_detail::scan_of3(p, n, a, b, c);
 }
 
 // Copies p[0..n) to out up to, not including, the first byte equal to a, b
-// or c, and gives the number of bytes copied: that byte's index, or n. out
-// must have room for n bytes.
-inline std::size_t copy_until_of3(const unsigned char* p, std::size_t n, unsigned char* out,
-                                  unsigned char a, unsigned char b, unsigned char c)
+// or c, and gives the number of bytes copied: that byte's index, or n.
+// Each step copies sixteen bytes before it knows how many of them count,
+// which spares a call per short stretch of text: p must be readable for
+// `readable` bytes (at least n), and out writable for n + 15. Steps that
+// would read past `readable` go a byte at a time.
+inline std::size_t copy_until_of3(const unsigned char* p, std::size_t n, std::size_t readable,
+                                  unsigned char* out, unsigned char a, unsigned char b, unsigned char c)
 {
-    return scan_detail::scan_of3<true>(p, n, out, a, b, c);
+    std::size_t i = 0;
+#if defined(__GNUC__)
+    if constexpr (std::endian::native == std::endian::little) {
+        using namespace scan_detail;
+        for (; i < n && i + 16 <= readable; i += 16) {
+            const Bytes16 v = load(p + i);
+            std::memcpy(out + i, &v, sizeof v);
+            const std::size_t at = first_hit(v, a, b, c);
+            if (at < 16)
+                return i + at < n ? i + at : n;
+        }
+        if (i >= n)
+            return n;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a || p[i] == b || p[i] == c)
+            return i;
+        out[i] = p[i];
+    }
+    return n;
 }
 
 // The index of the first byte of p[0..n) equal to a or b, or n.

@@ -28,6 +28,7 @@ import time
 
 MIB = 1 << 20
 RUN_LIMIT = 300  # seconds; a run that takes longer is killed
+LINEAR_NOISE = 0.05  # what a ratio of times may stray from 2 on a busy machine
 
 
 class Run:
@@ -135,118 +136,153 @@ def write_list(path, entries):
 
 # ------------------------------------------------------------------ cases
 
-class Bench:
-    def __init__(self, tools, work, rounds):
+class Tools:
+    """Runs the tools and base64, keeping each one's peak memory per case."""
+
+    def __init__(self, tools):
         self.packsack = os.path.join(tools, "packsack", "packsack")
         self.opensack = os.path.join(tools, "opensack", "opensack")
-        self.work = work
-        self.rounds = rounds
         self.peaks = {}   # (tool, case) -> peak KiB over its runs
 
-    def note_peak(self, tool, case, r):
+    def timed(self, tool, case, argv, cwd, stdout_path=None):
+        # What earlier runs wrote goes to disk first, so that no run pays
+        # for the write-back of another's output.
+        os.sync()
+        r = run(argv, cwd, stdout_path)
         key = (tool, case)
         self.peaks[key] = max(self.peaks.get(key, 0), r.peak_kib)
+        return r.seconds
 
     def pack(self, case, list_path, bag_path):
         remove(bag_path)
-        r = run([self.packsack, "measurement", list_path, bag_path], self.work)
-        self.note_peak("packsack", case, r)
-        return r
+        return self.timed("packsack", case, [self.packsack, "measurement", list_path, bag_path],
+                          os.path.dirname(list_path))
 
     def open(self, case, bag_path, out_dir):
         shutil.rmtree(out_dir, ignore_errors=True)
         os.mkdir(out_dir)
-        r = run([self.opensack, bag_path, os.path.join(out_dir, "envelope.txt")], out_dir)
-        self.note_peak("opensack", case, r)
-        return r
+        return self.timed("opensack", case, [self.opensack, bag_path, os.path.join(out_dir, "envelope.txt")],
+                          out_dir)
 
-    def attachment(self, case, path, entry_kind, rounds, with_base64=False):
-        """Medians of packsack and opensack on a bag carrying one file (and
-        of base64 and base64 -d on the same file), each round trip checked."""
-        name = os.path.basename(path)
-        case_dir = os.path.join(self.work, case)
-        os.mkdir(case_dir)
-        carried = os.path.join(case_dir, name)
-        os.link(path, carried)
-        list_path = os.path.join(case_dir, "list.txt")
-        write_list(list_path, [f"FILE/{entry_kind}:{name}"])
-        bag_path = os.path.join(case_dir, "mail.bag")
-        out_dir = os.path.join(case_dir, "out")
-        encoded = os.path.join(case_dir, "file.b64")
-        decoded = os.path.join(case_dir, "file.dec")
-        want = digest(path)
-        times = {"packsack": [], "opensack": [], "base64": [], "base64 -d": []}
-        for _ in range(rounds):
-            times["packsack"].append(self.pack(case, list_path, bag_path).seconds)
-            if with_base64:
-                remove(encoded)
-                r = run(["base64", path], case_dir, encoded)
-                self.note_peak("base64", case, r)
-                times["base64"].append(r.seconds)
-            times["opensack"].append(self.open(case, bag_path, out_dir).seconds)
-            back = os.path.join(out_dir, name)
-            if entry_kind == "TEX":
-                check_text_round_trip(path, back)
-            elif digest(back) != want:
-                sys.exit(f"compare: {case}: opensack did not give the file back")
-            if with_base64:
-                remove(decoded)
-                r = run(["base64", "-d", encoded], case_dir, decoded)
-                self.note_peak("base64 -d", case, r)
-                times["base64 -d"].append(r.seconds)
-                if digest(decoded) != want:
-                    sys.exit(f"compare: {case}: base64 -d did not give the file back")
-        shutil.rmtree(case_dir)
-        return {tool: statistics.median(t) for tool, t in times.items() if t}
 
-    def many_bags(self, case, count, rounds):
-        """opensack on a mailbag file of `count` small bags."""
-        case_dir = os.path.join(self.work, case)
-        os.mkdir(case_dir)
-        with open(os.path.join(case_dir, "note.txt"), "wb") as f:
+class Attachment:
+    """A bag carrying one file: packsack and opensack (and base64 and
+    base64 -d on the same file), each round trip checked."""
+
+    def __init__(self, tools, work, case, path, entry_kind, with_base64=False):
+        self.tools, self.case, self.kind, self.with_base64 = tools, case, entry_kind, with_base64
+        self.path = path
+        self.name = os.path.basename(path)
+        self.dir = os.path.join(work, case)
+        os.mkdir(self.dir)
+        os.link(path, os.path.join(self.dir, self.name))
+        self.list = os.path.join(self.dir, "list.txt")
+        write_list(self.list, [f"FILE/{entry_kind}:{self.name}"])
+        self.bag = os.path.join(self.dir, "mail.bag")
+        self.out = os.path.join(self.dir, "out")
+        self.encoded = os.path.join(self.dir, "file.b64")
+        self.decoded = os.path.join(self.dir, "file.dec")
+        self.want = digest(path)
+        self.times = {"packsack": [], "opensack": [], "base64": [], "base64 -d": []}
+
+    def round(self):
+        t, c = self.tools, self.case
+        self.times["packsack"].append(t.pack(c, self.list, self.bag))
+        if self.with_base64:
+            remove(self.encoded)
+            self.times["base64"].append(t.timed("base64", c, ["base64", self.path], self.dir, self.encoded))
+        self.times["opensack"].append(t.open(c, self.bag, self.out))
+        back = os.path.join(self.out, self.name)
+        if self.kind == "TEX":
+            check_text_round_trip(self.path, back)
+        elif digest(back) != self.want:
+            sys.exit(f"compare: {c}: opensack did not give the file back")
+        shutil.rmtree(self.out)
+        if self.with_base64:
+            remove(self.decoded)
+            self.times["base64 -d"].append(
+                t.timed("base64 -d", c, ["base64", "-d", self.encoded], self.dir, self.decoded))
+            if digest(self.decoded) != self.want:
+                sys.exit(f"compare: {c}: base64 -d did not give the file back")
+            remove(self.decoded)
+
+    def medians(self):
+        shutil.rmtree(self.dir)
+        return {tool: statistics.median(t) for tool, t in self.times.items() if t}
+
+
+class ManyBags:
+    """opensack on a mailbag file of many small bags."""
+
+    def __init__(self, tools, work, count):
+        self.tools, self.count, self.case = tools, count, f"{count} bags"
+        self.dir = os.path.join(work, self.case)
+        os.mkdir(self.dir)
+        with open(os.path.join(self.dir, "note.txt"), "wb") as f:
             f.write(b"A short note.\r\n" * 20)
-        list_path = os.path.join(case_dir, "list.txt")
+        list_path = os.path.join(self.dir, "list.txt")
         write_list(list_path, ["FILE/TEX:note.txt"])
-        one = os.path.join(case_dir, "one.bag")
-        run([self.packsack, "one bag", list_path, one], case_dir)
+        one = os.path.join(self.dir, "one.bag")
+        run([tools.packsack, "one bag", list_path, one], self.dir)
         with open(one, "rb") as f:
             bag = f.read()
-        bag_path = os.path.join(case_dir, "mail.bag")
-        with open(bag_path, "wb") as f:
+        self.bag = os.path.join(self.dir, "mail.bag")
+        with open(self.bag, "wb") as f:
             for _ in range(count):
                 f.write(bag)
-        out_dir = os.path.join(case_dir, "out")
-        times = [self.open(case, bag_path, out_dir).seconds for _ in range(rounds)]
-        with open(os.path.join(out_dir, "envelope.txt"), "rb") as f:
-            if f.read().count(b"FILE/TEX:note.txt") != count:
-                sys.exit(f"compare: {case}: opensack did not unpack every bag")
-        shutil.rmtree(case_dir)
-        return statistics.median(times)
+        self.out = os.path.join(self.dir, "out")
+        self.times = []
 
-    def many_entries(self, case, count, rounds, rng):
-        """packsack and opensack on one bag of `count` entries, which name
-        1000 small files in turn."""
-        case_dir = os.path.join(self.work, case)
-        os.mkdir(case_dir)
-        files = []
+    def round(self):
+        self.times.append(self.tools.open(self.case, self.bag, self.out))
+        with open(os.path.join(self.out, "envelope.txt"), "rb") as f:
+            if f.read().count(b"FILE/TEX:note.txt") != self.count:
+                sys.exit(f"compare: {self.case}: opensack did not unpack every bag")
+
+    def medians(self):
+        shutil.rmtree(self.dir)
+        return statistics.median(self.times)
+
+
+class ManyEntries:
+    """packsack and opensack on one bag whose entries name 1000 small files
+    in turn."""
+
+    def __init__(self, tools, work, count, rng):
+        self.tools, self.case = tools, f"{count} entries"
+        self.dir = os.path.join(work, self.case)
+        os.mkdir(self.dir)
+        self.files = []
         for k in range(1000):
             name = f"f{k:04d}.bin"
-            with open(os.path.join(case_dir, name), "wb") as f:
+            with open(os.path.join(self.dir, name), "wb") as f:
                 f.write(rng.randbytes(rng.randint(20, 600)))
-            files.append(name)
-        list_path = os.path.join(case_dir, "list.txt")
-        write_list(list_path, [f"FILE/BIN:{files[k % len(files)]}" for k in range(count)])
-        bag_path = os.path.join(case_dir, "mail.bag")
-        out_dir = os.path.join(case_dir, "out")
-        packs, opens = [], []
-        for _ in range(rounds):
-            packs.append(self.pack(case, list_path, bag_path).seconds)
-            opens.append(self.open(case, bag_path, out_dir).seconds)
-        for name in files[:: 97]:
-            if digest(os.path.join(out_dir, name)) != digest(os.path.join(case_dir, name)):
-                sys.exit(f"compare: {case}: opensack did not give {name} back")
-        shutil.rmtree(case_dir)
-        return statistics.median(packs), statistics.median(opens)
+            self.files.append(name)
+        self.list = os.path.join(self.dir, "list.txt")
+        write_list(self.list, [f"FILE/BIN:{self.files[k % len(self.files)]}" for k in range(count)])
+        self.bag = os.path.join(self.dir, "mail.bag")
+        self.out = os.path.join(self.dir, "out")
+        self.packs, self.opens = [], []
+
+    def round(self):
+        self.packs.append(self.tools.pack(self.case, self.list, self.bag))
+        self.opens.append(self.tools.open(self.case, self.bag, self.out))
+        for name in self.files[::97]:
+            if digest(os.path.join(self.out, name)) != digest(os.path.join(self.dir, name)):
+                sys.exit(f"compare: {self.case}: opensack did not give {name} back")
+
+    def medians(self):
+        shutil.rmtree(self.dir)
+        return statistics.median(self.packs), statistics.median(self.opens)
+
+
+def measure(cases, rounds):
+    """Runs the cases' rounds interleaved, so that a change in the machine's
+    load during the run falls on all of them alike."""
+    os.sync()
+    for _ in range(rounds):
+        for case in cases:
+            case.round()
 
 
 def check_text_round_trip(original, back):
@@ -326,38 +362,47 @@ def main():
     try:
         print(f"machine: {machine()}")
         print(f"work directory: {'memory (tmpfs)' if on_tmpfs(work) else 'disk'}")
-        b = Bench(tools, work, args.rounds)
+        runner = Tools(tools)
         r = args.rounds
         print("measuring (a few minutes) ...", flush=True)
 
-        # Each input is made just before its case and removed after it.
-        random_file = os.path.join(work, "random.bin")
-        write_random(random_file, 256 * MIB, rng)
-        binary = b.attachment("256 MiB random", random_file, "BIN", r, with_base64=True)
-        half_file = os.path.join(work, "half.bin")
-        copy_start(random_file, half_file, 128 * MIB)
-        half = b.attachment("128 MiB random", half_file, "BIN", r)
-        remove(half_file)
-        big_file = os.path.join(work, "big.bin")
-        for _ in range(4):
-            copy_start(random_file, big_file, 256 * MIB, append=True)
-        remove(random_file)
-        b.attachment("1 GiB", big_file, "BIN", 1)
-        remove(big_file)
+        # The memory check: the same tools on 1 MiB and on 1 GiB.
         small_file = os.path.join(work, "small.bin")
         write_random(small_file, MIB, rng)
-        b.attachment("1 MiB", small_file, "BIN", 1)
+        big_file = os.path.join(work, "big.bin")
+        write_random(big_file, 256 * MIB, rng)
+        for _ in range(3):
+            copy_start(big_file, big_file, 256 * MIB, append=True)
+        memory = [Attachment(runner, work, "1 MiB", small_file, "BIN"), Attachment(runner, work, "1 GiB", big_file, "BIN")]
+        measure(memory, 1)
+        for case in memory:
+            case.medians()
+        remove(small_file, big_file)
+
+        # Speed: random, text and runs of 256 MiB, and 128 MiB for the cost
+        # of doubling the size.
+        random_file = os.path.join(work, "random.bin")
+        write_random(random_file, 256 * MIB, rng)
+        half_file = os.path.join(work, "half.bin")
+        copy_start(random_file, half_file, 128 * MIB)
         text_file = os.path.join(work, "text.txt")
         write_text(text_file, 256 * MIB, rng)
-        text = b.attachment("256 MiB text", text_file, "TEX", r)
-        remove(text_file)
         runs_file = os.path.join(work, "runs.bin")
         write_runs(runs_file, 256 * MIB, rng)
-        runs = b.attachment("256 MiB runs", runs_file, "BIN", r)
-        remove(runs_file)
-        bags = {n: b.many_bags(f"{n} bags", n, r) for n in (50_000, 100_000)}
-        entries = {n: b.many_entries(f"{n} entries", n, r, rng) for n in (50_000, 100_000)}
+        speed = [Attachment(runner, work, "256 MiB random", random_file, "BIN", with_base64=True),
+                 Attachment(runner, work, "128 MiB random", half_file, "BIN"),
+                 Attachment(runner, work, "256 MiB text", text_file, "TEX"),
+                 Attachment(runner, work, "256 MiB runs", runs_file, "BIN")]
+        measure(speed, r)
+        binary, half, text, runs = (case.medians() for case in speed)
+        remove(random_file, half_file, text_file, runs_file)
 
+        # Many bags in a file, many entries in a bag.
+        counts = (50_000, 100_000)
+        many = [ManyBags(runner, work, n) for n in counts] + [ManyEntries(runner, work, n, rng) for n in counts]
+        measure(many, r)
+        bags = {n: case.medians() for n, case in zip(counts, many[:2])}
+        entries = {n: case.medians() for n, case in zip(counts, many[2:])}
         print()
         print("median wall time in seconds")
         print(f"  256 MiB random   packsack {binary['packsack']:.3f}  base64   {binary['base64']:.3f}"
@@ -371,7 +416,7 @@ def main():
             print(f"  {n:>7} entries  packsack {p:.3f}  opensack {o:.3f}")
         print()
         print("peak resident memory in KiB")
-        for (tool, case), kib in b.peaks.items():
+        for (tool, case), kib in runner.peaks.items():
             print(f"  {tool:<9} {case:<16} {kib:>8}")
         print()
 
@@ -387,17 +432,23 @@ def main():
             ratio = runs[tool] / binary[tool]
             rep.target(f"{tool} 256 MiB runs / 256 MiB random (time)", f"{ratio:.2f}x", "< 1x", ratio < 1)
         for tool in ("packsack", "opensack"):
-            one, giga = b.peaks[(tool, "1 MiB")], b.peaks[(tool, "1 GiB")]
+            one, giga = runner.peaks[(tool, "1 MiB")], runner.peaks[(tool, "1 GiB")]
             rep.target(f"{tool} peak memory, 1 MiB / 1 GiB attachment (KiB)", f"{one}/{giga}",
                        "<= 8192 each, same", max(one, giga) <= 8192 and abs(giga - one) <= 256)
+        # Work that is linear takes twice the time for twice the input, give
+        # or take the noise of a shared machine; a cost that grows faster
+        # (a quadratic one gives 4x) stands out well beyond that.
+        linear = f"<= 2x (+{LINEAR_NOISE:.0%} noise)"
+        bound = 2 * (1 + LINEAR_NOISE)
         for tool in ("packsack", "opensack"):
             ratio = binary[tool] / half[tool]
-            rep.target(f"{tool} attachment 256 / 128 MiB (time)", f"{ratio:.2f}x", "<= 2x", ratio <= 2)
+            rep.target(f"{tool} attachment 256 / 128 MiB (time)", f"{ratio:.2f}x", linear, ratio <= bound)
         ratio = bags[100_000] / bags[50_000]
-        rep.target("opensack 100,000 / 50,000 bags in a file (time)", f"{ratio:.2f}x", "<= 2x", ratio <= 2)
+        rep.target("opensack 100,000 / 50,000 bags in a file (time)", f"{ratio:.2f}x", linear, ratio <= bound)
         for k, tool in enumerate(("packsack", "opensack")):
             ratio = entries[100_000][k] / entries[50_000][k]
-            rep.target(f"{tool} 100,000 / 50,000 entries in a bag (time)", f"{ratio:.2f}x", "<= 2x", ratio <= 2)
+            rep.target(f"{tool} 100,000 / 50,000 entries in a bag (time)", f"{ratio:.2f}x", linear,
+                       ratio <= bound)
         print()
         print("all targets met" if rep.failed == 0 else f"{rep.failed} target(s) missed")
         return 0 if rep.failed == 0 else 1

@@ -87,7 +87,7 @@ void FilesSection::on_record(std::string_view line)
     state_ = State::data;
     decoder_.start(record_type_);
     if (!may_write(path_) ||
-        !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, bag::Disposition::truncate)) {
+        !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, bag::Disposition::replace)) {
         bag::say("Failed to open file: " + path_ + "\n");
         return;
     }

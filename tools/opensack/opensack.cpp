@@ -127,7 +127,7 @@ bool Opener::write_info_line()
     // Neither this file nor the envelope file may be the mailbag being read.
     bag::OutFile info;
     if (bag_file_.is(std::string(kInfoFile)) ||
-        !info.open(kInfoFile, bag::Mode::text, bag::Disposition::truncate)) {
+        !info.open(kInfoFile, bag::Mode::text, bag::Disposition::replace)) {
         bag::say("Failed to open uxed.txt...\n");
         return false;
     }
