@@ -3,7 +3,12 @@
 
 #include "scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -204,6 +209,67 @@ std::size_t InFile::read_with_crs(unsigned char* out, std::size_t n, std::size_t
     }
     written = w;
     return chars;
+}
+
+std::size_t InFile::read_text_in_place(unsigned char*& data, std::size_t n, std::size_t& written)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes a step, the step's LFs and Ctrl-Zs as bit masks. A
+    // character begins at every byte but the LF of a CR LF pair; the block
+    // ends with its n-th character, a CR LF pair taking its LF along. A lone
+    // LF (which gets a CR) or a Ctrl-Z (which ends the text) in the block
+    // sends the caller the careful way. The block's bytes lie within 2n + 1
+    // bytes, so the steps stay inside the buffer.
+    constexpr std::size_t kStep = 16;
+    if (mode_ != Mode::text || pending_ >= 0 || n == 0 || n > 96 || end_ - pos_ < 2 * 96 + kStep)
+        return 0;
+    unsigned char* const p = buf_.get() + pos_;
+    const __m128i lf_v = _mm_set1_epi8('\n');
+    const __m128i z_v = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+    std::size_t chars = 0;
+    for (std::size_t i = 0;; i += kStep) {
+        __m128i v;
+        std::memcpy(&v, p + i, sizeof v);
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_v)));
+        const auto z = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, z_v)));
+        // The lanes where the n-th character would begin if no pair's LF
+        // came before it in this step; each such LF moves it on by one.
+        std::size_t last = n - chars - 1;
+        std::size_t pairs = 0;
+        for (unsigned rest = lf; rest != 0; rest &= rest - 1) {
+            const auto j = static_cast<std::size_t>(std::countr_zero(rest));
+            if (i + j == 0 || p[i + j - 1] != '\r') {
+                if (j <= last)
+                    return 0;   // a lone LF in the block
+                continue;
+            }
+            ++pairs;
+            if (j <= last)
+                ++last;
+        }
+        if (last >= kStep) {
+            // The block goes on past this step.
+            if (z != 0)
+                return 0;
+            chars += kStep - pairs;
+            continue;
+        }
+        std::size_t end = i + last + 1;
+        if (p[end - 1] == '\r' && p[end] == '\n')
+            ++end;
+        if ((z & ((2u << last) - 1)) != 0)
+            return 0;   // a Ctrl-Z in the block
+        data = p;
+        written = end;
+        pos_ += end;
+        return n;
+    }
+#else
+    (void)data;
+    (void)n;
+    (void)written;
+    return 0;
+#endif
 }
 
 std::size_t InFile::read_in_place(const unsigned char*& data, std::size_t n)

@@ -82,6 +82,15 @@ public:
     // out may be written up to 15 bytes past what counts.
     std::size_t read_with_crs(unsigned char* out, std::size_t n, std::size_t& written);
 
+    // Text mode: the next n characters (at most 96) without a copy, when
+    // their bytes as they lie in the buffer are exactly what read_with_crs()
+    // would write: all their line ends CR LF, no Ctrl-Z, the buffer holding
+    // them whole with room to spare. Then `data` points at them (they may
+    // be changed there, and stay valid until the next call on this file),
+    // `written` is their length in bytes, they count as read, and n is
+    // given; otherwise nothing is read and 0 is given.
+    std::size_t read_text_in_place(unsigned char*& data, std::size_t n, std::size_t& written);
+
     // Reads one line of at most `limit` characters into `line`, its line end
     // included as a single LF. A longer line comes in pieces of `limit`
     // characters without a line end; a line of exactly `limit` characters

@@ -180,14 +180,20 @@ void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, Out
     unsigned char expanded[2 * kBlockBytes + 16];   // the reader's scratch at the end
     std::int64_t consumed = 0;
     for (;;) {
-        // The block read and its CRs put back in one step.
+        // The block read and its CRs put back in one step; most blocks of
+        // a DOS text need no change at all and are taken where they lie.
         const std::int64_t want = std::min<std::int64_t>(kBlockBytes, length - consumed);
         std::size_t grown = 0;
-        const std::size_t got = want > 0 ? file.read_with_crs(expanded, static_cast<std::size_t>(want), grown) : 0;
+        unsigned char* block = nullptr;
+        std::size_t got = want > 0 ? file.read_text_in_place(block, static_cast<std::size_t>(want), grown) : 0;
+        if (got == 0) {
+            block = expanded;
+            got = want > 0 ? file.read_with_crs(expanded, static_cast<std::size_t>(want), grown) : 0;
+        }
         length += static_cast<std::int64_t>(grown - got);
-        const std::size_t c = table ? xlate_apply(*table, expanded, grown) : grown;
+        const std::size_t c = table ? xlate_apply(*table, block, grown) : grown;
         consumed += static_cast<std::int64_t>(c);
-        encode_block(encoder, expanded, c, bag);
+        encode_block(encoder, block, c, bag);
         if (c == 0 || consumed >= length)
             break;
     }

@@ -99,6 +99,35 @@ inline bool any_of3_in64(const unsigned char* p, unsigned char a, unsigned char 
 #endif
 }
 
+// True when two bytes equal to c stand side by side in p[0..n).
+inline bool has_pair_of(const unsigned char* p, std::size_t n, unsigned char c)
+{
+    std::size_t i = 0;
+#if defined(__GNUC__)
+    using namespace scan_detail;
+    if (n >= 17) {
+        // Each step tests the pairs that begin in sixteen places; the last
+        // step overlaps the one before rather than leaving a rest.
+        for (;; i += 16) {
+            if (i + 17 > n)
+                i = n - 17;
+            const Bytes16 here = load(p + i);
+            const Bytes16 next = load(p + i + 1);
+            const Words2 words = reinterpret_cast<Words2>((here == c) & (next == c));
+            if ((words[0] | words[1]) != 0)
+                return true;
+            if (i + 17 == n)
+                return false;
+        }
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (p[i] == c && p[i + 1] == c)
+            return true;
+    }
+    return false;
+}
+
 // The index of the first byte of p[0..n) equal to a, b or c, or n.
 inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a,
                                   unsigned char b, unsigned char c)

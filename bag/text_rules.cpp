@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "scan.h"
+
 namespace bag {
 
 std::size_t insert_crs(const unsigned char* in, std::size_t n, unsigned char* out)
@@ -37,6 +39,12 @@ std::size_t ReaderText::put_chunk(unsigned char* chunk, std::size_t n, char* out
         n = xlate_apply(*table_, chunk, n);
     if (n == 0)
         return 0;
+    if (!(chunk[0] == '\r' && last_written_cr_ && n > 1) && !has_pair_of(chunk, n, '\r')) {
+        // The common chunk, whose CRs all stay (CR LF line ends), in one copy.
+        std::memcpy(out, chunk, n);
+        last_written_cr_ = chunk[n - 1] == '\r';
+        return n;
+    }
     // Only CRs can be dropped: the bytes between them are copied whole.
     std::size_t w = 0;
     std::size_t i = 0;

@@ -146,7 +146,8 @@ TEST(CodecFastPaths, TextsWithEveryLineEnd)
     int n = 0;
     for (const std::string& end : ends) {
         for (std::size_t line : {0u, 1u, 46u, 47u, 63u, 95u, 96u}) {
-            for (std::size_t size : {95u, 96u, 97u, 290u}) {
+            // Long enough, too, for blocks that are taken where they lie.
+            for (std::size_t size : {95u, 96u, 97u, 290u, 1000u}) {
                 std::string file;
                 for (std::size_t k = 0; file.size() < size; ++k) {
                     file.append(line, static_cast<char>("aeqz \xe9"[k % 6]));
@@ -160,6 +161,23 @@ TEST(CodecFastPaths, TextsWithEveryLineEnd)
                                   file, 1, n % 2 == 0 ? bag::kDefaultOffset : kKeyOffset, table});
                 ++n;
             }
+        }
+    }
+}
+
+TEST(CodecFastPaths, CtrlZAndLoneLfAtEveryPlaceOfABlock)
+{
+    // The third block of a text of CR LF lines holds a Ctrl-Z or a lone LF
+    // at each of its places in turn.
+    std::string lines;
+    for (std::size_t k = 0; lines.size() < 600; ++k)
+        lines += std::string(k % 23, static_cast<char>('a' + k % 26)) + "\r\n";
+    for (const char* mark : {"\x1a", "\n"}) {
+        for (std::size_t at = 2 * 96 - 2; at < 3 * 96 + 2; ++at) {
+            std::string file = lines;
+            file.insert(at, mark);
+            expect_agreement({testing::PrintToString(std::string(mark)) + " at " + std::to_string(at), file,
+                              1, bag::kDefaultOffset, std::nullopt});
         }
     }
 }
