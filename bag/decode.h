@@ -42,7 +42,7 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
 
 class LineDecoder {
 public:
-    explicit LineDecoder(int offset) : table_(offset) {}
+    explicit LineDecoder(int offset) : table_(offset), offset_(static_cast<unsigned char>(offset)) {}
 
     // Decodes one data line without its line end into out, which has room
     // for max_line_bytes(line.size()). Groups begin every four characters;
@@ -57,6 +57,7 @@ private:
     DecodedLine decode_carefully(std::string_view line, unsigned char* out) const;
 
     DecodeTable table_;
+    unsigned char offset_;
 };
 
 // Decodes the data lines of one file section in order and gives the bytes
