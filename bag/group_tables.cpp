@@ -26,14 +26,15 @@ const EncodeTable& encode_table(int offset)
     return *table;
 }
 
-DecodeTable::DecodeTable(int offset) : pairs(), values(group_values(offset))
+DecodeTable::DecodeTable(int offset)
+    : pairs(std::make_unique<std::array<std::uint16_t, 65536>>()), values(group_values(offset))
 {
     for (unsigned first = 0; first < 256; ++first) {
         const bool special = first == kRunMark || is_tail(static_cast<unsigned char>(first));
         for (unsigned second = 0; second < 256; ++second) {
             const unsigned char chars[2] = {static_cast<unsigned char>(first),
                                             static_cast<unsigned char>(second)};
-            pairs[pair_at(chars)] = static_cast<std::uint16_t>(
+            (*pairs)[pair_at(chars)] = static_cast<std::uint16_t>(
                 (values[first] << 6) | values[second] | (special ? kSpecialPair : 0));
         }
     }

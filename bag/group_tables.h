@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace bag {
 
@@ -55,7 +56,9 @@ const EncodeTable& encode_table(int offset);
 struct DecodeTable {
     // For the two characters at p as they lie in memory: their 12 bits,
     // and kSpecialPair when the first is special.
-    std::array<std::uint16_t, 65536> pairs;
+    // On the heap: kept apart from the decoder's state, which every line
+    // touches, and from the stack.
+    std::unique_ptr<std::array<std::uint16_t, 65536>> pairs;
     // Each character's 6-bit value, for the careful path.
     std::array<unsigned char, 256> values;
 
@@ -75,7 +78,8 @@ struct DecodeTable {
     // special character is plain data.
     std::uint32_t bits(const unsigned char* s) const
     {
-        return (std::uint32_t {pairs[pair_at(s)]} << 12) | (pairs[pair_at(s + 2)] & 0xfffu);
+        const auto& table = *pairs;
+        return (std::uint32_t {table[pair_at(s)]} << 12) | (table[pair_at(s + 2)] & 0xfffu);
     }
     static constexpr std::uint32_t kSpecialBits = std::uint32_t {kSpecialPair} << 12;
 };
