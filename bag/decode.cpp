@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "dos_file.h"
@@ -221,9 +222,19 @@ void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, Sink
 // line's own last data group is held back in turn.
 template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sink& out)
 {
+    // A file keeps the held group in its buffer, uncommitted, where the next
+    // line's bytes follow it; other outputs get it copied back.
+    constexpr bool kInPlace = std::is_same_v<Sink, OutFile>;
     const std::size_t before = holding_ ? held_group_size_ : 0;
     // Room for the held group, the line's bytes and the decoder's scratch.
-    auto* const to = reinterpret_cast<unsigned char*>(out.reserve(3 + max_line_bytes(line.size()) + 1));
+    const std::size_t room = 3 + max_line_bytes(line.size()) + 1;
+    unsigned char* to;
+    if constexpr (kInPlace) {
+        to = reinterpret_cast<unsigned char*>(out.reserve_after(before, room));
+    } else {
+        to = reinterpret_cast<unsigned char*>(out.reserve(room));
+        std::memcpy(to, held_group_.data(), before);
+    }
     const DecodedLine d = lines_.decode_line(line, to + before);
     malformed_ = malformed_ || d.malformed;
     std::size_t total = d.size;
@@ -231,8 +242,6 @@ template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sin
         // A tail alone at the start of this line cuts the held data group
         // short; the line then gives no bytes, so the held ones fit.
         const std::size_t keep = d.lead_tail && held_last_is_data_ ? tail_keeps(d.tail_char) : before;
-        if (before == 3)
-            std::memcpy(to, held_group_.data(), 3);
         total = keep + d.size;
         holding_ = false;
     }
@@ -241,8 +250,10 @@ template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sin
         return true;
     }
     held_group_size_ = d.last_is_data ? 3 : 0;
-    if (d.last_is_data)
-        std::memcpy(held_group_.data(), to + total - 3, 3);
+    if constexpr (!kInPlace) {
+        if (d.last_is_data)
+            std::memcpy(held_group_.data(), to + total - 3, 3);
+    }
     out.commit(total - held_group_size_);
     held_last_is_data_ = d.last_is_data;
     holding_ = true;
@@ -279,8 +290,12 @@ template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink
 template <class Sink> void SectionDecoder::cut_short_into(Sink& out)
 {
     if (holding_ && !text_rules_) {
-        char* const to = out.reserve(held_group_size_);
-        std::memcpy(to, held_group_.data(), held_group_size_);
+        if constexpr (std::is_same_v<Sink, OutFile>) {
+            out.reserve_after(held_group_size_, 0);
+        } else {
+            char* const to = out.reserve(held_group_size_);
+            std::memcpy(to, held_group_.data(), held_group_size_);
+        }
         out.commit(held_group_size_);
     } else if (holding_) {
         settle(held_.data(), held_size_, false, out);

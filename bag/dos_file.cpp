@@ -334,7 +334,7 @@ bool InFile::read_line(std::string& line, std::size_t limit)
     }
 }
 
-bool InFile::read_line(std::string_view& line, std::string& spare, std::size_t limit)
+bool InFile::read_line_view(std::string_view& line, std::string& spare, std::size_t limit)
 {
     if (pending_ < 0 && pos_ < end_ && limit > 0) {
         // The common line lies whole in the buffer, ends with LF or CR LF
@@ -343,16 +343,6 @@ bool InFile::read_line(std::string_view& line, std::string& spare, std::size_t l
         const std::size_t room = std::min(end_ - pos_, limit);
         const unsigned char cr = mode_ == Mode::text ? '\r' : '\n';
         const unsigned char ctrl_z = mode_ == Mode::text ? kCtrlZ : '\n';
-        // Most lines of a bag are data lines of 64 characters: one test
-        // tells such a line from the rest.
-        constexpr std::size_t kData = 64;
-        if (mode_ == Mode::text && room > kData + 1 && src[kData] == '\r' && src[kData + 1] == '\n' &&
-            !any_of3_in64(src, '\n', '\r', kCtrlZ)) {
-            src[kData] = '\n';
-            line = std::string_view(reinterpret_cast<const char*>(src), kData + 1);
-            pos_ += kData + 2;
-            return true;
-        }
         const std::size_t k = find_first_of3(src, room, '\n', cr, ctrl_z);
         if (k < room && src[k] == '\n') {
             line = std::string_view(reinterpret_cast<const char*>(src), k + 1);

@@ -11,11 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "background_writer.h"
+#include "scan.h"
 
 namespace bag {
 
@@ -102,7 +104,22 @@ public:
     // `line` then points into the file's buffer (a CR LF end shows as its
     // LF alone) and stays valid until the next call on this file; otherwise
     // the line is read into `spare` and `line` points there.
-    bool read_line(std::string_view& line, std::string& spare, std::size_t limit);
+    bool read_line(std::string_view& line, std::string& spare, std::size_t limit)
+    {
+        // Most lines of a bag are data lines of 64 characters and CR LF:
+        // one test, made here, tells such a line from the rest.
+        constexpr std::size_t kData = 64;
+        if (mode_ == Mode::text && pending_ < 0 && limit > kData && end_ - pos_ > kData + 1) {
+            unsigned char* src = buf_.get() + pos_;
+            if (src[kData] == '\r' && src[kData + 1] == '\n' && !any_of3_in64(src, '\n', '\r', kCtrlZ)) {
+                src[kData] = '\n';
+                line = std::string_view(reinterpret_cast<const char*>(src), kData + 1);
+                pos_ += kData + 2;
+                return true;
+            }
+        }
+        return read_line_view(line, spare, limit);
+    }
 
     // Byte mode: up to n bytes straight from the buffer, without a copy, as
     // if read(). Fewer come when the buffer holds fewer (it is refilled
@@ -125,6 +142,7 @@ private:
     int get_slow();
     bool fill();
     bool line_end_after_limit(std::string& line);
+    bool read_line_view(std::string_view& line, std::string& spare, std::size_t limit);
 
     int fd_ = -1;
     Mode mode_ = Mode::binary;
@@ -184,6 +202,20 @@ public:
         return buf_.get() + used_;
     }
     void commit(std::size_t n) { used_ += n; }
+    // reserve() for n bytes behind `held` bytes (at most 16) that were put
+    // at the end of the buffer but not handed over: they stay in front of
+    // the room, moved to the start of a fresh buffer when the buffer is
+    // flushed first. Gives where the held bytes stand.
+    char* reserve_after(std::size_t held, std::size_t n)
+    {
+        if (kBufferSize - used_ < held + n) {
+            char keep[16];
+            std::memcpy(keep, buf_.get() + used_, held);
+            flush_full();
+            std::memcpy(buf_.get() + used_, keep, held);
+        }
+        return buf_.get() + used_;
+    }
     // The line end that text written in this mode gets in the file.
     std::string_view line_end() const { return mode_ == Mode::text ? "\r\n" : "\n"; }
 

@@ -38,7 +38,7 @@ FilesSection::FilesSection(FilesSettings settings)
 {
 }
 
-void FilesSection::handle(std::string_view line)
+void FilesSection::handle_other(std::string_view line)
 {
     switch (state_) {
     case State::no_section:

@@ -10,6 +10,7 @@
 
 #include "bag/decode.h"
 #include "bag/dos_file.h"
+#include "bag/envelope.h"
 #include "bag/file_id.h"
 #include "bag/xlate.h"
 
@@ -35,8 +36,18 @@ public:
     // like one whose file cannot be created.
     void protect(std::string path) { protected_.emplace_back(std::move(path)); }
 
-    // One line of the files section as read, its line end included.
-    void handle(std::string_view line);
+    // One line of the files section as read, its line end included. The
+    // data line of a section being decoded into its file, most lines of a
+    // bag, goes straight to the decoder.
+    void handle(std::string_view line)
+    {
+        if (state_ == State::data && mode_ != DecodeMode::keep_encoded && out_.is_open()) {
+            if (decoder_.feed(bag::line_text(line), out_))
+                end_section();
+            return;
+        }
+        handle_other(line);
+    }
 
     // The bag ends: a section still open is cut short and closed, and the
     // body mode ends with it.
@@ -48,6 +59,7 @@ public:
 private:
     enum class State { no_section, header_seen, data };
 
+    void handle_other(std::string_view line);
     void on_header(std::string_view line);
     void on_record(std::string_view line);
     void on_data(std::string_view line);
