@@ -104,7 +104,8 @@ private:
     bool holding_ = false;
     bool held_last_is_data_ = false;
     // Sections without text rules hold back only the last data group of a
-    // line, which a tail alone on the next line may cut short.
+    // line, which a tail alone on the next line may cut short: here, or,
+    // when the output is a file, uncommitted at the end of its buffer.
     std::array<unsigned char, 3> held_group_ {};
     std::size_t held_group_size_ = 0;
     int last_byte_ = -1;        // last data byte of the section so far, -1 before the first

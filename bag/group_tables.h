@@ -1,12 +1,13 @@
 // Lookup tables for the data groups of one character offset.
 //
 // The encoder takes three bytes as two 12-bit halves and looks up the two
-// characters of each half at once; the decoder looks up each character's
-// 6-bit value already shifted into its place among the group's 24 bits.
-// The decoder's table for a group's first character also marks the
-// characters that change the meaning of a group start (the run mark and the
-// tail characters), so that a line of plain data groups is told from the
-// rest with one test per line.
+// characters of each half at once; the decoder takes a group's four
+// characters as two pairs and looks up the 12 bits of each pair (where the
+// processor has no vector unit for it, and for the groups of a line beyond
+// its last sixteen characters). The table of pairs also marks the pairs
+// whose first character changes the meaning of a group start (the run mark
+// and the tail characters), so that a line of plain data groups is told
+// from the rest with one test per line.
 #pragma once
 
 #include <array>
@@ -47,17 +48,13 @@ struct EncodeTable {
 // uses one offset for all its sections.
 const EncodeTable& encode_table(int offset);
 
-// The decoder's tables. Its fast path takes the four characters of a group
-// as two pairs and looks up the 12 bits of each pair at once; the table of
-// pairs marks the pairs whose first character would change the meaning of
-// a group start (the run mark and the tail characters). Only the pairs of
-// the 64 characters of an offset are ever looked up in plain data, so the
-// part of the table in use stays small.
+// The decoder's tables. Only the pairs of the 64 characters of an offset
+// are ever looked up in plain data, so the part of the table of pairs in
+// use stays small.
 struct DecodeTable {
     // For the two characters at p as they lie in memory: their 12 bits,
-    // and kSpecialPair when the first is special.
-    // On the heap: kept apart from the decoder's state, which every line
-    // touches, and from the stack.
+    // and kSpecialPair when the first is special. On the heap: kept apart
+    // from the decoder's state, which every line touches, and off the stack.
     std::unique_ptr<std::array<std::uint16_t, 65536>> pairs;
     // Each character's 6-bit value, for the careful path.
     std::array<unsigned char, 256> values;
