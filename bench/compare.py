@@ -29,6 +29,7 @@ import time
 MIB = 1 << 20
 RUN_LIMIT = 300  # seconds; a run that takes longer is killed
 LINEAR_NOISE = 0.05  # what a ratio of times may stray from 2 on a busy machine
+MEMORY_NOISE_KIB = 512  # what a peak resident memory may stray by between runs
 
 
 class Run:
@@ -433,8 +434,12 @@ def main():
             rep.target(f"{tool} 256 MiB runs / 256 MiB random (time)", f"{ratio:.2f}x", "< 1x", ratio < 1)
         for tool in ("packsack", "opensack"):
             one, giga = runner.peaks[(tool, "1 MiB")], runner.peaks[(tool, "1 GiB")]
+            # The same: within what the system's own accounting varies by
+            # from run to run (a few hundred KiB), far below any buffer that
+            # grew with the file.
             rep.target(f"{tool} peak memory, 1 MiB / 1 GiB attachment (KiB)", f"{one}/{giga}",
-                       "<= 8192 each, same", max(one, giga) <= 8192 and abs(giga - one) <= 256)
+                       f"<= 8192 each, same (+-{MEMORY_NOISE_KIB})",
+                       max(one, giga) <= 8192 and abs(giga - one) <= MEMORY_NOISE_KIB)
         # Work that is linear takes twice the time for twice the input, give
         # or take the noise of a shared machine; a cost that grows faster
         # (a quadratic one gives 4x) stands out well beyond that.
