@@ -102,6 +102,13 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
         if (n - p >= kMinRun && block[p + 1] == x) {
             const std::size_t limit = std::min(n, p + kMaxRun);
             std::size_t end = p + 2;
+            // Eight bytes a step while they all equal x, then one at a time.
+            const std::uint64_t all_x = x * 0x0101010101010101ULL;
+            for (std::uint64_t word; end + 8 <= limit; end += 8) {
+                std::memcpy(&word, block + end, sizeof word);
+                if (word != all_x)
+                    break;
+            }
             while (end < limit && block[end] == x)
                 ++end;
             if (end - p >= kMinRun) {
