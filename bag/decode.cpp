@@ -2,15 +2,109 @@
 // the section decoder that holds back each line's bytes for its tail.
 #include "decode.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "dos_file.h"
 #include "envelope.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bag {
 
+namespace {
+
+// Writes the three bytes of a group's 24 bits at out, with one store of
+// four bytes: the fourth byte is scratch that the next group overwrites or
+// that lands in the caller's room.
+void put_three(std::uint32_t bits, unsigned char* out)
+{
+    std::uint32_t word = bits << 8;
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+        word = __builtin_bswap32(word);
+#else
+        word = (word >> 24) | ((word >> 8) & 0xff00) | ((word << 8) & 0xff0000) | (word << 24);
+#endif
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+} // namespace
+
 DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) const
+{
+    // Most lines are whole data groups with no run mark or tail at any group
+    // start: they are decoded blindly and checked once at the end; a line
+    // of any other kind is decoded again the careful way.
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    if (n > 0 && n % kGroupChars == 0) {
+        std::uint32_t seen = 0;
+        unsigned char* o = out;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Four groups a step, all in vector registers. The 64 characters of
+        // an offset are consecutive codes, so a value is the code minus the
+        // offset (its low six bits). Each group's three bytes are put
+        // together in place, in memory order, and the four groups are packed
+        // into twelve bytes. A group start is special when its code lies
+        // between the run mark and DEL.
+        const __m128i offset = _mm_set1_epi8(static_cast<char>(offset_));
+        const __m128i six_bits = _mm_set1_epi8(0x3f);
+        const __m128i mark = _mm_set1_epi8(static_cast<char>(kRunMark));
+        const __m128i four = _mm_set1_epi8(kTailNone - kRunMark);
+        const __m128i starts = _mm_set1_epi32(0xff);
+        const auto mask32 = [](std::uint32_t m) { return _mm_set1_epi32(static_cast<int>(m)); };
+        const __m128i low_lane = _mm_set_epi32(0, 0xffffff, 0, 0xffffff);
+        const __m128i high_lane = _mm_set_epi32(0xffffff, 0, 0xffffff, 0);
+        __m128i special = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16, o += 12) {
+            __m128i c;
+            std::memcpy(&c, s + i, sizeof c);
+            const __m128i above = _mm_sub_epi8(c, mark);
+            special = _mm_or_si128(special, _mm_and_si128(starts, _mm_cmpeq_epi8(_mm_min_epu8(above, four), above)));
+            // Bytes 0 to 3 of each lane: the values v0 v1 v2 v3.
+            const __m128i v = _mm_and_si128(_mm_sub_epi8(c, offset), six_bits);
+            // b0 = v0 << 2 | v1 >> 4, b1 = (v1 & 15) << 4 | v2 >> 2,
+            // b2 = (v2 & 3) << 6 | v3, each in the lane's byte of its own.
+            __m128i g = _mm_slli_epi32(_mm_and_si128(v, mask32(0xff)), 2);
+            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 12), mask32(0x3)));
+            g = _mm_or_si128(g, _mm_slli_epi32(_mm_and_si128(v, mask32(0x0f00)), 4));
+            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 10), mask32(0x0f00)));
+            g = _mm_or_si128(g, _mm_slli_epi32(_mm_and_si128(v, mask32(0x030000)), 6));
+            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 8), mask32(0x3f0000)));
+            // Two groups to each half: the upper one moved down next to the
+            // lower, then both halves stored, the second overlapping.
+            const __m128i packed = _mm_or_si128(_mm_and_si128(g, low_lane),
+                                                _mm_srli_epi64(_mm_and_si128(g, high_lane), 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_unpackhi_epi64(packed, packed));
+        }
+        if (_mm_movemask_epi8(special) != 0)
+            return decode_carefully(line, out);
+#endif
+        for (; i < n; i += kGroupChars, o += 3) {
+            const std::uint32_t bits = table_.bits(s + i);
+            seen |= bits;
+            put_three(bits, o);
+        }
+        if ((seen & DecodeTable::kSpecialBits) == 0) {
+            DecodedLine r;
+            r.size = n / kGroupChars * 3;
+            r.last_is_data = true;
+            return r;
+        }
+    }
+    return decode_carefully(line, out);
+}
+
+DecodedLine LineDecoder::decode_carefully(std::string_view line, unsigned char* out) const
 {
     DecodedLine r;
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
@@ -34,12 +128,11 @@ DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) 
             r.size += run.count;
             r.last_is_data = false;
         } else {
-            const unsigned v0 = values_[s[i]], v1 = values_[s[i + 1]];
-            const unsigned v2 = values_[s[i + 2]], v3 = values_[s[i + 3]];
-            const unsigned char bytes[3] = {
-                static_cast<unsigned char>((v0 << 2) | (v1 >> 4)),
-                static_cast<unsigned char>(((v1 & 15) << 4) | (v2 >> 2)),
-                static_cast<unsigned char>(((v2 & 3) << 6) | v3)};
+            const std::uint32_t bits = (table_.values[s[i]] << 18) | (table_.values[s[i + 1]] << 12) |
+                                       (table_.values[s[i + 2]] << 6) | table_.values[s[i + 3]];
+            const unsigned char bytes[3] = {static_cast<unsigned char>(bits >> 16),
+                                            static_cast<unsigned char>(bits >> 8),
+                                            static_cast<unsigned char>(bits)};
             const std::size_t keep = last ? tail_keeps(s[i + kGroupChars]) : 3;
             std::memcpy(out + r.size, bytes, keep);
             r.size += keep;
@@ -81,9 +174,31 @@ unsigned char* SectionDecoder::room(std::vector<unsigned char>& buffer, std::siz
     return buffer.data();
 }
 
+namespace {
+
+// Appends to a string through the same calls as a file's buffer takes.
+class AppendTo {
+public:
+    explicit AppendTo(std::string& text) : text_(text) {}
+    char* reserve(std::size_t n)
+    {
+        base_ = text_.size();
+        text_.resize(base_ + n);
+        return text_.data() + base_;
+    }
+    void commit(std::size_t n) { text_.resize(base_ + n); }
+
+private:
+    std::string& text_;
+    std::size_t base_ = 0;
+};
+
+} // namespace
+
 // Writes one chunk: the bytes of one data line, with the closing Ctrl-Z
 // added to the chunk of the line that ended the data.
-void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, std::string& out)
+template <class Sink>
+void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, Sink& out)
 {
     if (n > 0)
         last_byte_ = chunk[n - 1];
@@ -91,14 +206,64 @@ void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, std:
         chunk[n++] = kCtrlZ;
         last_byte_ = kCtrlZ;
     }
-    if (text_rules_)
-        text_.put_chunk(chunk, n, out);
-    else
-        out.append(reinterpret_cast<const char*>(chunk), n);
+    if (n == 0)
+        return;
+    char* const to = out.reserve(n);
+    if (text_rules_) {
+        out.commit(text_.put_chunk(chunk, n, to));
+    } else {
+        std::memcpy(to, chunk, n);
+        out.commit(n);
+    }
 }
 
-bool SectionDecoder::feed(std::string_view line, std::string& out)
+// A section without text rules: each line is decoded straight into the
+// output, behind the group held back from the line before, and only the
+// line's own last data group is held back in turn.
+template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sink& out)
 {
+    // A file keeps the held group in its buffer, uncommitted, where the next
+    // line's bytes follow it; other outputs get it copied back.
+    constexpr bool kInPlace = std::is_same_v<Sink, OutFile>;
+    const std::size_t before = holding_ ? held_group_size_ : 0;
+    // Room for the held group, the line's bytes and the decoder's scratch.
+    const std::size_t room = 3 + max_line_bytes(line.size()) + 1;
+    unsigned char* to;
+    if constexpr (kInPlace) {
+        to = reinterpret_cast<unsigned char*>(out.reserve_after(before, room));
+    } else {
+        to = reinterpret_cast<unsigned char*>(out.reserve(room));
+        std::memcpy(to, held_group_.data(), before);
+    }
+    const DecodedLine d = lines_.decode_line(line, to + before);
+    malformed_ = malformed_ || d.malformed;
+    std::size_t total = d.size;
+    if (holding_) {
+        // A tail alone at the start of this line cuts the held data group
+        // short; the line then gives no bytes, so the held ones fit.
+        const std::size_t keep = d.lead_tail && held_last_is_data_ ? tail_keeps(d.tail_char) : before;
+        total = keep + d.size;
+        holding_ = false;
+    }
+    if (d.tail || d.size == 0) {
+        out.commit(total);
+        return true;
+    }
+    held_group_size_ = d.last_is_data ? 3 : 0;
+    if constexpr (!kInPlace) {
+        if (d.last_is_data)
+            std::memcpy(held_group_.data(), to + total - 3, 3);
+    }
+    out.commit(total - held_group_size_);
+    held_last_is_data_ = d.last_is_data;
+    holding_ = true;
+    return false;
+}
+
+template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)
+{
+    if (!text_rules_)
+        return feed_bytes(line, out);
     unsigned char* chunk = room(current_, max_line_bytes(line.size()) + 1);
     const DecodedLine d = lines_.decode_line(line, chunk);
     malformed_ = malformed_ || d.malformed;
@@ -122,11 +287,36 @@ bool SectionDecoder::feed(std::string_view line, std::string& out)
     return false;
 }
 
-void SectionDecoder::cut_short(std::string& out)
+template <class Sink> void SectionDecoder::cut_short_into(Sink& out)
 {
-    if (holding_)
+    if (holding_ && !text_rules_) {
+        if constexpr (std::is_same_v<Sink, OutFile>) {
+            out.reserve_after(held_group_size_, 0);
+        } else {
+            char* const to = out.reserve(held_group_size_);
+            std::memcpy(to, held_group_.data(), held_group_size_);
+        }
+        out.commit(held_group_size_);
+    } else if (holding_) {
         settle(held_.data(), held_size_, false, out);
+    }
     holding_ = false;
 }
+
+bool SectionDecoder::feed(std::string_view line, std::string& out)
+{
+    AppendTo sink(out);
+    return feed_into(line, sink);
+}
+
+bool SectionDecoder::feed(std::string_view line, OutFile& out) { return feed_into(line, out); }
+
+void SectionDecoder::cut_short(std::string& out)
+{
+    AppendTo sink(out);
+    cut_short_into(sink);
+}
+
+void SectionDecoder::cut_short(OutFile& out) { cut_short_into(out); }
 
 } // namespace bag

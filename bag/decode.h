@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_file.h"
+#include "group_tables.h"
 #include "groups.h"
 #include "text_rules.h"
 #include "xlate.h"
@@ -40,7 +42,7 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
 
 class LineDecoder {
 public:
-    explicit LineDecoder(int offset) : values_(group_values(offset)) {}
+    explicit LineDecoder(int offset) : table_(offset), offset_(static_cast<unsigned char>(offset)) {}
 
     // Decodes one data line without its line end into out, which has room
     // for max_line_bytes(line.size()). Groups begin every four characters;
@@ -52,7 +54,10 @@ public:
     DecodedLine decode_line(std::string_view line, unsigned char* out) const;
 
 private:
-    std::array<unsigned char, 256> values_;
+    DecodedLine decode_carefully(std::string_view line, unsigned char* out) const;
+
+    DecodeTable table_;
+    unsigned char offset_;
 };
 
 // Decodes the data lines of one file section in order and gives the bytes
@@ -71,16 +76,22 @@ public:
     // section's data: it carried the tail character, or it stood for no
     // bytes at all (an empty line).
     bool feed(std::string_view line, std::string& out);
+    // The same, with the bytes written into a file's buffer.
+    bool feed(std::string_view line, OutFile& out);
 
     // Ends a section whose data were cut short (by the end of the bag or of
     // the file): the bytes held back are settled as whole groups.
     void cut_short(std::string& out);
+    void cut_short(OutFile& out);
 
     // True when a data line of this section ended inside a group.
     bool malformed() const { return malformed_; }
 
 private:
-    void settle(unsigned char* chunk, std::size_t n, bool last, std::string& out);
+    template <class Sink> bool feed_into(std::string_view line, Sink& out);
+    template <class Sink> bool feed_bytes(std::string_view line, Sink& out);
+    template <class Sink> void cut_short_into(Sink& out);
+    template <class Sink> void settle(unsigned char* chunk, std::size_t n, bool last, Sink& out);
     unsigned char* room(std::vector<unsigned char>& buffer, std::size_t n);
 
     LineDecoder lines_;
@@ -92,6 +103,11 @@ private:
     std::size_t held_size_ = 0;
     bool holding_ = false;
     bool held_last_is_data_ = false;
+    // Sections without text rules hold back only the last data group of a
+    // line, which a tail alone on the next line may cut short: here, or,
+    // when the output is a file, uncommitted at the end of its buffer.
+    std::array<unsigned char, 3> held_group_ {};
+    std::size_t held_group_size_ = 0;
     int last_byte_ = -1;        // last data byte of the section so far, -1 before the first
     bool malformed_ = false;
 };

@@ -1,7 +1,14 @@
 // Buffered DOS text and byte files over POSIX descriptors.
 #include "dos_file.h"
 
+#include "scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,8 +21,9 @@ namespace bag {
 namespace {
 
 // Opens `path` and refuses a directory, which the tools must report as a
-// file they cannot open rather than read or write as if it were one.
-int open_not_directory(const std::string& path, int flags, int& error)
+// file they cannot open rather than read or write as if it were one. `st`
+// gets the file's status (all zero when it cannot be told).
+int open_not_directory(const std::string& path, int flags, int& error, struct stat& st)
 {
     int fd;
     do {
@@ -25,7 +33,7 @@ int open_not_directory(const std::string& path, int flags, int& error)
         error = errno;
         return -1;
     }
-    struct stat st {};
+    st = {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         error = EISDIR;
@@ -63,11 +71,12 @@ bool InFile::open(const std::string& path, Mode mode)
 {
     close();
     mode_ = mode;
-    fd_ = open_not_directory(path, O_RDONLY, error_);
+    struct stat st {};
+    fd_ = open_not_directory(path, O_RDONLY, error_, st);
     if (fd_ < 0)
         return false;
     if (!buf_)
-        buf_ = std::make_unique<unsigned char[]>(kBufferSize);
+        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
     return true;
 }
 
@@ -139,16 +148,10 @@ std::size_t InFile::read(char* dst, std::size_t n)
             break;
         std::size_t avail = std::min(end_ - pos_, n - done);
         const unsigned char* src = buf_.get() + pos_;
-        if (mode_ == Mode::binary) {
-            std::memcpy(dst + done, src, avail);
-            pos_ += avail;
-            done += avail;
-            continue;
-        }
-        // Copy up to the first CR or Ctrl-Z, which need the slow path.
-        std::size_t plain = 0;
-        while (plain < avail && src[plain] != '\r' && src[plain] != kCtrlZ)
-            ++plain;
+        // In text mode only CR and Ctrl-Z need the careful path; the bytes
+        // before the first of them are copied as they stand.
+        const std::size_t plain =
+            mode_ == Mode::binary ? avail : find_first_of2(src, avail, '\r', kCtrlZ);
         std::memcpy(dst + done, src, plain);
         pos_ += plain;
         done += plain;
@@ -162,25 +165,201 @@ std::size_t InFile::read(char* dst, std::size_t n)
     return done;
 }
 
+std::size_t InFile::read_with_crs(unsigned char* out, std::size_t n, std::size_t& written)
+{
+    std::size_t chars = 0;
+    std::size_t w = 0;
+    auto put = [&](int c) {
+        if (c == '\n')
+            out[w++] = '\r';
+        out[w++] = static_cast<unsigned char>(c);
+        ++chars;
+    };
+    if (n > 0 && pending_ >= 0) {
+        put(pending_);
+        pending_ = -1;
+    }
+    while (chars < n) {
+        if (pos_ == end_ && !fill())
+            break;
+        // The bytes up to the next LF, CR or Ctrl-Z are copied as they are.
+        const unsigned char* src = buf_.get() + pos_;
+        const std::size_t avail = std::min(end_ - pos_, n - chars);
+        const std::size_t plain = copy_until_of3(src, avail, end_ - pos_, out + w, '\n', '\r', kCtrlZ);
+        w += plain;
+        chars += plain;
+        pos_ += plain;
+        if (plain == avail)
+            continue;
+        // A line end, LF or CR LF within the buffer, is read here; a Ctrl-Z,
+        // a lone CR and a CR at the buffer's end take the careful path.
+        int c;
+        if (src[plain] == '\n') {
+            ++pos_;
+            c = '\n';
+        } else if (src[plain] == '\r' && pos_ + 1 < end_ && src[plain + 1] == '\n') {
+            pos_ += 2;
+            c = '\n';
+        } else {
+            c = get_slow();
+            if (c < 0)
+                break;
+        }
+        put(c);
+    }
+    written = w;
+    return chars;
+}
+
+std::size_t InFile::read_text_in_place(unsigned char*& data, std::size_t n, std::size_t& written)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes a step, the step's LFs and Ctrl-Zs as bit masks. A
+    // character begins at every byte but the LF of a CR LF pair; the block
+    // ends with its n-th character, a CR LF pair taking its LF along. A lone
+    // LF (which gets a CR) or a Ctrl-Z (which ends the text) in the block
+    // sends the caller the careful way. The block's bytes lie within 2n + 1
+    // bytes, so the steps stay inside the buffer.
+    constexpr std::size_t kStep = 16;
+    if (mode_ != Mode::text || pending_ >= 0 || n == 0 || n > 96 || end_ - pos_ < 2 * 96 + kStep)
+        return 0;
+    unsigned char* const p = buf_.get() + pos_;
+    const __m128i lf_v = _mm_set1_epi8('\n');
+    const __m128i z_v = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+    std::size_t chars = 0;
+    for (std::size_t i = 0;; i += kStep) {
+        __m128i v;
+        std::memcpy(&v, p + i, sizeof v);
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_v)));
+        const auto z = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, z_v)));
+        // The lanes where the n-th character would begin if no pair's LF
+        // came before it in this step; each such LF moves it on by one.
+        std::size_t last = n - chars - 1;
+        std::size_t pairs = 0;
+        for (unsigned rest = lf; rest != 0; rest &= rest - 1) {
+            const auto j = static_cast<std::size_t>(std::countr_zero(rest));
+            if (i + j == 0 || p[i + j - 1] != '\r') {
+                if (j <= last)
+                    return 0;   // a lone LF in the block
+                continue;
+            }
+            ++pairs;
+            if (j <= last)
+                ++last;
+        }
+        if (last >= kStep) {
+            // The block goes on past this step.
+            if (z != 0)
+                return 0;
+            chars += kStep - pairs;
+            continue;
+        }
+        std::size_t end = i + last + 1;
+        if (p[end - 1] == '\r' && p[end] == '\n')
+            ++end;
+        if ((z & ((2u << last) - 1)) != 0)
+            return 0;   // a Ctrl-Z in the block
+        data = p;
+        written = end;
+        pos_ += end;
+        return n;
+    }
+#else
+    (void)data;
+    (void)n;
+    (void)written;
+    return 0;
+#endif
+}
+
+std::size_t InFile::read_in_place(const unsigned char*& data, std::size_t n)
+{
+    if (n == 0)
+        return 0;
+    if (pending_ >= 0) {
+        // A character looked at with peek() is no longer in the buffer.
+        buf_[--pos_] = static_cast<unsigned char>(pending_);
+        pending_ = -1;
+    }
+    if (pos_ == end_ && !fill())
+        return 0;
+    const std::size_t got = std::min(end_ - pos_, n);
+    data = buf_.get() + pos_;
+    pos_ += got;
+    return got;
+}
+
+// A line cut at `limit` characters keeps a line end that follows at once.
+bool InFile::line_end_after_limit(std::string& line)
+{
+    if (peek() == '\n') {
+        pending_ = -1;
+        line.push_back('\n');
+    }
+    return true;
+}
+
 bool InFile::read_line(std::string& line, std::size_t limit)
 {
     line.clear();
+    if (limit == 0)
+        limit = std::string::npos;   // no limit: a line runs to its end
+    const unsigned char cr = mode_ == Mode::text ? '\r' : '\n';
+    const unsigned char ctrl_z = mode_ == Mode::text ? kCtrlZ : '\n';
     for (;;) {
-        int c = get();
+        int c;
+        if (pending_ >= 0 || (pos_ == end_ && !fill())) {
+            c = get();
+        } else {
+            // Copy the characters up to the first one that ends or changes
+            // the line, at most up to the limit.
+            const unsigned char* src = buf_.get() + pos_;
+            const std::size_t room = std::min(end_ - pos_, limit - line.size());
+            const std::size_t plain = find_first_of3(src, room, '\n', cr, ctrl_z);
+            line.append(reinterpret_cast<const char*>(src), plain);
+            pos_ += plain;
+            if (line.size() == limit)
+                return line_end_after_limit(line);
+            if (plain == room)
+                continue;
+            c = get();
+        }
         if (c < 0)
             return !line.empty();
         line.push_back(static_cast<char>(c));
         if (c == '\n')
             return true;
-        if (line.size() == limit) {
-            // A line of exactly `limit` characters keeps its line end.
-            if (peek() == '\n') {
-                pending_ = -1;
-                line.push_back('\n');
-            }
+        if (line.size() == limit)
+            return line_end_after_limit(line);
+    }
+}
+
+bool InFile::read_line_view(std::string_view& line, std::string& spare, std::size_t limit)
+{
+    if (pending_ < 0 && pos_ < end_ && limit > 0) {
+        // The common line lies whole in the buffer, ends with LF or CR LF
+        // and holds no CR or Ctrl-Z of its own: it is given where it lies.
+        unsigned char* src = buf_.get() + pos_;
+        const std::size_t room = std::min(end_ - pos_, limit);
+        const unsigned char cr = mode_ == Mode::text ? '\r' : '\n';
+        const unsigned char ctrl_z = mode_ == Mode::text ? kCtrlZ : '\n';
+        const std::size_t k = find_first_of3(src, room, '\n', cr, ctrl_z);
+        if (k < room && src[k] == '\n') {
+            line = std::string_view(reinterpret_cast<const char*>(src), k + 1);
+            pos_ += k + 1;
+            return true;
+        }
+        if (k < room && src[k] == '\r' && pos_ + k + 1 < end_ && src[k + 1] == '\n') {
+            // The CR LF pair is read as one LF: the LF takes the CR's place.
+            src[k] = '\n';
+            line = std::string_view(reinterpret_cast<const char*>(src), k + 1);
+            pos_ += k + 2;
             return true;
         }
     }
+    const bool got = read_line(spare, limit);
+    line = spare;
+    return got;
 }
 
 std::int64_t InFile::tell() const
@@ -230,7 +409,9 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept
         mode_ = other.mode_;
         buf_ = std::move(other.buf_);
         used_ = std::exchange(other.used_, 0);
+        writer_ = std::move(other.writer_);
         length_at_open_ = other.length_at_open_;
+        cut_at_close_ = std::exchange(other.cut_at_close_, false);
         error_ = std::exchange(other.error_, 0);
     }
     return *this;
@@ -242,15 +423,19 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     mode_ = mode;
     error_ = 0;
     used_ = 0;
-    int flags = O_WRONLY | O_CREAT |
-                (disposition == Disposition::append ? O_APPEND : O_TRUNC);
-    fd_ = open_not_directory(path, flags, error_);
+    int flags = O_WRONLY | O_CREAT;
+    if (disposition == Disposition::append)
+        flags |= O_APPEND;
+    else if (disposition == Disposition::truncate)
+        flags |= O_TRUNC;
+    struct stat st {};
+    fd_ = open_not_directory(path, flags, error_, st);
     if (fd_ < 0)
         return false;
-    struct stat st {};
-    length_at_open_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    length_at_open_ = static_cast<std::int64_t>(st.st_size);
+    cut_at_close_ = disposition == Disposition::replace && S_ISREG(st.st_mode) && st.st_size > 0;
     if (!buf_)
-        buf_ = std::make_unique<char[]>(kBufferSize);
+        buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     return true;
 }
 
@@ -259,7 +444,7 @@ void OutFile::write(const char* data, std::size_t n)
     if (mode_ == Mode::binary) {
         while (n > 0) {
             if (used_ == kBufferSize)
-                flush();
+                flush_full();
             std::size_t room = std::min(kBufferSize - used_, n);
             std::memcpy(buf_.get() + used_, data, room);
             used_ += room;
@@ -273,7 +458,7 @@ void OutFile::write(const char* data, std::size_t n)
         std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
         while (plain > 0) {
             if (used_ == kBufferSize)
-                flush();
+                flush_full();
             std::size_t room = std::min(kBufferSize - used_, plain);
             std::memcpy(buf_.get() + used_, data, room);
             used_ += room;
@@ -289,19 +474,29 @@ void OutFile::write(const char* data, std::size_t n)
     }
 }
 
+void OutFile::flush_full()
+{
+    if (fd_ < 0 || error_ != 0) {
+        // Nowhere to write, or a write has failed: the data are dropped and
+        // the caller reports the error.
+        used_ = 0;
+        return;
+    }
+    if (!writer_)
+        writer_ = std::make_unique<BackgroundWriter>(fd_, kBufferSize);
+    buf_ = writer_->hand_over(std::move(buf_), used_);
+    used_ = 0;
+}
+
 bool OutFile::flush()
 {
-    std::size_t done = 0;
-    while (fd_ >= 0 && done < used_ && error_ == 0) {
-        ssize_t put = ::write(fd_, buf_.get() + done, used_ - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            error_ = put < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
+    if (writer_) {
+        const int error = writer_->wait();
+        if (error_ == 0)
+            error_ = error;
     }
+    if (fd_ >= 0 && error_ == 0 && used_ > 0)
+        error_ = write_all(fd_, buf_.get(), used_);
     // After a failure the rest is dropped: the caller reports the error.
     used_ = 0;
     return error_ == 0;
@@ -312,6 +507,14 @@ bool OutFile::close()
     if (fd_ < 0)
         return error_ == 0;
     flush();
+    writer_.reset();
+    if (cut_at_close_) {
+        // What is left of the old content goes, also after a failed write.
+        const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+        if (written >= 0 && written < length_at_open_ && ::ftruncate(fd_, written) != 0 && error_ == 0)
+            error_ = errno;
+        cut_at_close_ = false;
+    }
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;
@@ -320,6 +523,8 @@ bool OutFile::close()
 
 bool OutFile::truncate(std::int64_t length)
 {
+    if (writer_)
+        writer_->wait();
     used_ = 0;
     if (fd_ < 0)
         return false;

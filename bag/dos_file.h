@@ -5,21 +5,30 @@
 // lone CR as an ordinary character and stops for good at a Ctrl-Z byte;
 // writing turns every LF into CR LF. Byte mode passes everything unchanged.
 // Neither class makes a system call per byte: both move data through a
-// buffer of kBufferSize bytes.
+// buffer of kBufferSize bytes, and an output file that outgrows its buffer
+// is written on a thread of its own (background_writer.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "background_writer.h"
+#include "scan.h"
 
 namespace bag {
 
 enum class Mode { text, binary };
 
 inline constexpr int kCtrlZ = 26;
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
+// 64 KiB: large enough that system calls cost little, small enough that a
+// file's buffer and the bag's buffer stay in the processor's cache along
+// with the data the system copies through them (twice this size measured
+// clearly slower).
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
 class InFile {
 public:
@@ -68,12 +77,55 @@ public:
     // how many came; fewer than n only at the end of the data.
     std::size_t read(char* dst, std::size_t n);
 
+    // Text mode: reads up to n characters as read() does and writes them to
+    // out with a CR put back before every LF, as a text file's bytes go
+    // into a bag; out needs room for 2 * n bytes. Gives the number of
+    // characters read and sets `written` to the number of bytes written.
+    // out may be written up to 15 bytes past what counts.
+    std::size_t read_with_crs(unsigned char* out, std::size_t n, std::size_t& written);
+
+    // Text mode: the next n characters (at most 96) without a copy, when
+    // their bytes as they lie in the buffer are exactly what read_with_crs()
+    // would write: all their line ends CR LF, no Ctrl-Z, the buffer holding
+    // them whole with room to spare. Then `data` points at them (they may
+    // be changed there, and stay valid until the next call on this file),
+    // `written` is their length in bytes, they count as read, and n is
+    // given; otherwise nothing is read and 0 is given.
+    std::size_t read_text_in_place(unsigned char*& data, std::size_t n, std::size_t& written);
+
     // Reads one line of at most `limit` characters into `line`, its line end
     // included as a single LF. A longer line comes in pieces of `limit`
     // characters without a line end; a line of exactly `limit` characters
     // keeps its line end. A last line without a line end comes as it is.
     // Gives false, with `line` empty, only when nothing was left to read.
     bool read_line(std::string& line, std::size_t limit);
+
+    // The same line as read_line() gives, without copying it when it can:
+    // `line` then points into the file's buffer (a CR LF end shows as its
+    // LF alone) and stays valid until the next call on this file; otherwise
+    // the line is read into `spare` and `line` points there.
+    bool read_line(std::string_view& line, std::string& spare, std::size_t limit)
+    {
+        // Most lines of a bag are data lines of 64 characters and CR LF:
+        // one test, made here, tells such a line from the rest.
+        constexpr std::size_t kData = 64;
+        if (mode_ == Mode::text && pending_ < 0 && limit > kData && end_ - pos_ > kData + 1) {
+            unsigned char* src = buf_.get() + pos_;
+            if (src[kData] == '\r' && src[kData + 1] == '\n' && !any_of3_in64(src, '\n', '\r', kCtrlZ)) {
+                src[kData] = '\n';
+                line = std::string_view(reinterpret_cast<const char*>(src), kData + 1);
+                pos_ += kData + 2;
+                return true;
+            }
+        }
+        return read_line_view(line, spare, limit);
+    }
+
+    // Byte mode: up to n bytes straight from the buffer, without a copy, as
+    // if read(). Fewer come when the buffer holds fewer (it is refilled
+    // only when empty); none only at the end of the data. The bytes stay
+    // valid until the next call on this file.
+    std::size_t read_in_place(const unsigned char*& data, std::size_t n);
 
     // True once get() would give -1.
     bool at_end() { return peek() < 0; }
@@ -89,6 +141,8 @@ public:
 private:
     int get_slow();
     bool fill();
+    bool line_end_after_limit(std::string& line);
+    bool read_line_view(std::string_view& line, std::string& spare, std::size_t limit);
 
     int fd_ = -1;
     Mode mode_ = Mode::binary;
@@ -100,7 +154,12 @@ private:
     int error_ = 0;
 };
 
-enum class Disposition { truncate, append };
+// truncate empties the file at once; replace writes over it from its start
+// and cuts what is left of the old content when the file is closed, which
+// gives the same file without emptying it first (some file systems write an
+// emptied and refilled file out to disk at once, which costs dearly when
+// one small file is replaced over and over); append writes after the end.
+enum class Disposition { truncate, replace, append };
 
 class OutFile {
 public:
@@ -115,8 +174,9 @@ public:
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
-    // Creates the file when it is missing; truncate empties it, append keeps
-    // what it holds and writes after it. A directory is refused.
+    // Creates the file when it is missing; truncate empties it, replace
+    // writes over it, append keeps what it holds and writes after it. A
+    // directory is refused.
     bool open(const std::string& path, Mode mode, Disposition disposition);
     bool is_open() const { return fd_ >= 0; }
 
@@ -130,7 +190,37 @@ public:
     void write(const char* data, std::size_t n);
     void write(std::string_view text) { write(text.data(), text.size()); }
 
-    // Hands the buffer to the system. False once any write has failed.
+    // Room for n bytes (at most kBufferSize) at the end of the buffer, which
+    // is flushed first when it has less. The caller puts up to n bytes
+    // there as they are to stand in the file, line ends and all, and then
+    // hands them over with commit(). Used by the codec to build its output
+    // in place.
+    char* reserve(std::size_t n)
+    {
+        if (kBufferSize - used_ < n)
+            flush_full();
+        return buf_.get() + used_;
+    }
+    void commit(std::size_t n) { used_ += n; }
+    // reserve() for n bytes behind `held` bytes (at most 16) that were put
+    // at the end of the buffer but not handed over: they stay in front of
+    // the room, moved to the start of a fresh buffer when the buffer is
+    // flushed first. Gives where the held bytes stand.
+    char* reserve_after(std::size_t held, std::size_t n)
+    {
+        if (kBufferSize - used_ < held + n) {
+            char keep[16];
+            std::memcpy(keep, buf_.get() + used_, held);
+            flush_full();
+            std::memcpy(buf_.get() + used_, keep, held);
+        }
+        return buf_.get() + used_;
+    }
+    // The line end that text written in this mode gets in the file.
+    std::string_view line_end() const { return mode_ == Mode::text ? "\r\n" : "\n"; }
+
+    // Hands the buffer to the system and waits until every byte written
+    // so far has reached it. False once any write has failed.
     bool flush();
     // Flushes and closes; false when any write of this file failed.
     bool close();
@@ -143,10 +233,13 @@ public:
     bool truncate(std::int64_t length);
 
 private:
+    // A full buffer goes to the writer thread, started for the first one.
+    void flush_full();
+
     void put_raw(char c)
     {
         if (used_ == kBufferSize)
-            flush();
+            flush_full();
         buf_[used_++] = c;
     }
 
@@ -154,7 +247,9 @@ private:
     Mode mode_ = Mode::binary;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
+    std::unique_ptr<BackgroundWriter> writer_;
     std::int64_t length_at_open_ = 0;
+    bool cut_at_close_ = false;   // replace: a regular file, longer than what is written
     int error_ = 0;
 };
 

@@ -3,81 +3,149 @@
 #include "encode.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "text_rules.h"
 
 namespace bag {
 
-SectionEncoder::SectionEncoder(int offset) : alphabet_(group_alphabet(offset)) {}
+namespace {
 
-void SectionEncoder::put_data_group(unsigned b0, unsigned b1, unsigned b2, std::string& out)
+// Four bytes as one number, the first byte highest.
+std::uint32_t load_big_endian(const unsigned char* p)
 {
-    const char chars[4] = {alphabet_[b0 >> 2], alphabet_[((b0 & 3) << 4) | (b1 >> 4)],
-                           alphabet_[((b1 & 15) << 2) | (b2 >> 6)], alphabet_[b2 & 63]};
-    put_group(chars, out);
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = (word >> 24) | ((word >> 8) & 0xff00) | ((word << 8) & 0xff0000) | (word << 24);
+    return word;
 }
 
-void SectionEncoder::put_group(const char* chars, std::string& out)
+// Eight bytes as one number, the first byte highest.
+std::uint64_t load_big_endian64(const unsigned char* p)
 {
-    out.append(chars, kGroupChars);
-    line_count_ += kGroupChars;
-    if (line_count_ == kLineChars) {
-        out.push_back('\n');
-        line_count_ = 0;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = ((word & 0x00000000ffffffffULL) << 32) | ((word & 0xffffffff00000000ULL) >> 32);
+        word = ((word & 0x0000ffff0000ffffULL) << 16) | ((word & 0xffff0000ffff0000ULL) >> 16);
+        word = ((word & 0x00ff00ff00ff00ffULL) << 8) | ((word & 0xff00ff00ff00ff00ULL) >> 8);
     }
+    return word;
 }
 
-void SectionEncoder::add_block(const unsigned char* block, std::size_t n, std::string& out)
+} // namespace
+
+SectionEncoder::SectionEncoder(int offset, std::string_view line_end)
+    : table_(encode_table(offset)), line_end_size_(std::min<std::size_t>(line_end.size(), 2))
+{
+    std::memcpy(line_end_, line_end.data(), line_end_size_);
+}
+
+char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char* out)
 {
     std::size_t p = 0;
     // Finish a group that the previous block left pending: no run can begin
     // inside it.
     while (held_ > 0 && p < n) {
-        pending_[static_cast<std::size_t>(held_++)] = block[p++];
+        pending_[held_++] = block[p++];
         if (held_ == 3) {
-            put_data_group(pending_[0], pending_[1], pending_[2], out);
+            table_.put_group(pending_[0], pending_[1], pending_[2], out);
+            out = next_group(out, groups_left_);
             held_ = 0;
         }
     }
-    while (p < n) {
-        // A group begins at p. The run of bytes equal to block[p] ends at the
-        // end of the block at the latest, and one run group takes at most 96
-        // of them: the rest of a longer run is looked at afresh.
-        const unsigned char x = block[p];
-        std::size_t end = p + 1;
-        const std::size_t limit = std::min(n, p + kMaxRun);
-        while (end < limit && block[end] == x)
-            ++end;
-        const std::size_t run = end - p;
-        if (run >= kMinRun) {
-            auto chars = encode_run(x, run);
-            put_group(chars.data(), out);
-            p = end;
+    // A group begins at p. The run of bytes equal to block[p] ends at the
+    // end of the block at the latest, and one run group takes at most 96 of
+    // them: the rest of a longer run is looked at afresh. At most group
+    // starts the four bytes from there are not all equal, which settles that
+    // no run begins there with a single test; the groups up to the next
+    // start that needs a closer look, or the end of the line, are written in
+    // a tight loop.
+    const EncodeTable& table = table_;
+    std::size_t left = groups_left_;
+    while (n - p >= 3) {
+        // The tight loop reads each group as one four-byte word, so it
+        // leaves the block's last three bytes to the careful step below.
+        const std::size_t room = n - p >= 4 ? std::min(left, (n - p - 1) / 3) : 0;
+        std::size_t g = 0;
+        // Two groups a step while eight bytes can be read.
+        const std::size_t pairs = n - p >= 8 ? std::min(room, (n - p - 2) / 3) / 2 * 2 : 0;
+        for (; g < pairs; g += 2) {
+            const std::uint64_t word = load_big_endian64(block + p + 3 * g);
+            const std::uint64_t steps = word ^ (word >> 8);
+            if (((steps >> 32) & 0xffffff) == 0 || ((steps >> 8) & 0xffffff) == 0)
+                break;
+            table.put_bits(static_cast<std::uint32_t>(word >> 40), out + kGroupChars * g);
+            table.put_bits(static_cast<std::uint32_t>(word >> 16) & 0xffffff, out + kGroupChars * (g + 1));
+        }
+        for (; g < room; ++g) {
+            const std::uint32_t word = load_big_endian(block + p + 3 * g);
+            if (((word ^ (word >> 8)) & 0xffffff) == 0)
+                break;   // four equal bytes: perhaps a run
+            table.put_bits(word >> 8, out + kGroupChars * g);
+        }
+        p += 3 * g;
+        out += kGroupChars * g;
+        left -= g;
+        if (left == 0) {
+            std::memcpy(out, line_end_, 2);
+            out += line_end_size_;
+            left = kLineChars / kGroupChars;
             continue;
         }
-        if (n - p < 3) {
-            // The block ends inside this group: keep its bytes pending.
-            while (p < n)
-                pending_[static_cast<std::size_t>(held_++)] = block[p++];
-            return;
+        if (n - p < 3)
+            break;
+        // One group the careful way: a run may begin here, or this is the
+        // block's last group (too short for a run).
+        const unsigned char x = block[p];
+        if (n - p >= kMinRun && block[p + 1] == x) {
+            const std::size_t limit = std::min(n, p + kMaxRun);
+            std::size_t end = p + 2;
+            // Eight bytes a step while they all equal x, then one at a time.
+            const std::uint64_t all_x = x * 0x0101010101010101ULL;
+            for (std::uint64_t word; end + 8 <= limit; end += 8) {
+                std::memcpy(&word, block + end, sizeof word);
+                if (word != all_x)
+                    break;
+            }
+            while (end < limit && block[end] == x)
+                ++end;
+            if (end - p >= kMinRun) {
+                const std::array<char, 4> chars = encode_run(x, end - p);
+                std::memcpy(out, chars.data(), kGroupChars);
+                out = next_group(out, left);
+                p = end;
+                continue;
+            }
         }
-        put_data_group(block[p], block[p + 1], block[p + 2], out);
+        table.put_group(x, block[p + 1], block[p + 2], out);
+        out = next_group(out, left);
         p += 3;
     }
+    groups_left_ = left;
+    // The block ends inside this group (too short for a run): its bytes
+    // stay pending.
+    while (p < n)
+        pending_[held_++] = block[p++];
+    return out;
 }
 
-void SectionEncoder::finish(std::string& out)
+char* SectionEncoder::finish(char* out)
 {
-    const int m = held_;
+    const std::size_t m = held_;
     if (m > 0) {
-        for (auto k = static_cast<std::size_t>(m); k < 3; ++k)
+        for (std::size_t k = m; k < 3; ++k)
             pending_[k] = 0;
-        put_data_group(pending_[0], pending_[1], pending_[2], out);
+        table_.put_group(pending_[0], pending_[1], pending_[2], out);
+        out = next_group(out, groups_left_);
     }
-    out.push_back(static_cast<char>(tail_for(m)));
-    out.push_back('\n');
+    *out++ = static_cast<char>(tail_for(static_cast<int>(m)));
+    std::memcpy(out, line_end_, line_end_size_);
+    out += line_end_size_;
     held_ = 0;
-    line_count_ = 0;
+    groups_left_ = kLineChars / kGroupChars;
+    return out;
 }
 
 std::size_t read_block(InFile& stream, unsigned char* buffer, std::int64_t n)
@@ -98,47 +166,103 @@ std::int64_t file_length(InFile& stream)
     return length;
 }
 
-void encode_file(OutFile& bag, InFile& file, int record_type, int offset,
+namespace {
+
+// Scans one block into the bag's buffer.
+void encode_block(SectionEncoder& encoder, const unsigned char* block, std::size_t n, OutFile& bag)
+{
+    char* const out = bag.reserve(SectionEncoder::max_output(n));
+    bag.commit(static_cast<std::size_t>(encoder.add_block(block, n, out) - out));
+}
+
+// A text file: blocks of 96 characters as read (CR LF made LF), each with a
+// CR put back before every LF and passed through the table. `length`
+// starts as the file's size on disk and grows by every CR put back, while
+// `consumed` grows by the bytes of each block after the CRs and the
+// translation: the last blocks asked for may therefore be shorter than 96,
+// which moves the block boundaries exactly as the DOS tool did.
+void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, OutFile& bag,
                  const std::optional<XlateTable>& table)
 {
-    // The encoded text is handed to the bag in large pieces.
-    constexpr std::size_t kFlushAt = std::size_t {1} << 16;
-    const bool text = record_type == 1;
-    SectionEncoder encoder(offset);
-    std::string out;
-    out.reserve(kFlushAt + 2 * kLineChars);
-    unsigned char block[kBlockBytes];
-    unsigned char expanded[2 * kBlockBytes];
-
-    // Lengths count the bytes of the file for a binary file. For a text file
-    // `length` starts as the file's size on disk and grows by every CR put
-    // back, while `consumed` grows by the bytes of each block after the CRs
-    // and the translation: the last blocks asked for may therefore be shorter
-    // than 96, which moves the block boundaries exactly as the DOS tool did.
-    // 64-bit counts keep files of any size whole.
-    std::int64_t length = file_length(file);
+    unsigned char expanded[2 * kBlockBytes + 16];   // the reader's scratch at the end
     std::int64_t consumed = 0;
     for (;;) {
+        // The block read and its CRs put back in one step; most blocks of
+        // a DOS text need no change at all and are taken where they lie.
         const std::int64_t want = std::min<std::int64_t>(kBlockBytes, length - consumed);
-        std::size_t c = read_block(file, block, want);
-        const unsigned char* data = block;
-        if (text) {
-            const std::size_t grown = insert_crs(block, c, expanded);
-            length += static_cast<std::int64_t>(grown - c);
-            c = table ? xlate_apply(*table, expanded, grown) : grown;
-            data = expanded;
+        std::size_t grown = 0;
+        unsigned char* block = nullptr;
+        std::size_t got = want > 0 ? file.read_text_in_place(block, static_cast<std::size_t>(want), grown) : 0;
+        if (got == 0) {
+            block = expanded;
+            got = want > 0 ? file.read_with_crs(expanded, static_cast<std::size_t>(want), grown) : 0;
         }
+        length += static_cast<std::int64_t>(grown - got);
+        const std::size_t c = table ? xlate_apply(*table, block, grown) : grown;
         consumed += static_cast<std::int64_t>(c);
-        encoder.add_block(data, c, out);
-        if (out.size() >= kFlushAt) {
-            bag.write(out);
-            out.clear();
-        }
+        encode_block(encoder, block, c, bag);
         if (c == 0 || consumed >= length)
             break;
     }
-    encoder.finish(out);
-    bag.write(out);
+}
+
+// A binary file: blocks of 96 bytes, taken in runs of whole blocks straight
+// from the file's buffer. A block that the buffer's end cuts is completed
+// by a read of its own, so the blocks are the same as one read each would
+// give.
+void encode_binary(SectionEncoder& encoder, InFile& file, std::int64_t length, OutFile& bag)
+{
+    // As many blocks at once as fill half the bag's buffer at most.
+    constexpr std::size_t kBlocksAtOnce = kBufferSize / 2 / SectionEncoder::max_output(kBlockBytes);
+    static_assert(kBlocksAtOnce > 0);
+    unsigned char block[kBlockBytes];
+    std::int64_t consumed = 0;
+    while (consumed < length) {
+        const std::int64_t left = length - consumed;
+        const unsigned char* data = nullptr;
+        const std::size_t got = file.read_in_place(
+            data, static_cast<std::size_t>(std::min<std::int64_t>(left, kBlocksAtOnce * kBlockBytes)));
+        if (got == 0)
+            break;
+        const std::size_t whole = got / kBlockBytes * kBlockBytes;
+        if (whole > 0) {
+            char* const start = bag.reserve(whole / kBlockBytes * SectionEncoder::max_output(kBlockBytes));
+            char* out = start;
+            for (std::size_t at = 0; at < whole; at += kBlockBytes)
+                out = encoder.add_block(data + at, kBlockBytes, out);
+            bag.commit(static_cast<std::size_t>(out - start));
+            consumed += static_cast<std::int64_t>(whole);
+        }
+        if (got == whole)
+            continue;
+        // The rest is the start of one more block: the data end inside it, or
+        // the buffer does.
+        const std::size_t part = got - whole;
+        std::memcpy(block, data + whole, part);
+        const std::int64_t want = std::min<std::int64_t>(kBlockBytes, left - static_cast<std::int64_t>(whole));
+        const std::size_t c = part + read_block(file, block + part, want - static_cast<std::int64_t>(part));
+        encode_block(encoder, block, c, bag);
+        consumed += static_cast<std::int64_t>(c);
+        if (static_cast<std::int64_t>(c) < want)
+            break;
+    }
+}
+
+} // namespace
+
+void encode_file(OutFile& bag, InFile& file, int record_type, int offset,
+                 const std::optional<XlateTable>& table)
+{
+    SectionEncoder encoder(offset, bag.line_end());
+    // 64-bit counts keep files of any size whole; a file whose length
+    // cannot be told gives no blocks.
+    const std::int64_t length = file_length(file);
+    if (record_type == 1)
+        encode_text(encoder, file, length, bag, table);
+    else
+        encode_binary(encoder, file, length, bag);
+    char* const out = bag.reserve(SectionEncoder::kMaxFinish);
+    bag.commit(static_cast<std::size_t>(encoder.finish(out) - out));
 }
 
 } // namespace bag

@@ -11,38 +11,63 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos_file.h"
+#include "group_tables.h"
 #include "groups.h"
 #include "xlate.h"
 
 namespace bag {
 
-// Turns blocks of bytes into groups and 64-character lines. Full lines and
-// the final line are appended to the caller's text with '\n' line ends.
+// Turns blocks of bytes into groups and 64-character lines, written straight
+// into the caller's memory: full lines end with the line end given at the
+// start, the last line with the tail character and a line end.
 class SectionEncoder {
 public:
-    explicit SectionEncoder(int offset);
+    SectionEncoder(int offset, std::string_view line_end);
 
-    // Scans one block. A group begins wherever the pending group is empty;
-    // there a run of 5 or more equal bytes inside the block becomes a run
-    // group (at most 96 bytes each), anything else joins the pending group.
-    void add_block(const unsigned char* block, std::size_t n, std::string& out);
+    // The most characters that add_block() writes for a block of n bytes.
+    static constexpr std::size_t max_output(std::size_t n)
+    {
+        return (n / 3 + 2) * kGroupChars + (n / (kLineChars / kGroupChars * 3) + 2) * 2;
+    }
+    // The most characters that finish() writes.
+    static constexpr std::size_t kMaxFinish = kGroupChars + 2 + 1 + 2;
+
+    // Scans one block and writes its groups at out; gives the end of what
+    // it wrote. A group begins wherever the pending group is empty; there a
+    // run of 5 or more equal bytes inside the block becomes a run group (at
+    // most 96 bytes each), anything else joins the pending group.
+    char* add_block(const unsigned char* block, std::size_t n, char* out);
 
     // Writes the pending group padded with zero bytes, the tail character
     // and the last line end. The encoder is then ready for a new section.
-    void finish(std::string& out);
+    char* finish(char* out);
 
 private:
-    void put_data_group(unsigned b0, unsigned b1, unsigned b2, std::string& out);
-    void put_group(const char* chars, std::string& out);
+    // Moves past a group just written, and past a line end when the group
+    // filled its line.
+    char* next_group(char* out, std::size_t& groups_left) const
+    {
+        out += kGroupChars;
+        if (--groups_left == 0) {
+            std::memcpy(out, line_end_, 2);
+            out += line_end_size_;
+            groups_left = kLineChars / kGroupChars;
+        }
+        return out;
+    }
 
-    std::array<char, 64> alphabet_;
+    const EncodeTable& table_;
+    char line_end_[2] {};
+    std::size_t line_end_size_ = 0;
     std::array<unsigned char, 3> pending_ {};
-    int held_ = 0;                  // bytes of the pending group, 0 to 2
-    std::size_t line_count_ = 0;    // characters on the current line
+    std::size_t held_ = 0;          // bytes of the pending group, 0 to 2
+    std::size_t groups_left_ = kLineChars / kGroupChars;  // room on the current line
 };
 
 // Reads up to n bytes (none for n of 0 or less) and gives how many came:

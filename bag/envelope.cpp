@@ -29,21 +29,25 @@ bool skip_to_marker(InFile& stream, std::string_view marker)
 
 void EntryList::add(std::string_view entry)
 {
-    // Appending entry + "*" to one list text and later taking the text up to
-    // each '*' gives exactly the pieces of the entry between its '*'s.
-    for (;;) {
-        std::size_t star = entry.find('*');
-        entries_.emplace_back(entry.substr(0, star));
-        if (star == std::string_view::npos)
-            return;
-        entry.remove_prefix(star + 1);
-    }
+    // Taking the text up to each '*' later gives exactly the pieces of the
+    // entry between its '*'s.
+    text_.append(entry);
+    text_.push_back('*');
+    for (char c : entry)
+        size_ += c == '*' ? 1 : 0;
+    ++size_;
 }
 
 std::string EntryList::take()
 {
-    std::string first = std::move(entries_.front());
-    entries_.pop_front();
+    const std::size_t star = text_.find('*', next_);
+    std::string first = text_.substr(next_, star - next_);
+    next_ = star + 1;
+    --size_;
+    if (empty()) {
+        text_.clear();
+        next_ = 0;
+    }
     return first;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -65,17 +64,21 @@ bool skip_to_marker(InFile& stream, std::string_view marker);
 
 // The writer's entry list: every entry is kept followed by '*', so an entry
 // holding '*' is split there into two (or more) entries, an empty one where
-// two '*' meet. Entries come back in the order they were added.
+// two '*' meet. Entries come back in the order they were added. The list is
+// one text, as compact as the entries themselves, read from the front
+// without moving the rest.
 class EntryList {
 public:
     void add(std::string_view entry);
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return next_ == text_.size(); }
+    std::size_t size() const { return size_; }
     // Removes and gives the first entry. Only call when not empty().
     std::string take();
 
 private:
-    std::deque<std::string> entries_;
+    std::string text_;        // every entry followed by '*'
+    std::size_t next_ = 0;    // where the first entry not yet taken begins
+    std::size_t size_ = 0;
 };
 
 } // namespace bag

@@ -4,6 +4,12 @@ function(om_set_warnings target)
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
     -Wformat=2)
+  # g++ 12 at -O3 reports string concatenations of libstdc++ as overlapping
+  # copies (a false positive of its own headers), which would stop the
+  # optimised release build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} INTERFACE -Wno-restrict)
+  endif()
   if(OM_WERROR)
     target_compile_options(${target} INTERFACE -Werror)
   endif()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,24 @@ TEST(OutFile, LargeWritesArriveWhole)
     EXPECT_EQ(back, text);
 }
 
+TEST(OutFile, ReplaceLeavesExactlyTheNewContent)
+{
+    // Written over from the start, the rest of a longer old file cut at
+    // close; also when the new content goes through the writer thread.
+    TempDir dir;
+    const std::string big(3 * bag::kBufferSize + 5, 'b');
+    const std::pair<std::string, std::string> cases[] = {
+        {"a much longer old content", "new"}, {"old", "a longer new content"}, {big, "new"},
+        {"old", big}, {"", "new"}};
+    for (const auto& [old_content, new_content] : cases) {
+        write_file(dir / "file", old_content);
+        bag::OutFile out(dir / "file", bag::Mode::binary, bag::Disposition::replace);
+        out.write(new_content);
+        EXPECT_TRUE(out.close());
+        EXPECT_EQ(read_file(dir / "file"), new_content) << old_content.size() << " bytes before";
+    }
+}
+
 TEST(OutFile, ReportsAFullDisk)
 {
     bag::OutFile out("/dev/full", bag::Mode::binary, bag::Disposition::append);
@@ -148,6 +167,16 @@ TEST(OutFile, ReportsAFullDisk)
     out.write("data");
     EXPECT_FALSE(out.close());
     EXPECT_TRUE(out.failed());
+}
+
+TEST(OutFile, ReportsAFullDiskForWritesOnTheWriterThread)
+{
+    bag::OutFile out("/dev/full", bag::Mode::binary, bag::Disposition::append);
+    ASSERT_TRUE(out.is_open());
+    out.write(std::string(4 * bag::kBufferSize, 'x'));
+    EXPECT_FALSE(out.flush());
+    EXPECT_EQ(out.error(), ENOSPC);
+    EXPECT_FALSE(out.close());
 }
 
 TEST(OutFile, TruncateGoesBackToTheOldLength)

@@ -13,9 +13,9 @@ namespace opensack {
 
 namespace {
 
-std::string translated(const std::string& line, const std::optional<bag::XlateTable>& table)
+std::string translated(std::string_view line, const std::optional<bag::XlateTable>& table)
 {
-    std::string copy = line;
+    std::string copy(line);
     bag::xlate_apply(table, copy);
     return copy;
 }
@@ -39,7 +39,7 @@ FilesSection::FilesSection(FilesSettings settings)
 {
 }
 
-void FilesSection::handle(const std::string& line)
+void FilesSection::handle_other(std::string_view line)
 {
     switch (state_) {
     case State::no_section:
@@ -54,7 +54,7 @@ void FilesSection::handle(const std::string& line)
     }
 }
 
-void FilesSection::on_header(const std::string& line)
+void FilesSection::on_header(std::string_view line)
 {
     const std::string t = translated(line, settings_.table);
     if (!t.starts_with(bag::kHeaderPrefix))
@@ -70,7 +70,7 @@ void FilesSection::on_header(const std::string& line)
     state_ = State::header_seen;
 }
 
-void FilesSection::on_record(const std::string& line)
+void FilesSection::on_record(std::string_view line)
 {
     const std::string t = translated(line, settings_.table);
     if (!t.starts_with(bag::kRecordPrefix))
@@ -95,7 +95,7 @@ void FilesSection::on_record(const std::string& line)
         out_.out().write(saved_header_);
 }
 
-void FilesSection::on_data(const std::string& line)
+void FilesSection::on_data(std::string_view line)
 {
     if (mode_ == DecodeMode::keep_encoded) {
         if (out_.is_open())
@@ -104,10 +104,15 @@ void FilesSection::on_data(const std::string& line)
             end_section();
         return;
     }
-    const bool ended = decoder_.feed(bag::line_text(line), bytes_);
-    if (out_.is_open())
-        out_.out().write(bytes_);
-    bytes_.clear();
+    // The bytes go straight into the carried file's buffer; without a file
+    // the data are decoded all the same, to find where they end.
+    bool ended;
+    if (out_.is_open()) {
+        ended = decoder_.feed(bag::line_text(line), out_.out());
+    } else {
+        ended = decoder_.feed(bag::line_text(line), bytes_);
+        bytes_.clear();
+    }
     if (ended)
         end_section();
 }
@@ -130,9 +135,10 @@ void FilesSection::end_section()
 void FilesSection::end_bag()
 {
     if (state_ == State::data && mode_ != DecodeMode::keep_encoded) {
-        decoder_.cut_short(bytes_);
         if (out_.is_open())
-            out_.out().write(bytes_);
+            decoder_.cut_short(out_.out());
+        else
+            decoder_.cut_short(bytes_);
         bytes_.clear();
     }
     end_section();
@@ -142,8 +148,9 @@ bool FilesSection::may_write(const std::string& path) const
 {
     if (!bag::is_host_path(path))
         return false;
-    for (const std::string& other : protected_) {
-        if (bag::same_file(path, other))
+    const std::optional<bag::FileId> id = bag::file_id(path);
+    for (const bag::GuardedFile& other : protected_) {
+        if (other.is(id))
             return false;
     }
     return true;

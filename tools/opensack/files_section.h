@@ -5,10 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bag/decode.h"
 #include "bag/dos_file.h"
+#include "bag/envelope.h"
+#include "bag/file_id.h"
 #include "bag/xlate.h"
 #include "replaced_file.h"
 
@@ -33,10 +36,20 @@ public:
     // the envelope file, the log); a section naming one of them, or a name
     // that no host file can have, is handled like one whose file cannot be
     // created.
-    void protect(std::string path) { protected_.push_back(std::move(path)); }
+    void protect(std::string path) { protected_.emplace_back(std::move(path)); }
 
-    // One line of the files section as read, its line end included.
-    void handle(const std::string& line);
+    // One line of the files section as read, its line end included. The
+    // data line of a section being decoded into its file, most lines of a
+    // bag, goes straight to the decoder.
+    void handle(std::string_view line)
+    {
+        if (state_ == State::data && mode_ != DecodeMode::keep_encoded && out_.is_open()) {
+            if (decoder_.feed(bag::line_text(line), out_.out()))
+                end_section();
+            return;
+        }
+        handle_other(line);
+    }
 
     // The bag ends: a section still open is cut short and closed, and the
     // body mode ends with it.
@@ -49,9 +62,10 @@ public:
 private:
     enum class State { no_section, header_seen, data };
 
-    void on_header(const std::string& line);
-    void on_record(const std::string& line);
-    void on_data(const std::string& line);
+    void handle_other(std::string_view line);
+    void on_header(std::string_view line);
+    void on_record(std::string_view line);
+    void on_data(std::string_view line);
     void end_section();
     bool may_write(const std::string& path) const;
 
@@ -64,7 +78,7 @@ private:
     ReplacedFile out_;
     bag::SectionDecoder decoder_;
     std::string bytes_;
-    std::vector<std::string> protected_;
+    std::vector<bag::GuardedFile> protected_;
     bool write_failed_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
+#include "bag/file_id.h"
 #include "bag/host_path.h"
 #include "bag/key.h"
 #include "bag/log.h"
@@ -78,6 +79,7 @@ private:
     int status(int wanted);
 
     std::string bag_path_;
+    bag::GuardedFile bag_file_ {bag_path_};   // never to be written over
     std::string envelope_path_;
     std::string envelope_dir_;
     std::string log_path_;
@@ -148,7 +150,7 @@ bool Opener::write_info_line()
 {
     // Neither this file nor the envelope file may be the mailbag being read.
     ReplacedFile info;
-    if (bag::same_file(kInfoFile, bag_path_) || !info.open(kInfoFile, bag::Mode::text)) {
+    if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
         bag::say("Failed to open uxed.txt...\n");
         return false;
     }
@@ -167,7 +169,7 @@ bool Opener::write_info_line()
 bool Opener::copy_envelopes()
 {
     bag::OutFile envelope;
-    if (bag::same_file(envelope_path_, bag_path_) ||
+    if (bag_file_.is(envelope_path_) ||
         !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
         bag::say("Failed to open envelope file: " + envelope_path_ + "\n");
         return false;
@@ -207,11 +209,14 @@ bool Opener::copy_envelopes()
 
 bool Opener::unpack_files()
 {
-    std::string line;
-    bool complete = bag_.read_line(line, bag::kEnvelopeLineLimit);
+    // Lines are looked at where they lie in the mailbag's buffer whenever
+    // they can be: the files section is most of a bag.
+    std::string spare;
+    std::string_view line;
+    bool complete = bag_.read_line(line, spare, bag::kEnvelopeLineLimit);
     while (complete && !bag::line_is(line, bag::kEndOfBag)) {
         files_->handle(line);
-        complete = bag_.read_line(line, bag::kEnvelopeLineLimit);
+        complete = bag_.read_line(line, spare, bag::kEnvelopeLineLimit);
     }
     files_->end_bag();
     if (!complete)

@@ -1,0 +1,16 @@
+// File identities from the host's file status.
+#include "file_id.h"
+
+#include <sys/stat.h>
+
+namespace bag {
+
+std::optional<FileId> file_id(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+} // namespace bag

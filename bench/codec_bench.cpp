@@ -1,0 +1,137 @@
+// Throughput of the codec's kernels in memory, without files: the encoder
+// over 96-byte blocks and the decoder over 64-character data lines, for
+// random bytes (no runs), runs of equal bytes and text.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bag/decode.h"
+#include "bag/encode.h"
+#include "bag/groups.h"
+#include "bag/key.h"
+
+namespace {
+
+constexpr std::size_t kInput = std::size_t {1} << 20;
+
+enum class Data { random, runs, text };
+
+std::vector<unsigned char> make_input(Data kind)
+{
+    std::mt19937 rng(1);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(kInput);
+    while (bytes.size() < kInput) {
+        switch (kind) {
+        case Data::random:
+            bytes.push_back(static_cast<unsigned char>(rng()));
+            break;
+        case Data::runs:
+            bytes.insert(bytes.end(), 200 + rng() % 2000, static_cast<unsigned char>(rng()));
+            break;
+        case Data::text: {
+            // Lines of words of 1 to 9 letters, 0 to 120 characters long.
+            const std::size_t words = rng() % 20;
+            for (std::size_t w = 0; w < words; ++w) {
+                for (std::size_t k = 1 + rng() % 9; k > 0; --k)
+                    bytes.push_back(static_cast<unsigned char>('a' + rng() % 26));
+                bytes.push_back(' ');
+            }
+            bytes.push_back('\r');
+            bytes.push_back('\n');
+            break;
+        }
+        }
+    }
+    bytes.resize(kInput);
+    return bytes;
+}
+
+void encode_blocks(benchmark::State& state, Data kind)
+{
+    const std::vector<unsigned char> input = make_input(kind);
+    std::vector<char> output(kInput / bag::kBlockBytes * bag::SectionEncoder::max_output(bag::kBlockBytes) +
+                             bag::SectionEncoder::kMaxFinish);
+    for (auto _ : state) {
+        bag::SectionEncoder encoder(bag::kDefaultOffset, "\r\n");
+        char* out = output.data();
+        for (std::size_t at = 0; at < input.size(); at += bag::kBlockBytes)
+            out = encoder.add_block(input.data() + at, bag::kBlockBytes, out);
+        out = encoder.finish(out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+// The data lines of an input as the encoder writes them, without line ends.
+std::vector<std::string> encoded_lines(Data kind)
+{
+    const std::vector<unsigned char> input = make_input(kind);
+    std::vector<char> output(kInput / bag::kBlockBytes * bag::SectionEncoder::max_output(bag::kBlockBytes) +
+                             bag::SectionEncoder::kMaxFinish);
+    bag::SectionEncoder encoder(bag::kDefaultOffset, "\n");
+    char* out = output.data();
+    for (std::size_t at = 0; at < input.size(); at += bag::kBlockBytes)
+        out = encoder.add_block(input.data() + at, bag::kBlockBytes, out);
+    out = encoder.finish(out);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char* p = output.data(); p < out; ++p) {
+        if (*p == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(*p);
+        }
+    }
+    return lines;
+}
+
+// The line kernel alone: each line's groups into bytes.
+void decode_line(benchmark::State& state, Data kind)
+{
+    const std::vector<std::string> lines = encoded_lines(kind);
+    const bag::LineDecoder decoder(bag::kDefaultOffset);
+    std::vector<unsigned char> out(bag::max_line_bytes(bag::kLineChars + 1));
+    for (auto _ : state) {
+        for (const std::string& line : lines) {
+            const bag::DecodedLine d = decoder.decode_line(line, out.data());
+            benchmark::DoNotOptimize(d);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInput));
+}
+
+// A whole section as opensack decodes it, the bytes going through a file's
+// buffer to the null device.
+void decode_section(benchmark::State& state, Data kind, const char* record_type)
+{
+    const std::vector<std::string> lines = encoded_lines(kind);
+    bag::SectionDecoder decoder(bag::kDefaultOffset, std::nullopt);
+    bag::OutFile out("/dev/null", bag::Mode::binary, bag::Disposition::append);
+    for (auto _ : state) {
+        decoder.start(record_type);
+        for (const std::string& line : lines) {
+            if (decoder.feed(line, out))
+                break;
+        }
+        out.flush();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInput));
+}
+
+BENCHMARK_CAPTURE(encode_blocks, random, Data::random);
+BENCHMARK_CAPTURE(encode_blocks, runs, Data::runs);
+BENCHMARK_CAPTURE(encode_blocks, text, Data::text);
+BENCHMARK_CAPTURE(decode_line, random, Data::random);
+BENCHMARK_CAPTURE(decode_line, runs, Data::runs);
+BENCHMARK_CAPTURE(decode_section, random, Data::random, "TYPE2");
+BENCHMARK_CAPTURE(decode_section, runs, Data::runs, "TYPE2");
+BENCHMARK_CAPTURE(decode_section, text, Data::text, "TYPE1");
+
+} // namespace
