@@ -2,6 +2,7 @@
 #include "replaced_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,22 @@ mode_t new_file_mode()
         return 0666 & ~mask;
     }();
     return mode;
+}
+
+// Gives the complete new file at `temp` the name `path`. Over an old file
+// the two are exchanged and the old one, now at `temp`, is deleted: some
+// file systems write the new file out to disk at once when a rename drops
+// the file it replaces, which costs more than a whole small section, and
+// an exchange keeps a complete file at the name all the same. Where the
+// file system cannot exchange, a plain rename does the same more slowly.
+bool put_in_place(const std::string& temp, const std::string& path, bool replaces)
+{
+    if (replaces &&
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temp.c_str());
+        return true;
+    }
+    return ::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 } // namespace
@@ -59,11 +76,14 @@ bool ReplacedFile::open(const std::string& path, bag::Mode mode)
         return false;
     }
     temp_ = temp;
+    replaces_ = exists;
     const bool mode_set = ::fchmod(fd, exists ? at.st_mode & 07777 : new_file_mode()) == 0;
     if (!mode_set)
         error_ = errno;
     ::close(fd);
-    if (!mode_set || !out_.open(temp_, mode, bag::Disposition::truncate)) {
+    // The new file is empty: opened without truncating it, it does not
+    // count as an emptied file that the file system must write out at once.
+    if (!mode_set || !out_.open(temp_, mode, bag::Disposition::replace)) {
         if (error_ == 0)
             error_ = out_.error();
         discard();
@@ -80,7 +100,7 @@ bool ReplacedFile::commit()
     if (!ok)
         error_ = out_.error();
     if (!temp_.empty()) {
-        if (ok && ::rename(temp_.c_str(), path_.c_str()) != 0) {
+        if (ok && !put_in_place(temp_, path_, replaces_)) {
             error_ = errno;
             ok = false;
         }

@@ -41,6 +41,7 @@ public:
 private:
     std::string path_;
     std::string temp_;   // the new file beside the old, empty when writing through
+    bool replaces_ = false; // a regular file stands at the name
     bag::OutFile out_;
     int error_ = 0;
 };
