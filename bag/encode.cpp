@@ -180,7 +180,8 @@ void encode_block(SectionEncoder& encoder, const unsigned char* block, std::size
 // starts as the file's size on disk and grows by every CR put back, while
 // `consumed` grows by the bytes of each block after the CRs and the
 // translation: the last blocks asked for may therefore be shorter than 96,
-// which moves the block boundaries exactly as the DOS tool did.
+// which moves the block boundaries; stored bags were written with exactly
+// these boundaries.
 void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, OutFile& bag,
                  const std::optional<XlateTable>& table)
 {

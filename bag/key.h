@@ -22,9 +22,10 @@ inline constexpr int kDefaultOffset = 48;
 inline constexpr int kLowestUsableOffset = 32;
 
 // The offset that a key gives: the key's characters are added up as signed
-// 8-bit values into a signed 16-bit sum, which wraps like the DOS tools'
-// did, and the offset is 32 plus the sum's remainder by 28, taking the sign
-// of the sum. A key of plain ASCII characters gives 32 to 59.
+// 8-bit values into a signed 16-bit sum, which wraps on overflow (so a long
+// key gives the offset that bags made with it already carry), and the
+// offset is 32 plus the sum's remainder by 28, taking the sign of the sum.
+// A key of plain ASCII characters gives 32 to 59.
 int key_offset(std::string_view key);
 
 // False for an offset that a negative sum gives (5 to 31): a bag written with

@@ -47,8 +47,8 @@ void expect_stops(const std::string& program, const std::string& cwd,
                   const std::vector<StopCase>& cases, const std::vector<std::string>& absent)
 {
     for (const StopCase& c : cases) {
-        std::vector<std::string> argv = c.args;
-        argv.insert(argv.begin(), program);
+        std::vector<std::string> argv {program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
         const testing_support::RunResult r = testing_support::run(argv, cwd);
         EXPECT_EQ(r.output, c.output) << c.name;
         EXPECT_EQ(r.status, 1) << c.name;
