@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "encode_vector.h"
 #include "text_rules.h"
 
 namespace bag {
@@ -37,7 +38,8 @@ std::uint64_t load_big_endian64(const unsigned char* p)
 } // namespace
 
 SectionEncoder::SectionEncoder(int offset, std::string_view line_end)
-    : table_(encode_table(offset)), line_end_size_(std::min<std::size_t>(line_end.size(), 2))
+    : table_(encode_table(offset)), offset_(offset), vector_(vector_groups_available()),
+      line_end_size_(std::min<std::size_t>(line_end.size(), 2))
 {
     std::memcpy(line_end_, line_end.data(), line_end_size_);
 }
@@ -65,9 +67,19 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
     const EncodeTable& table = table_;
     std::size_t left = groups_left_;
     while (n - p >= 3) {
+        // Four groups a step in vector registers first, where they can.
+        if (left % 4 == 0) {
+            p += encode_groups_vector(block + p, n - p, offset_, {line_end_, line_end_size_}, left, out);
+            if (n - p < 3)
+                break;
+        }
         // The tight loop reads each group as one four-byte word, so it
         // leaves the block's last three bytes to the careful step below.
-        const std::size_t room = n - p >= 4 ? std::min(left, (n - p - 1) / 3) : 0;
+        // Where the vector way can go on, it only takes the groups up to the
+        // vector's next chance: the next multiple of four on the line, or
+        // the four in which a run may begin.
+        const std::size_t stretch = vector_ ? (left % 4 == 0 ? 4 : left % 4) : left;
+        const std::size_t room = n - p >= 4 ? std::min(stretch, (n - p - 1) / 3) : 0;
         std::size_t g = 0;
         // Two groups a step while eight bytes can be read.
         const std::size_t pairs = n - p >= 8 ? std::min(room, (n - p - 2) / 3) / 2 * 2 : 0;
@@ -131,6 +143,47 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
     return out;
 }
 
+template <class EndOf>
+char* SectionEncoder::add_stretch(const unsigned char* data, std::size_t n, EndOf end_of, char* out)
+{
+    std::size_t at = 0;
+    while (at < n) {
+        // With no group pending, groups in which no run can begin are
+        // written the vector way on across the ends of blocks: a block end
+        // matters only where a run may begin (a run stays inside its block),
+        // and elsewhere the groups of a block's last bytes and the next
+        // block's first are the same ones either way. Where that stops, the
+        // rest of that block goes the careful way, as the block's own rest.
+        if (held_ == 0) {
+            at += encode_groups_vector(data + at, n - at, offset_, {line_end_, line_end_size_},
+                                       groups_left_, out);
+            if (at == n)
+                break;
+        }
+        const std::size_t block_end = end_of(at);
+        out = add_block(data + at, block_end - at, out);
+        at = block_end;
+    }
+    return out;
+}
+
+char* SectionEncoder::add_blocks(const unsigned char* data, std::size_t n, char* out)
+{
+    return add_stretch(data, n, [](std::size_t at) { return (at / kBlockBytes + 1) * kBlockBytes; },
+                       out);
+}
+
+char* SectionEncoder::add_blocks(const unsigned char* data, std::span<const std::size_t> ends, char* out)
+{
+    std::size_t b = 0;
+    const auto end_of = [&](std::size_t at) {
+        while (ends[b] <= at)
+            ++b;
+        return ends[b];
+    };
+    return add_stretch(data, ends.empty() ? 0 : ends.back(), end_of, out);
+}
+
 char* SectionEncoder::finish(char* out)
 {
     const std::size_t m = held_;
@@ -186,6 +239,19 @@ void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, Out
                  const std::optional<XlateTable>& table)
 {
     unsigned char expanded[2 * kBlockBytes + 16];   // the reader's scratch at the end
+    // Blocks taken where they lie follow one another in the file's buffer;
+    // a stretch of them is encoded in one go. 128 blocks of at most 192
+    // bytes give less output than the bag's buffer holds.
+    std::array<std::size_t, 128> ends {};
+    const unsigned char* start = nullptr;
+    std::size_t count = 0;
+    const auto encode_stretch = [&] {
+        if (count == 0)
+            return;
+        char* const out = bag.reserve(SectionEncoder::max_output(ends[count - 1]));
+        bag.commit(static_cast<std::size_t>(encoder.add_blocks(start, {ends.data(), count}, out) - out));
+        count = 0;
+    };
     std::int64_t consumed = 0;
     for (;;) {
         // The block read and its CRs put back in one step; most blocks of
@@ -194,17 +260,32 @@ void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, Out
         std::size_t grown = 0;
         unsigned char* block = nullptr;
         std::size_t got = want > 0 ? file.read_text_in_place(block, static_cast<std::size_t>(want), grown) : 0;
-        if (got == 0) {
+        const bool in_place = got > 0;
+        if (!in_place) {
+            // The careful read may move the buffer's content.
+            encode_stretch();
             block = expanded;
             got = want > 0 ? file.read_with_crs(expanded, static_cast<std::size_t>(want), grown) : 0;
         }
         length += static_cast<std::int64_t>(grown - got);
         const std::size_t c = table ? xlate_apply(*table, block, grown) : grown;
         consumed += static_cast<std::int64_t>(c);
-        encode_block(encoder, block, c, bag);
+        if (in_place) {
+            if (count > 0 && block != start + ends[count - 1])
+                encode_stretch();
+            if (count == 0)
+                start = block;
+            ends[count++] = static_cast<std::size_t>(block - start) + c;
+            // A block that the table cut short no longer meets the next.
+            if (c != grown || count == ends.size())
+                encode_stretch();
+        } else {
+            encode_block(encoder, block, c, bag);
+        }
         if (c == 0 || consumed >= length)
             break;
     }
+    encode_stretch();
 }
 
 // A binary file: blocks of 96 bytes, taken in runs of whole blocks straight
@@ -229,8 +310,7 @@ void encode_binary(SectionEncoder& encoder, InFile& file, std::int64_t length, O
         if (whole > 0) {
             char* const start = bag.reserve(whole / kBlockBytes * SectionEncoder::max_output(kBlockBytes));
             char* out = start;
-            for (std::size_t at = 0; at < whole; at += kBlockBytes)
-                out = encoder.add_block(data + at, kBlockBytes, out);
+            out = encoder.add_blocks(data, whole, out);
             bag.commit(static_cast<std::size_t>(out - start));
             consumed += static_cast<std::int64_t>(whole);
         }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,11 +45,23 @@ public:
     // most 96 bytes each), anything else joins the pending group.
     char* add_block(const unsigned char* block, std::size_t n, char* out);
 
+    // Scans n bytes of whole 96-byte blocks, one after another, as
+    // add_block() would one at a time.
+    char* add_blocks(const unsigned char* data, std::size_t n, char* out);
+    // The same for blocks of any length that lie one after another from
+    // data on; `ends` holds where each ends.
+    char* add_blocks(const unsigned char* data, std::span<const std::size_t> ends, char* out);
+
     // Writes the pending group padded with zero bytes, the tail character
     // and the last line end. The encoder is then ready for a new section.
     char* finish(char* out);
 
 private:
+    // Scans bytes lying one after another; end_of(at) gives the end of the
+    // block that holds byte `at`.
+    template <class EndOf>
+    char* add_stretch(const unsigned char* data, std::size_t n, EndOf end_of, char* out);
+
     // Moves past a group just written, and past a line end when the group
     // filled its line.
     char* next_group(char* out, std::size_t& groups_left) const
@@ -63,6 +76,8 @@ private:
     }
 
     const EncodeTable& table_;
+    int offset_;
+    bool vector_;   // the processor can write groups the vector way
     char line_end_[2] {};
     std::size_t line_end_size_ = 0;
     std::array<unsigned char, 3> pending_ {};
