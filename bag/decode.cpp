@@ -195,26 +195,14 @@ private:
 
 } // namespace
 
-// Writes one chunk: the bytes of one data line, with the closing Ctrl-Z
-// added to the chunk of the line that ended the data.
+// Writes one chunk of a text section: the bytes of one data line, with the
+// closing Ctrl-Z added to the chunk of the line that ended the data.
 template <class Sink>
 void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, Sink& out)
 {
-    if (n > 0)
-        last_byte_ = chunk[n - 1];
-    if (last && closing_ctrl_z_ && last_byte_ != kCtrlZ) {
-        chunk[n++] = kCtrlZ;
-        last_byte_ = kCtrlZ;
-    }
-    if (n == 0)
-        return;
-    char* const to = out.reserve(n);
-    if (text_rules_) {
-        out.commit(text_.put_chunk(chunk, n, to));
-    } else {
-        std::memcpy(to, chunk, n);
-        out.commit(n);
-    }
+    n = settle_here(chunk, n, last);
+    std::memcpy(out.reserve(n), chunk, n);
+    out.commit(n);
 }
 
 // A section without text rules: each line is decoded straight into the
@@ -260,10 +248,56 @@ template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sin
     return false;
 }
 
+// Settles a chunk where it stands: the text rules only ever drop bytes, so
+// the chunk is its own output. Gives the bytes it keeps.
+std::size_t SectionDecoder::settle_here(unsigned char* chunk, std::size_t n, bool last)
+{
+    if (n > 0)
+        last_byte_ = chunk[n - 1];
+    if (last && closing_ctrl_z_ && last_byte_ != kCtrlZ) {
+        chunk[n++] = kCtrlZ;
+        last_byte_ = kCtrlZ;
+    }
+    return n == 0 ? 0 : text_.put_chunk(chunk, n, reinterpret_cast<char*>(chunk));
+}
+
+// A text section written to a file: each line is decoded into the file's
+// buffer behind the line before, which stays there uncommitted until this
+// line shows whether a tail cuts it short, and is then settled in place.
+bool SectionDecoder::feed_text(std::string_view line, OutFile& out)
+{
+    const std::size_t before = holding_ ? held_size_ : 0;
+    auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, max_line_bytes(line.size()) + 1));
+    const DecodedLine d = lines_.decode_line(line, at + before);
+    malformed_ = malformed_ || d.malformed;
+    if (holding_) {
+        if (d.lead_tail && held_last_is_data_)
+            held_size_ -= 3 - tail_keeps(d.tail_char);
+        holding_ = false;
+        const std::size_t kept = settle_here(at, held_size_, false);
+        // Dropped bytes leave a gap before this line's bytes (a lead tail
+        // leaves none to move).
+        if (kept != before && d.size > 0)
+            std::memmove(at + kept, at + before, d.size);
+        out.commit(kept);
+        at += kept;
+    }
+    if (d.tail || d.size == 0) {
+        out.commit(settle_here(at, d.size, true));
+        return true;
+    }
+    held_size_ = d.size;
+    held_last_is_data_ = d.last_is_data;
+    holding_ = true;
+    return false;
+}
+
 template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)
 {
     if (!text_rules_)
         return feed_bytes(line, out);
+    if constexpr (std::is_same_v<Sink, OutFile>)
+        return feed_text(line, out);
     unsigned char* chunk = room(current_, max_line_bytes(line.size()) + 1);
     const DecodedLine d = lines_.decode_line(line, chunk);
     malformed_ = malformed_ || d.malformed;
@@ -298,7 +332,12 @@ template <class Sink> void SectionDecoder::cut_short_into(Sink& out)
         }
         out.commit(held_group_size_);
     } else if (holding_) {
-        settle(held_.data(), held_size_, false, out);
+        if constexpr (std::is_same_v<Sink, OutFile>) {
+            auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(held_size_, 0));
+            out.commit(settle_here(at, held_size_, false));
+        } else {
+            settle(held_.data(), held_size_, false, out);
+        }
     }
     holding_ = false;
 }

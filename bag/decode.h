@@ -91,7 +91,9 @@ private:
     template <class Sink> bool feed_into(std::string_view line, Sink& out);
     template <class Sink> bool feed_bytes(std::string_view line, Sink& out);
     template <class Sink> void cut_short_into(Sink& out);
+    bool feed_text(std::string_view line, OutFile& out);
     template <class Sink> void settle(unsigned char* chunk, std::size_t n, bool last, Sink& out);
+    std::size_t settle_here(unsigned char* chunk, std::size_t n, bool last);
     unsigned char* room(std::vector<unsigned char>& buffer, std::size_t n);
 
     LineDecoder lines_;

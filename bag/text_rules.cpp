@@ -40,19 +40,22 @@ std::size_t ReaderText::put_chunk(unsigned char* chunk, std::size_t n, char* out
     if (n == 0)
         return 0;
     if (!(chunk[0] == '\r' && last_written_cr_ && n > 1) && !has_pair_of(chunk, n, '\r')) {
-        // The common chunk, whose CRs all stay (CR LF line ends), in one copy.
-        std::memcpy(out, chunk, n);
+        // The common chunk, whose CRs all stay (CR LF line ends), in one copy
+        // or none.
+        if (out != reinterpret_cast<char*>(chunk))
+            std::memcpy(out, chunk, n);
         last_written_cr_ = chunk[n - 1] == '\r';
         return n;
     }
-    // Only CRs can be dropped: the bytes between them are copied whole.
+    // Only CRs can be dropped: the bytes between them are copied whole,
+    // never ahead of where they are read.
     std::size_t w = 0;
     std::size_t i = 0;
     while (i + 1 < n) {
         const void* found = std::memchr(chunk + i, '\r', n - 1 - i);
         const std::size_t cr = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - chunk)
                                      : n - 1;
-        std::memcpy(out + w, chunk + i, cr - i);
+        std::memmove(out + w, chunk + i, cr - i);
         w += cr - i;
         if (cr == n - 1)
             break;

@@ -32,7 +32,8 @@ public:
     // Translates the chunk in place (up to its first NUL) and appends what
     // remains of it to `out` by the CR rule.
     void put_chunk(unsigned char* chunk, std::size_t n, std::string& out);
-    // The same into memory with room for n bytes; gives how many it wrote.
+    // The same into memory with room for n bytes, which may be the chunk
+    // itself; gives how many it wrote.
     std::size_t put_chunk(unsigned char* chunk, std::size_t n, char* out);
 
 private:
