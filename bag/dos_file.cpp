@@ -395,6 +395,20 @@ bool InFile::seek_end()
     return true;
 }
 
+std::int64_t InFile::regular_size() const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool InFile::rewind_as(Mode mode)
+{
+    mode_ = mode;
+    return seek(0);
+}
+
 // --------------------------------------------------------------- OutFile
 
 OutFile::~OutFile() { close(); }
@@ -428,6 +442,8 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
         flags |= O_APPEND;
     else if (disposition == Disposition::truncate)
         flags |= O_TRUNC;
+    else if (disposition == Disposition::create_new)
+        flags |= O_EXCL;
     struct stat st {};
     fd_ = open_not_directory(path, flags, error_, st);
     if (fd_ < 0)
@@ -486,6 +502,14 @@ void OutFile::flush_full()
         writer_ = std::make_unique<BackgroundWriter>(fd_, kBufferSize);
     buf_ = writer_->hand_over(std::move(buf_), used_);
     used_ = 0;
+}
+
+void OutFile::flush_keeping(std::size_t held)
+{
+    // Once per buffer, so a copy on the heap costs nothing that counts.
+    const std::string keep(buf_.get() + used_, held);
+    flush_full();
+    std::memcpy(buf_.get() + used_, keep.data(), held);
 }
 
 bool OutFile::flush()

@@ -137,6 +137,11 @@ public:
     std::int64_t tell() const;
     bool seek(std::int64_t position);
     bool seek_end();
+    // The size of a regular file as it is now, from the file's status, or
+    // -1 for any other kind of file.
+    std::int64_t regular_size() const;
+    // Reads the same file again from its start, in `mode`.
+    bool rewind_as(Mode mode);
 
 private:
     int get_slow();
@@ -158,8 +163,9 @@ private:
 // and cuts what is left of the old content when the file is closed, which
 // gives the same file without emptying it first (some file systems write an
 // emptied and refilled file out to disk at once, which costs dearly when
-// one small file is replaced over and over); append writes after the end.
-enum class Disposition { truncate, replace, append };
+// one small file is replaced over and over); append writes after the end;
+// create_new makes a file that must not exist yet (EEXIST when it does).
+enum class Disposition { truncate, replace, append, create_new };
 
 class OutFile {
 public:
@@ -202,18 +208,14 @@ public:
         return buf_.get() + used_;
     }
     void commit(std::size_t n) { used_ += n; }
-    // reserve() for n bytes behind `held` bytes (at most 16) that were put
-    // at the end of the buffer but not handed over: they stay in front of
-    // the room, moved to the start of a fresh buffer when the buffer is
-    // flushed first. Gives where the held bytes stand.
+    // reserve() for n bytes behind `held` bytes that were put at the end of
+    // the buffer but not handed over (held + n at most kBufferSize): they
+    // stay in front of the room, moved to the start of a fresh buffer when
+    // the buffer is flushed first. Gives where the held bytes stand.
     char* reserve_after(std::size_t held, std::size_t n)
     {
-        if (kBufferSize - used_ < held + n) {
-            char keep[16];
-            std::memcpy(keep, buf_.get() + used_, held);
-            flush_full();
-            std::memcpy(buf_.get() + used_, keep, held);
-        }
+        if (kBufferSize - used_ < held + n)
+            flush_keeping(held);
         return buf_.get() + used_;
     }
     // The line end that text written in this mode gets in the file.
@@ -235,6 +237,9 @@ public:
 private:
     // A full buffer goes to the writer thread, started for the first one.
     void flush_full();
+    // flush_full() for all but the `held` bytes behind what is used, which
+    // then open the fresh buffer, still not handed over.
+    void flush_keeping(std::size_t held);
 
     void put_raw(char c)
     {

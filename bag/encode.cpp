@@ -210,6 +210,13 @@ std::size_t read_block(InFile& stream, unsigned char* buffer, std::int64_t n)
 
 std::int64_t file_length(InFile& stream)
 {
+    // A regular file's status tells its size in one call, which is where a
+    // seek to the end would land. Other files, and files that say they are
+    // empty (as the system's own pseudo-files do, whatever they hold), are
+    // asked by seeking.
+    const std::int64_t size = stream.regular_size();
+    if (size > 0)
+        return size;
     const std::int64_t here = stream.tell();
     if (here < 0 || !stream.seek_end())
         return -1;

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+struct stat;
+
 namespace bag {
 
 // The device and file number of an existing file.
@@ -23,6 +25,8 @@ struct FileId {
 // The identity of the file that `path` names, or none when it cannot be
 // looked up (for example because it does not exist).
 std::optional<FileId> file_id(const std::string& path);
+// The identity in a file status already read.
+FileId file_id(const struct ::stat& status);
 
 // A file known by its path, which may not exist yet: its identity is looked
 // up when first needed after it has come to exist, and kept.

@@ -40,16 +40,6 @@ void say_cannot_open(const std::string& path)
     bag::say("Packsack error: can't open file '" + path + "'...\n");
 }
 
-// A file that a section may carry: a regular file with a host name, other
-// than the mailbag that the bag is being appended to (whose copy would
-// grow while it is read).
-bool may_carry(const std::string& path, const std::string& bag_path)
-{
-    struct stat st {};
-    return bag::is_host_path(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           !bag::same_file(path, bag_path);
-}
-
 // Checks that the file was read to the end that it had when its section
 // began; says why not otherwise.
 bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
@@ -68,6 +58,17 @@ bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
 
 } // namespace
 
+// A file that a section may carry: a regular file with a host name, other
+// than the mailbag that the bag is being appended to (whose copy would
+// grow while it is read).
+bool SectionWriter::may_carry(const std::string& path) const
+{
+    struct stat st {};
+    if (!bag::is_host_path(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return !bag_file_.is(bag::file_id(st));
+}
+
 bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
 {
     const std::string path = settings_.list_dir + bag::path_tail(entry);
@@ -76,7 +77,7 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
     // The fragment test reads the first two lines as text. A length that
     // cannot be told is that of no ordinary file.
     bag::InFile& file = file_;
-    if (!may_carry(path, settings_.bag_path) || !file.open(path, bag::Mode::text)) {
+    if (!may_carry(path) || !file.open(path, bag::Mode::text)) {
         say_cannot_open(path);
         return true;
     }
@@ -100,7 +101,8 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
     // type 1 and as bytes for the others.
     if (type == 1) {
         file.seek(0);
-    } else if (!file.open(path, bag::Mode::binary)) {
+    } else if (!file.rewind_as(bag::Mode::binary)) {
+        file.close();
         say_cannot_open(path);
         return true;
     }

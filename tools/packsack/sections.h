@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bag/dos_file.h"
+#include "bag/file_id.h"
 #include "bag/xlate.h"
 
 namespace packsack {
@@ -34,7 +35,10 @@ public:
     bool write(bag::OutFile& bag, const std::string& entry);
 
 private:
+    bool may_carry(const std::string& path) const;
+
     SectionSettings settings_;
+    bag::GuardedFile bag_file_ {settings_.bag_path};
     bag::InFile file_;
 };
 
