@@ -4,9 +4,13 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "test_support.h"
 #include "tool_fixture.h"
@@ -275,6 +279,28 @@ TEST_F(Opensack, KeepEncodedSectionsEndAtEveryTail)
     EXPECT_EQ(out("abc.bin"), dos_lines(kAbc));
     EXPECT_EQ(out("cut.txt"), "Hi\r");
     EXPECT_EQ(out("abcd.bin"), dos_lines(kAbcd));
+}
+
+TEST_F(Opensack, ReplacedFilesKeepTheirPermissionBits)
+{
+    // A carried file that replaces another keeps the old file's bits; a new
+    // one gets the usual bits, and no file is left beside them.
+    namespace fs = std::filesystem;
+    write_file(dir / "out/abc.bin", "old");
+    fs::permissions(dir / "out/abc.bin", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const RunResult r = unpack(bag("I", {"TO: x"}, join({kAbc, kAbcd})));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(out("abc.bin"), "abc");
+    EXPECT_EQ(fs::status(dir / "out/abc.bin").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dir / "out/abcd.bin").permissions(), static_cast<fs::perms>(0666 & ~mask));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "out"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"abc.bin", "abcd.bin", "env.txt", "opensack.log"}));
 }
 
 TEST_F(Opensack, FailedWritesAreReported)

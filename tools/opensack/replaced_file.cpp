@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,20 @@ mode_t new_file_mode()
         return 0666 & ~mask;
     }();
     return mode;
+}
+
+// A name for a new file beside the old one: six characters drawn at random,
+// so that a name left by a run that was cut short is unlikely to be met
+// again.
+std::string temp_name(const std::string& dir)
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 random {std::random_device {}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string name = dir + "opensack.";
+    for (int i = 0; i < 6; ++i)
+        name += kChars[pick(random)];
+    return name;
 }
 
 // Gives the complete new file at `temp` the name `path`. Over an old file
@@ -69,23 +83,24 @@ bool ReplacedFile::open(const std::string& path, bag::Mode mode)
         error_ = errno;
         return false;
     }
-    std::string temp = bag::command_path_dir(path) + "opensack.XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error_ = errno;
-        return false;
-    }
-    temp_ = temp;
-    replaces_ = exists;
-    const bool mode_set = ::fchmod(fd, exists ? at.st_mode & 07777 : new_file_mode()) == 0;
-    if (!mode_set)
-        error_ = errno;
-    ::close(fd);
-    // The new file is empty: opened without truncating it, it does not
-    // count as an emptied file that the file system must write out at once.
-    if (!mode_set || !out_.open(temp_, mode, bag::Disposition::replace)) {
-        if (error_ == 0)
+    // The new file is made empty and written without truncating it, so it
+    // does not count as an emptied file that the file system must write out
+    // at once; made with the usual permission bits, it needs changing only
+    // when the old file had others.
+    const std::string dir = bag::command_path_dir(path);
+    for (int attempt = 0; !out_.is_open(); ++attempt) {
+        const std::string temp = temp_name(dir);
+        if (out_.open(temp, mode, bag::Disposition::create_new)) {
+            temp_ = temp;
+        } else if (out_.error() != EEXIST || attempt == 100) {
             error_ = out_.error();
+            return false;
+        }
+    }
+    replaces_ = exists;
+    const mode_t wanted = exists ? at.st_mode & 07777 : new_file_mode();
+    if (wanted != new_file_mode() && ::chmod(temp_.c_str(), wanted) != 0) {
+        error_ = errno;
         discard();
         return false;
     }
