@@ -7,20 +7,20 @@
 
 namespace driver {
 
-Line::Line(const LineSpec& spec) : spec_(spec)
+Line::Line(const LineChoice& choice) : choice_(choice)
 {
-    switch (spec.type) {
-    case LineSpec::Type::none:
+    switch (choice.type) {
+    case LineChoice::Type::none:
         break;
-    case LineSpec::Type::serial:
-        fd_ = open_serial(spec.path, saved_);
+    case LineChoice::Type::serial:
+        fd_ = open_serial(choice.path, saved_);
         restore_ = true;
         break;
-    case LineSpec::Type::tcp:
-        fd_ = open_tcp(spec.host, spec.port);
+    case LineChoice::Type::tcp:
+        fd_ = open_tcp(choice.host, choice.port);
         break;
-    case LineSpec::Type::file:
-        fd_ = open_file(spec.path, file_);
+    case LineChoice::Type::file:
+        fd_ = open_file(choice.path, file_);
         break;
     }
 }

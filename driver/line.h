@@ -6,7 +6,7 @@
 // has been taken.
 #pragma once
 
-#include "line_spec.h"
+#include "line_choice.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,16 +28,16 @@ inline constexpr std::size_t kLineBufferLimit = 64 * 1024;
 
 class Line {
 public:
-    // Opens the source that `spec` names; throws LineError when it cannot.
-    explicit Line(const LineSpec& spec);
+    // Opens the source that `choice` names; throws LineError when it cannot.
+    explicit Line(const LineChoice& choice);
     ~Line();
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
 
-    const LineSpec& spec() const { return spec_; }
+    const LineChoice& choice() const { return choice_; }
 
     // Whether a line was connected at all (the source is not "none").
-    bool present() const { return spec_.type != LineSpec::Type::none; }
+    bool present() const { return choice_.type != LineChoice::Type::none; }
 
     // The descriptor to watch for more input, or -1 when nothing more is to
     // be read now (no source, source ended, or buffer full).
@@ -62,7 +62,7 @@ public:
 private:
     void end();
 
-    LineSpec spec_;
+    LineChoice choice_;
     int fd_ = -1;
     bool file_ = false;   // a regular file: its end leaves the line idle, not gone
     bool ended_ = false;

@@ -3,7 +3,7 @@
 // keeps the values it is given while it runs, and connects the mail
 // service's serial line to a device, a loopback TCP peer or a file.
 #include "control.h"
-#include "line_spec.h"
+#include "line_choice.h"
 #include "local_socket.h"
 
 #include <charconv>
@@ -95,10 +95,10 @@ int main(int argc, char** argv)
 
     driver::ServerOptions options;
     options.socket_path = socket;
-    auto spec = driver::parse_line_spec(a.line);
-    if (const auto* problem = std::get_if<std::string>(&spec))
+    auto choice = driver::parse_line_choice(a.line);
+    if (const auto* problem = std::get_if<std::string>(&choice))
         return usage_error(*problem);
-    options.line = std::get<driver::LineSpec>(spec);
+    options.line = std::get<driver::LineChoice>(choice);
 
     unsigned port = 0;
     const auto [end, error] = std::from_chars(a.port.data(), a.port.data() + a.port.size(), port);

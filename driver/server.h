@@ -25,7 +25,7 @@ public:
 
 struct ServerOptions {
     std::string socket_path;
-    LineSpec line;
+    LineChoice line;
     std::uint8_t port = 0;
 };
 

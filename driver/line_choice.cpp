@@ -1,11 +1,11 @@
 // Parsing and printing line source names.
-#include "line_spec.h"
+#include "line_choice.h"
 
 #include <charconv>
 
 namespace driver {
 
-std::string LineSpec::text() const
+std::string LineChoice::text() const
 {
     switch (type) {
     case Type::none:
@@ -21,23 +21,23 @@ std::string LineSpec::text() const
     return "none";
 }
 
-std::variant<LineSpec, std::string> parse_line_spec(std::string_view text)
+std::variant<LineChoice, std::string> parse_line_choice(std::string_view text)
 {
-    LineSpec spec;
+    LineChoice choice;
     const auto colon = text.find(':');
     const std::string_view kind = text.substr(0, colon);
     const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1);
 
     if (text == "none")
-        return spec;
+        return choice;
     if (colon == std::string_view::npos || rest.empty())
         return "line source \"" + std::string(text) +
                "\" is not one of none, serial:DEVICE, tcp:HOST:PORT, file:PATH";
 
     if (kind == "serial" || kind == "file") {
-        spec.type = kind == "serial" ? LineSpec::Type::serial : LineSpec::Type::file;
-        spec.path = std::string(rest);
-        return spec;
+        choice.type = kind == "serial" ? LineChoice::Type::serial : LineChoice::Type::file;
+        choice.path = std::string(rest);
+        return choice;
     }
     if (kind == "tcp") {
         // The port follows the last colon; an IPv6 address stands in brackets.
@@ -52,10 +52,10 @@ std::variant<LineSpec, std::string> parse_line_spec(std::string_view text)
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
         if (error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535)
             return "tcp line port \"" + std::string(digits) + "\" is not a number from 1 to 65535";
-        spec.type = LineSpec::Type::tcp;
-        spec.host = std::string(host);
-        spec.port = static_cast<std::uint16_t>(port);
-        return spec;
+        choice.type = LineChoice::Type::tcp;
+        choice.host = std::string(host);
+        choice.port = static_cast<std::uint16_t>(port);
+        return choice;
     }
     return "line source kind \"" + std::string(kind) + "\" is not one of none, serial, tcp, file";
 }

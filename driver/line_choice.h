@@ -10,7 +10,7 @@
 
 namespace driver {
 
-struct LineSpec {
+struct LineChoice {
     enum class Type { none, serial, tcp, file };
     Type type = Type::none;
     std::string path;         // serial and file
@@ -21,7 +21,7 @@ struct LineSpec {
     std::string text() const;
 };
 
-// A spec, or a message that says what is wrong with the text.
-std::variant<LineSpec, std::string> parse_line_spec(std::string_view text);
+// A choice, or a message that says what is wrong with the text.
+std::variant<LineChoice, std::string> parse_line_choice(std::string_view text);
 
 } // namespace driver
