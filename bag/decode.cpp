@@ -5,8 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
-#include <utility>
 
 #include "dos_file.h"
 #include "envelope.h"
@@ -150,10 +148,9 @@ DecodedLine LineDecoder::decode_carefully(std::string_view line, unsigned char* 
 SectionDecoder::SectionDecoder(int offset, const std::optional<XlateTable>& table)
     : lines_(offset), text_(table)
 {
-    // Room for the longest line that the reader takes at once, plus the
-    // closing Ctrl-Z; a longer line passed in makes the buffers grow.
-    current_.resize(max_line_bytes(kEnvelopeLineLimit) + 1);
-    held_.resize(current_.size());
+    // Room for two of the longest lines that the reader takes at once, plus
+    // the closing Ctrl-Z; a longer line passed in makes the stage grow.
+    stage_.resize(2 * max_line_bytes(kEnvelopeLineLimit) + 1);
 }
 
 void SectionDecoder::start(std::string_view record_type)
@@ -163,66 +160,55 @@ void SectionDecoder::start(std::string_view record_type)
     text_.restart();
     holding_ = false;
     held_size_ = 0;
+    stage_start_ = 0;
     last_byte_ = -1;
     malformed_ = false;
 }
 
-unsigned char* SectionDecoder::room(std::vector<unsigned char>& buffer, std::size_t n)
-{
-    if (buffer.size() < n)
-        buffer.resize(n);
-    return buffer.data();
-}
-
 namespace {
 
-// Appends to a string through the same calls as a file's buffer takes.
-class AppendTo {
+// Appends to a string through the same calls as a file's buffer takes. The
+// bytes not yet handed over wait in the decoder's stage, from `start` on.
+class StagedString {
 public:
-    explicit AppendTo(std::string& text) : text_(text) {}
-    char* reserve(std::size_t n)
+    StagedString(std::string& text, std::vector<unsigned char>& stage, std::size_t& start)
+        : text_(text), stage_(stage), start_(start)
     {
-        base_ = text_.size();
-        text_.resize(base_ + n);
-        return text_.data() + base_;
     }
-    void commit(std::size_t n) { text_.resize(base_ + n); }
+    // Room for n bytes behind the `held` bytes waiting, which are moved to
+    // the front of the stage; gives where they stand.
+    char* reserve_after(std::size_t held, std::size_t n)
+    {
+        if (start_ != 0) {
+            std::memmove(stage_.data(), stage_.data() + start_, held);
+            start_ = 0;
+        }
+        if (stage_.size() < held + n)
+            stage_.resize(held + n);
+        return reinterpret_cast<char*>(stage_.data());
+    }
+    void commit(std::size_t n)
+    {
+        text_.append(reinterpret_cast<const char*>(stage_.data()) + start_, n);
+        start_ += n;
+    }
 
 private:
     std::string& text_;
-    std::size_t base_ = 0;
+    std::vector<unsigned char>& stage_;
+    std::size_t& start_;
 };
 
 } // namespace
 
-// Writes one chunk of a text section: the bytes of one data line, with the
-// closing Ctrl-Z added to the chunk of the line that ended the data.
-template <class Sink>
-void SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last, Sink& out)
-{
-    n = settle_here(chunk, n, last);
-    std::memcpy(out.reserve(n), chunk, n);
-    out.commit(n);
-}
-
-// A section without text rules: each line is decoded straight into the
-// output, behind the group held back from the line before, and only the
-// line's own last data group is held back in turn.
+// A section without text rules: each line is decoded behind the group held
+// back from the line before, and only the line's own last data group is
+// held back in turn.
 template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sink& out)
 {
-    // A file keeps the held group in its buffer, uncommitted, where the next
-    // line's bytes follow it; other outputs get it copied back.
-    constexpr bool kInPlace = std::is_same_v<Sink, OutFile>;
-    const std::size_t before = holding_ ? held_group_size_ : 0;
-    // Room for the held group, the line's bytes and the decoder's scratch.
-    const std::size_t room = 3 + max_line_bytes(line.size()) + 1;
-    unsigned char* to;
-    if constexpr (kInPlace) {
-        to = reinterpret_cast<unsigned char*>(out.reserve_after(before, room));
-    } else {
-        to = reinterpret_cast<unsigned char*>(out.reserve(room));
-        std::memcpy(to, held_group_.data(), before);
-    }
+    const std::size_t before = holding_ ? held_size_ : 0;
+    // Room for the line's bytes and the decoder's scratch.
+    auto* to = reinterpret_cast<unsigned char*>(out.reserve_after(before, max_line_bytes(line.size()) + 1));
     const DecodedLine d = lines_.decode_line(line, to + before);
     malformed_ = malformed_ || d.malformed;
     std::size_t total = d.size;
@@ -237,20 +223,18 @@ template <class Sink> bool SectionDecoder::feed_bytes(std::string_view line, Sin
         out.commit(total);
         return true;
     }
-    held_group_size_ = d.last_is_data ? 3 : 0;
-    if constexpr (!kInPlace) {
-        if (d.last_is_data)
-            std::memcpy(held_group_.data(), to + total - 3, 3);
-    }
-    out.commit(total - held_group_size_);
+    held_size_ = d.last_is_data ? 3 : 0;
+    out.commit(total - held_size_);
     held_last_is_data_ = d.last_is_data;
     holding_ = true;
     return false;
 }
 
-// Settles a chunk where it stands: the text rules only ever drop bytes, so
-// the chunk is its own output. Gives the bytes it keeps.
-std::size_t SectionDecoder::settle_here(unsigned char* chunk, std::size_t n, bool last)
+// Settles one chunk of a text section where it stands: the bytes of one data
+// line, with the closing Ctrl-Z added to the chunk of the line that ended the
+// data. The text rules only ever drop bytes, so the chunk is its own output.
+// Gives the bytes it keeps.
+std::size_t SectionDecoder::settle(unsigned char* chunk, std::size_t n, bool last)
 {
     if (n > 0)
         last_byte_ = chunk[n - 1];
@@ -261,20 +245,22 @@ std::size_t SectionDecoder::settle_here(unsigned char* chunk, std::size_t n, boo
     return n == 0 ? 0 : text_.put_chunk(chunk, n, reinterpret_cast<char*>(chunk));
 }
 
-// A text section written to a file: each line is decoded into the file's
-// buffer behind the line before, which stays there uncommitted until this
-// line shows whether a tail cuts it short, and is then settled in place.
-bool SectionDecoder::feed_text(std::string_view line, OutFile& out)
+// A text section: each line is decoded behind the line before, which waits
+// until this line shows whether a tail cuts it short, and is then settled.
+template <class Sink> bool SectionDecoder::feed_text(std::string_view line, Sink& out)
 {
     const std::size_t before = holding_ ? held_size_ : 0;
+    // Room for the line's bytes and the closing Ctrl-Z.
     auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, max_line_bytes(line.size()) + 1));
     const DecodedLine d = lines_.decode_line(line, at + before);
     malformed_ = malformed_ || d.malformed;
     if (holding_) {
+        // A tail at the start of this line cuts the held line's last data
+        // group short; a run keeps its bytes.
         if (d.lead_tail && held_last_is_data_)
             held_size_ -= 3 - tail_keeps(d.tail_char);
         holding_ = false;
-        const std::size_t kept = settle_here(at, held_size_, false);
+        const std::size_t kept = settle(at, held_size_, false);
         // Dropped bytes leave a gap before this line's bytes (a lead tail
         // leaves none to move).
         if (kept != before && d.size > 0)
@@ -283,7 +269,7 @@ bool SectionDecoder::feed_text(std::string_view line, OutFile& out)
         at += kept;
     }
     if (d.tail || d.size == 0) {
-        out.commit(settle_here(at, d.size, true));
+        out.commit(settle(at, d.size, true));
         return true;
     }
     held_size_ = d.size;
@@ -294,57 +280,21 @@ bool SectionDecoder::feed_text(std::string_view line, OutFile& out)
 
 template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)
 {
-    if (!text_rules_)
-        return feed_bytes(line, out);
-    if constexpr (std::is_same_v<Sink, OutFile>)
-        return feed_text(line, out);
-    unsigned char* chunk = room(current_, max_line_bytes(line.size()) + 1);
-    const DecodedLine d = lines_.decode_line(line, chunk);
-    malformed_ = malformed_ || d.malformed;
-
-    if (holding_) {
-        // The line before is settled now: a tail at the start of this line
-        // cuts its last data group short; a run keeps its bytes.
-        if (d.lead_tail && held_last_is_data_)
-            held_size_ -= 3 - tail_keeps(d.tail_char);
-        holding_ = false;
-        settle(held_.data(), held_size_, false, out);
-    }
-    if (d.tail || d.size == 0) {
-        settle(chunk, d.size, true, out);
-        return true;
-    }
-    std::swap(current_, held_);
-    held_size_ = d.size;
-    held_last_is_data_ = d.last_is_data;
-    holding_ = true;
-    return false;
+    return text_rules_ ? feed_text(line, out) : feed_bytes(line, out);
 }
 
 template <class Sink> void SectionDecoder::cut_short_into(Sink& out)
 {
-    if (holding_ && !text_rules_) {
-        if constexpr (std::is_same_v<Sink, OutFile>) {
-            out.reserve_after(held_group_size_, 0);
-        } else {
-            char* const to = out.reserve(held_group_size_);
-            std::memcpy(to, held_group_.data(), held_group_size_);
-        }
-        out.commit(held_group_size_);
-    } else if (holding_) {
-        if constexpr (std::is_same_v<Sink, OutFile>) {
-            auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(held_size_, 0));
-            out.commit(settle_here(at, held_size_, false));
-        } else {
-            settle(held_.data(), held_size_, false, out);
-        }
+    if (holding_) {
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(held_size_, 0));
+        out.commit(text_rules_ ? settle(at, held_size_, false) : held_size_);
     }
     holding_ = false;
 }
 
 bool SectionDecoder::feed(std::string_view line, std::string& out)
 {
-    AppendTo sink(out);
+    StagedString sink(out, stage_, stage_start_);
     return feed_into(line, sink);
 }
 
@@ -352,7 +302,7 @@ bool SectionDecoder::feed(std::string_view line, OutFile& out) { return feed_int
 
 void SectionDecoder::cut_short(std::string& out)
 {
-    AppendTo sink(out);
+    StagedString sink(out, stage_, stage_start_);
     cut_short_into(sink);
 }
 

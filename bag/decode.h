@@ -9,7 +9,6 @@
 // character.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -90,26 +89,24 @@ public:
 private:
     template <class Sink> bool feed_into(std::string_view line, Sink& out);
     template <class Sink> bool feed_bytes(std::string_view line, Sink& out);
+    template <class Sink> bool feed_text(std::string_view line, Sink& out);
     template <class Sink> void cut_short_into(Sink& out);
-    bool feed_text(std::string_view line, OutFile& out);
-    template <class Sink> void settle(unsigned char* chunk, std::size_t n, bool last, Sink& out);
-    std::size_t settle_here(unsigned char* chunk, std::size_t n, bool last);
-    unsigned char* room(std::vector<unsigned char>& buffer, std::size_t n);
+    std::size_t settle(unsigned char* chunk, std::size_t n, bool last);
 
     LineDecoder lines_;
     ReaderText text_;
     bool text_rules_ = false;
     bool closing_ctrl_z_ = false;
-    std::vector<unsigned char> current_;
-    std::vector<unsigned char> held_;
+    // The bytes held back wait where the output's next bytes will follow
+    // them, not yet handed over: in a file's buffer, or for a string here,
+    // from stage_start_ on. A text section holds a whole line, which a tail
+    // on the next line may cut short and the text rules then settle; other
+    // sections hold only a line's last data group.
     std::size_t held_size_ = 0;
     bool holding_ = false;
     bool held_last_is_data_ = false;
-    // Sections without text rules hold back only the last data group of a
-    // line, which a tail alone on the next line may cut short: here, or,
-    // when the output is a file, uncommitted at the end of its buffer.
-    std::array<unsigned char, 3> held_group_ {};
-    std::size_t held_group_size_ = 0;
+    std::vector<unsigned char> stage_;
+    std::size_t stage_start_ = 0;
     int last_byte_ = -1;        // last data byte of the section so far, -1 before the first
     bool malformed_ = false;
 };
