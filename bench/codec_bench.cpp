@@ -1,8 +1,9 @@
 // Throughput of the codec's kernels in memory, without files: the encoder
-// over 96-byte blocks and the decoder over 64-character data lines, for
+// over 96-byte blocks, one or many at a time, and the decoder over 64-character data lines, for
 // random bytes (no runs), runs of equal bytes and text.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr std::size_t kInput = std::size_t {1} << 20;
+// About 1 MiB of whole blocks.
+constexpr std::size_t kInput = bag::kBlockBytes * 10923;
 
 enum class Data { random, runs, text };
 
@@ -60,6 +62,27 @@ void encode_blocks(benchmark::State& state, Data kind)
         char* out = output.data();
         for (std::size_t at = 0; at < input.size(); at += bag::kBlockBytes)
             out = encoder.add_block(input.data() + at, bag::kBlockBytes, out);
+        out = encoder.finish(out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+// The same blocks taken many at a time, as a binary file's blocks are when
+// they lie one after another in the file's buffer.
+void encode_stream(benchmark::State& state, Data kind)
+{
+    const std::vector<unsigned char> input = make_input(kind);
+    std::vector<char> output(kInput / bag::kBlockBytes * bag::SectionEncoder::max_output(bag::kBlockBytes) +
+                             bag::SectionEncoder::kMaxFinish);
+    constexpr std::size_t kStretch = 320 * bag::kBlockBytes;
+    for (auto _ : state) {
+        bag::SectionEncoder encoder(bag::kDefaultOffset, "\r\n");
+        char* out = output.data();
+        for (std::size_t at = 0; at < input.size(); at += kStretch) {
+            out = encoder.add_blocks(input.data() + at, std::min(kStretch, input.size() - at), out);
+        }
         out = encoder.finish(out);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
@@ -128,6 +151,8 @@ void decode_section(benchmark::State& state, Data kind, const char* record_type)
 BENCHMARK_CAPTURE(encode_blocks, random, Data::random);
 BENCHMARK_CAPTURE(encode_blocks, runs, Data::runs);
 BENCHMARK_CAPTURE(encode_blocks, text, Data::text);
+BENCHMARK_CAPTURE(encode_stream, random, Data::random);
+BENCHMARK_CAPTURE(encode_stream, runs, Data::runs);
 BENCHMARK_CAPTURE(decode_line, random, Data::random);
 BENCHMARK_CAPTURE(decode_line, runs, Data::runs);
 BENCHMARK_CAPTURE(decode_section, random, Data::random, "TYPE2");
