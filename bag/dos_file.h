@@ -88,9 +88,10 @@ public:
     // their bytes as they lie in the buffer are exactly what read_with_crs()
     // would write: all their line ends CR LF, no Ctrl-Z, the buffer holding
     // them whole with room to spare. Then `data` points at them (they may
-    // be changed there, and stay valid until the next call on this file),
-    // `written` is their length in bytes, they count as read, and n is
-    // given; otherwise nothing is read and 0 is given.
+    // be changed there), `written` is their length in bytes, they count as
+    // read, and n is given; otherwise nothing is read and 0 is given. This
+    // call never refills the buffer, so what it gives, and what earlier
+    // calls of it gave, stays valid until any other call on this file.
     std::size_t read_text_in_place(unsigned char*& data, std::size_t n, std::size_t& written);
 
     // Reads one line of at most `limit` characters into `line`, its line end

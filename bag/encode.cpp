@@ -246,8 +246,9 @@ void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, Out
                  const std::optional<XlateTable>& table)
 {
     unsigned char expanded[2 * kBlockBytes + 16];   // the reader's scratch at the end
-    // Blocks taken where they lie follow one another in the file's buffer;
-    // a stretch of them is encoded in one go. 128 blocks of at most 192
+    // Blocks taken where they lie follow one another in the file's buffer,
+    // and stay there until the careful read is called; a stretch of them is
+    // encoded in one go. 128 blocks of at most 192
     // bytes give less output than the bag's buffer holds.
     std::array<std::size_t, 128> ends {};
     const unsigned char* start = nullptr;
