@@ -95,10 +95,11 @@ struct Tmux {
     std::string socket = "pcdemo-test-" + std::to_string(::getpid());
     std::string cmd(const std::string& args) const { return "tmux -L " + socket + " -f /dev/null " + args; }
     int run(const std::string& args) const { return std::system((cmd(args) + " >/dev/null 2>&1").c_str()); }
-    std::string capture() const
+    // What a tmux command prints.
+    std::string output(const std::string& args) const
     {
         std::string out;
-        FILE* p = ::popen(cmd("capture-pane -p -t demo").c_str(), "r");
+        FILE* p = ::popen(cmd(args).c_str(), "r");
         if (!p)
             return out;
         char buf[4096];
@@ -108,6 +109,7 @@ struct Tmux {
         ::pclose(p);
         return out;
     }
+    std::string capture() const { return output("capture-pane -p -t demo"); }
     // Waits, at most `limit`, until the pane shows `text`.
     bool wait_for(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) const
     {
@@ -145,18 +147,27 @@ bool start_in_tmux(const Tmux& tmux, DemoRun& demo, std::string& why)
     return true;
 }
 
+// pcdemo running in a terminal of its own; skipped where tmux cannot run.
+class PcdemoInTmux : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "tmux is not installed";
+        ::unsetenv("INSTALLER_TRANSCRIPT");
+        std::string why;
+        if (!start_in_tmux(tmux, demo, why))
+            GTEST_SKIP() << why;
+    }
+
+    DemoRun demo;
+    Tmux tmux;
+};
+
 } // namespace
 
-TEST(Pcdemo, RunsInARealTerminalUnderTmux)
+TEST_F(PcdemoInTmux, RunsInARealTerminal)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    DemoRun demo;
-    ::unsetenv("INSTALLER_TRANSCRIPT");
-    Tmux tmux;
-    std::string why;
-    if (!start_in_tmux(tmux, demo, why))
-        GTEST_SKIP() << why;
     EXPECT_NE(tmux.capture().find("\u2554\u2550\u2550"), std::string::npos) << "no frame glyphs:\n" << tmux.capture();
     tmux.run("send-keys -t demo -l 'hello'");
     EXPECT_TRUE(tmux.wait_for("Typed:     hello")) << tmux.capture();
@@ -171,24 +182,10 @@ TEST(Pcdemo, RunsInARealTerminalUnderTmux)
     EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
 }
 
-TEST(Pcdemo, ASignalEndsTheRunAndRestoresTheTerminal)
+TEST_F(PcdemoInTmux, ASignalEndsTheRunAndRestoresTheTerminal)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    DemoRun demo;
-    ::unsetenv("INSTALLER_TRANSCRIPT");
-    Tmux tmux;
-    std::string why;
-    if (!start_in_tmux(tmux, demo, why))
-        GTEST_SKIP() << why;
     // The pane runs a shell whose child is pcdemo; signal that child.
-    std::string pid;
-    FILE* p = ::popen(tmux.cmd("display -p -t demo '#{pane_pid}'").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[64] = "";
-    if (std::fgets(buf, sizeof buf, p))
-        pid = buf;
-    ::pclose(p);
+    std::string pid = tmux.output("display -p -t demo '#{pane_pid}'");
     while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r'))
         pid.pop_back();
     ASSERT_FALSE(pid.empty());
