@@ -64,6 +64,8 @@ CommonData& common_data() { return current_services().common(); }
 
 BlockStore& block_store() { return current_services().blocks(); }
 
+ScreenSettings& screen_settings() { return current_services().screen(); }
+
 std::string GetMessage(int op, int number, std::string_view insert)
 {
     return current_services().messages().fetch(op, number, insert);

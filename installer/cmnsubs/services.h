@@ -15,6 +15,7 @@
 #include "installer/cmnsubs/dos_message_files.h"
 #include "installer/cmnsubs/fatal_stop.h"
 #include "installer/cmnsubs/message_service.h"
+#include "installer/cmnsubs/screen_settings.h"
 #include "installer/function/national_case.h"
 
 namespace pc {
@@ -39,6 +40,7 @@ public:
     MessageService& messages() { return messages_; }
     NationalCase& national_case() { return case_; }
     ToolboxHooks& toolbox() { return toolbox_; }
+    ScreenSettings& screen() { return screen_; }
 
     // The seam of the missing-message notice (the one-line input box).
     void set_message_notice(std::function<void(const std::string&)> notice);
@@ -51,6 +53,7 @@ private:
     DosMessageFiles files_;
     NationalCase case_;
     MessageService messages_;
+    ScreenSettings screen_;
 };
 
 // Makes `services` the current services for as long as the object lives,
@@ -72,6 +75,7 @@ Services& current_services();
 // The program-wide forms of the common routines.
 CommonData& common_data();
 BlockStore& block_store();
+ScreenSettings& screen_settings();
 // Message `number` of module `op` with "<INSERT>" replaced by `insert`.
 std::string GetMessage(int op, int number, std::string_view insert = {});
 // Closes the message file and parks the tables until the next call.
