@@ -86,6 +86,10 @@ std::optional<Frame> Client::exchange(const std::string& request)
 Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_clock::time_point deadline)
 {
     if (fd_ < 0) {
+        // A private directory that someone else could have put a socket
+        // into is not trusted: no driver answers there.
+        if (in_private_dir(path_) && !check_private_dir(private_socket_dir(), false).empty())
+            return {};
         fd_ = connect_local(path_);
         if (fd_ < 0)
             return {};

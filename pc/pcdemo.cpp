@@ -9,9 +9,11 @@
 #include "pc/regs.h"
 #include "pc/runner.h"
 #include "pc/video.h"
+#include "support/standard_options.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,25 @@ void demo(pc::Pc& pc)
     pc.intr(0x21, end);
 }
 
+constexpr const char* kHelp =
+    "usage: pcdemo\n"
+    "\n"
+    "Runs a small program on the virtual PC: it draws a frame, echoes the keys\n"
+    "it gets, shows what is in drive A: and beeps on F1; Esc ends it. It runs\n"
+    "in the terminal (at least 80x25), or from a key script when\n"
+    "INSTALLER_SCRIPT is set; the INSTALLER_* settings map the drives.\n"
+    "\n"
+    "Exit status: 0 after Esc, 2 for bad settings or a bad script, 3 for a\n"
+    "script that failed or was used up, 124 when a scripted run outlived its\n"
+    "limit, 128 + n after signal n, 70 for a fault of the virtual PC.\n";
+
 } // namespace
 
-int main() { return pc::run_program("pcdemo", demo); }
+// Arguments other than a lone --help or --version are ignored, as they
+// always were.
+int main(int argc, char** argv)
+{
+    if (const auto done = support::standard_option(std::vector<std::string>(argv, argv + argc), "pcdemo", kHelp))
+        return *done;
+    return pc::run_program("pcdemo", demo);
+}
