@@ -45,13 +45,8 @@ TEST(DriverSocketPlace, WithoutARuntimeDirectoryTheDriverUsesAPrivateOne)
 
     const auto started = commdrv_without_runtime_dir(tmp.str(), {"start"});
     ASSERT_EQ(started.status, 0) << started.output;
-    const auto at = started.output.find("pid ");
-    const pid_t pid = at == std::string::npos ? -1 : std::stoi(started.output.substr(at + 4));
-    ASSERT_GT(pid, 0) << started.output;
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { ::kill(pid, SIGKILL); }
-    } reaper {pid};
+    const driver_test::BackgroundDriver driver(started.output);
+    ASSERT_GT(driver.pid(), 0) << started.output;
 
     struct stat info {};
     ASSERT_EQ(::lstat(dir.c_str(), &info), 0);
