@@ -1,20 +1,27 @@
 # The install layout: the programs into bin/, their manual pages into
 # section 1, the installer's message file under share/officemail/. Every
 # destination is relative, so --prefix and DESTDIR both work.
-set(OM_PROGRAMS packsack opensack replymemo bagsweep commdrv msgcomp pcdemo)
+# The installer joins the installed programs once its target exists.
+set(OM_PROGRAMS packsack opensack replymemo bagsweep commdrv msgcomp pcdemo installer)
 
+# Manual pages are installed compressed, as man expects them on a Debian
+# system; gzip -n keeps the file the same from one build to the next.
+set(OM_MAN_BUILT)
 foreach(program IN LISTS OM_PROGRAMS)
   if(TARGET ${program})
+    set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
+    set(packed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND gzip -9 -n -c ${page} > ${packed}
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND OM_MAN_BUILT ${packed})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
-
-# The installer joins the installed programs once its target exists.
-if(TARGET installer)
-  install(TARGETS installer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/man/installer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+add_custom_target(manual_pages ALL DEPENDS ${OM_MAN_BUILT})
 
 if(OM_MESSAGE_FILE)
   install(FILES ${OM_MESSAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/officemail)

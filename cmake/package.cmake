@@ -6,7 +6,7 @@
 set(CPACK_PACKAGE_NAME officemail)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Command-line tools that build, unpack, answer and sweep the mailbag files of\n"
   "the office mail service byte for byte as the DOS programs did, the substitute\n"
   "resident communications driver, the message compiler and a demo of the\n"
