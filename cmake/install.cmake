@@ -4,15 +4,16 @@
 # The installer joins the installed programs once its target exists.
 set(OM_PROGRAMS packsack opensack replymemo bagsweep commdrv msgcomp pcdemo installer)
 
-# Manual pages are installed compressed, as man expects them on a Debian
-# system; gzip -n keeps the file the same from one build to the next.
+# Manual pages get the project's version in their title line and are
+# installed compressed, as man expects them on a Debian system; gzip -n
+# keeps the file the same from one build to the next.
 set(OM_MAN_BUILT)
 foreach(program IN LISTS OM_PROGRAMS)
   if(TARGET ${program})
-    set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
-    set(packed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1 ${page} @ONLY)
+    set(packed ${page}.gz)
     add_custom_command(OUTPUT ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND gzip -9 -n -c ${page} > ${packed}
       DEPENDS ${page}
       VERBATIM)
