@@ -37,8 +37,8 @@ TEST(Command, ArgumentsThatAreDosPathsBecomeHostPathsAndShellSyntaxStaysPlain)
 TEST(Command, ProgramsOnDrivesRunWithTheirOutputOnScreenAndTheirExitCodeKept)
 {
     pc_test::Machine m;
-    write_file(m.c() + "/FAIL.BAT", "#!/bin/sh\necho failing in $(pwd)\nexit 3\n");
-    ::chmod((m.c() + "/FAIL.BAT").c_str(), 0755);
+    write_file(m.c() + "/FAIL.COM", "#!/bin/sh\necho failing in $(pwd)\nexit 3\n");
+    ::chmod((m.c() + "/FAIL.COM").c_str(), 0755);
     std::filesystem::create_directories(m.c() + "/WORK");
     ASSERT_EQ(m.dos().change_dir("C:\\WORK"), pc::Error::none);
 
@@ -59,7 +59,7 @@ TEST(Command, ProgramsOnDrivesRunWithTheirOutputOnScreenAndTheirExitCodeKept)
 
     const auto& lines = m.pc->transcript().lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "run c:\\fail => " + m.c() + "/FAIL.BAT => exit 3");
+    EXPECT_EQ(lines[0], "run c:\\fail => " + m.c() + "/FAIL.COM => exit 3");
     EXPECT_EQ(lines[1], "run NOSUCHPROGRAM => not found => exit 1");
 }
 
