@@ -71,7 +71,7 @@ TEST(Command, ProgramsOnDrivesRunWithTheirOutputOnScreenAndTheirExitCodeKept)
     EXPECT_EQ(lines[1], "run NOSUCHPROGRAM => not found => exit 1");
 }
 
-TEST(Command, BuiltInCopyAndDelWorkWithWildcards)
+TEST(Command, BuiltInCopyAndDelWorkWithWildcardsAndCdNeedsNoBlank)
 {
     pc_test::Machine m;
     write_file(m.disk(1) + "/ONE.TXT", "1");
@@ -94,6 +94,13 @@ TEST(Command, BuiltInCopyAndDelWorkWithWildcards)
     EXPECT_EQ(cmd.run("del C:\\DEST\\*.TXT"), 1);
     EXPECT_EQ(cmd.run("erase c:\\dest\\renamed.dat"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(m.c() + "/DEST"));
+
+    EXPECT_EQ(cmd.run("cd C:\\DEST"), 0);
+    EXPECT_EQ(cmd.run("cd.."), 0);
+    EXPECT_EQ(m.dos().current_path(), "C:\\");
+    EXPECT_EQ(cmd.run("cd C:\\DEST"), 0);
+    EXPECT_EQ(cmd.run("cd\\"), 0);
+    EXPECT_EQ(m.dos().current_path(), "C:\\");
 }
 
 TEST(Command, DosExecOfTheCommandInterpreterRunsItsLine)
