@@ -147,6 +147,11 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
                         }
                         pc_.console_write(text);
                     }
+                } else if (done) {
+                    // The program has ended and its output is drained; a
+                    // process it left behind may hold the pipe open, but
+                    // the command is over.
+                    open_pipe = false;
                 }
             } else {
                 ::usleep(2000);
