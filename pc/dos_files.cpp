@@ -22,6 +22,7 @@ struct Dos::OpenFile {
     dev_t dev = 0;
     ino_t ino = 0;
     char drive = 'C';
+    int disk = -1; // the diskette (index in the drive's list) it was opened on
     fs::path host;
     std::optional<FileTime> pending_time;
     bool written = false;
@@ -178,19 +179,47 @@ void Dos::setup_memory()
     last_error_ = Error::none;
 }
 
-Error Dos::fail(Error e)
+Error Dos::fail(Error returned, Error cause)
 {
-    last_error_ = e;
-    return e;
+    last_error_ = cause;
+    return returned;
 }
+
+namespace {
+
+// The critical error codes (DI of interrupt 24h) and the words of the
+// message an aborted one leaves.
+struct CriticalCause {
+    Error error;
+    std::uint8_t code;
+    const char* text;
+};
+
+constexpr CriticalCause kCriticalCauses[] = {
+    {Error::write_protect, 0x00, "write protect error"},
+    {Error::drive_not_ready, 0x02, "not ready"},
+    {Error::invalid_disk_change, 0x0F, "invalid disk change"},
+};
+
+const CriticalCause& critical_cause(Error e)
+{
+    for (const auto& c : kCriticalCauses) {
+        if (c.error == e)
+            return c;
+    }
+    return kCriticalCauses[1];
+}
+
+} // namespace
 
 bool Dos::critical_error(char drive, Error error, bool writing)
 {
+    const CriticalCause& cause = critical_cause(error);
     Regs r;
     // Bits 3 to 5 of AH: fail, retry and ignore are allowed answers.
     r.set_ah(static_cast<std::uint8_t>((writing ? 1 : 0) | 0x38));
     r.set_al(static_cast<std::uint8_t>(drive - 'A'));
-    r.di = error == Error::write_protect ? 0 : 2;
+    r.di = cause.code;
     pc_.intr(0x24, r);
     switch (r.al()) {
     case 1:
@@ -200,12 +229,39 @@ bool Dos::critical_error(char drive, Error error, bool writing)
         ProgramExit end;
         end.kind = ProgramExit::Kind::critical_abort;
         end.code = 2;
-        end.message = std::string("not ready reading drive ") + drive + ": aborted";
+        end.message = std::string(cause.text) + (writing ? " writing" : " reading") + " drive " + drive + ": aborted";
         throw end;
     }
     default:
         return false;
     }
+}
+
+Error Dos::check_writable(const Drive& drive)
+{
+    if (!drive.read_only)
+        return Error::none;
+    // A hard drive cannot be write-protected; one marked read-only refuses
+    // writes the way a read-only network drive does.
+    if (!drive.diskette)
+        return Error::access_denied;
+    while (drive.read_only) {
+        if (!critical_error(drive.letter, Error::write_protect, true))
+            return Error::write_protect;
+    }
+    return Error::none;
+}
+
+Error Dos::check_disk(const OpenFile& file, bool writing)
+{
+    if (file.disk < 0)
+        return Error::none;
+    const Drive* d = pc_.drives().find(file.drive);
+    while (d && d->inserted != file.disk) {
+        if (!critical_error(file.drive, Error::invalid_disk_change, writing))
+            return Error::invalid_disk_change;
+    }
+    return Error::none;
 }
 
 Result<Location> Dos::locate(std::string_view path, bool wildcards, bool writing)
@@ -282,6 +338,8 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
     auto file = std::make_shared<OpenFile>();
     file->mode = mode;
     file->drive = loc.drive->letter;
+    if (loc.drive->diskette)
+        file->disk = loc.drive->inserted;
     if (!loc.device.empty()) {
         const std::string& d = loc.device;
         file->kind = d == "NUL" ? OpenFile::Kind::nul
@@ -300,8 +358,8 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
             return fail_with<std::uint16_t>(Error::access_denied);
         if (loc.entry && must_not_exist)
             return fail_with<std::uint16_t>(Error::file_exists);
-        if (loc.drive->read_only)
-            return fail_with<std::uint16_t>(Error::access_denied);
+        if (Error e = check_writable(*loc.drive); e != Error::none)
+            return fail_with<std::uint16_t>(e);
         if (loc.entry) {
             if (loc.entry->directory || (attributes_of(*loc.entry) & attr::read_only))
                 return fail_with<std::uint16_t>(Error::access_denied);
@@ -317,15 +375,18 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
             return fail_with<std::uint16_t>(Error::file_not_found);
         if (loc.entry->directory)
             return fail_with<std::uint16_t>(Error::access_denied);
+        // A write-protected diskette opens for writing as DOS does; the
+        // writes themselves fail. A hard drive marked read-only refuses.
         bool writes = (mode & 7) != 0;
-        if (writes && (loc.drive->read_only || (attributes_of(*loc.entry) & attr::read_only)))
+        if (writes && ((loc.drive->read_only && !loc.drive->diskette) ||
+                       (attributes_of(*loc.entry) & attr::read_only)))
             return fail_with<std::uint16_t>(Error::access_denied);
         struct stat st{};
         if (::stat(loc.entry->host.c_str(), &st) != 0)
             return fail_with<std::uint16_t>(Error::file_not_found);
         if (sharing_conflict(st.st_dev, st.st_ino, mode))
             return fail_with<std::uint16_t>(Error::sharing_violation);
-        flags |= (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
+        flags |= (mode & 7) == 0 || loc.drive->read_only ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
     }
 
     fs::path host = loc.host_path();
@@ -350,6 +411,7 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
 
 Result<std::uint16_t> Dos::open(std::string_view path, std::uint8_t mode)
 {
+    begin_call();
     auto loc = locate(path, false, (mode & 7) != 0);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
@@ -358,6 +420,7 @@ Result<std::uint16_t> Dos::open(std::string_view path, std::uint8_t mode)
 
 Result<std::uint16_t> Dos::create(std::string_view path, std::uint8_t attributes)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
@@ -366,6 +429,7 @@ Result<std::uint16_t> Dos::create(std::string_view path, std::uint8_t attributes
 
 Result<std::uint16_t> Dos::create_new(std::string_view path, std::uint8_t attributes)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
@@ -374,6 +438,7 @@ Result<std::uint16_t> Dos::create_new(std::string_view path, std::uint8_t attrib
 
 Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> out)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -381,6 +446,8 @@ Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> ou
         return {0};
     if (!f->can_read())
         return fail_with<std::uint16_t>(Error::access_denied);
+    if (Error e = check_disk(*f, false); e != Error::none)
+        return fail_with<std::uint16_t>(Error::access_denied, e);
     std::size_t want = std::min<std::size_t>(out.size(), 0xFFFF);
     std::size_t got = 0;
     while (got < want) {
@@ -398,6 +465,7 @@ Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> ou
 
 Result<std::uint16_t> Dos::write(std::uint16_t handle, std::span<const std::uint8_t> data)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -413,6 +481,10 @@ Result<std::uint16_t> Dos::write(std::uint16_t handle, std::span<const std::uint
     }
     if (!f->can_write())
         return fail_with<std::uint16_t>(Error::access_denied);
+    if (Error e = check_disk(*f, true); e != Error::none)
+        return fail_with<std::uint16_t>(Error::access_denied, e);
+    if (Error e = check_writable(*pc_.drives().find(f->drive)); e != Error::none)
+        return fail_with<std::uint16_t>(e);
     f->written = true;
     if (count == 0) {
         off_t at = ::lseek(f->fd, 0, SEEK_CUR);
@@ -442,6 +514,7 @@ Result<std::uint16_t> Dos::write(std::uint16_t handle, std::string_view data)
 
 Result<std::uint32_t> Dos::seek(std::uint16_t handle, std::int32_t offset, Seek whence)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint32_t>(Error::invalid_handle);
@@ -465,6 +538,7 @@ Result<std::uint32_t> Dos::seek(std::uint16_t handle, std::int32_t offset, Seek 
 
 Error Dos::close(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail(Error::invalid_handle);
@@ -479,6 +553,7 @@ Error Dos::close(std::uint16_t handle)
 
 Result<std::uint16_t> Dos::duplicate(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -487,6 +562,7 @@ Result<std::uint16_t> Dos::duplicate(std::uint16_t handle)
 
 Result<FileTime> Dos::file_time(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<FileTime>(Error::invalid_handle);
@@ -501,6 +577,7 @@ Result<FileTime> Dos::file_time(std::uint16_t handle)
 
 Error Dos::set_file_time(std::uint16_t handle, FileTime stamp)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail(Error::invalid_handle);
@@ -511,6 +588,7 @@ Error Dos::set_file_time(std::uint16_t handle, FileTime stamp)
 
 Result<std::uint16_t> Dos::device_info(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -526,6 +604,7 @@ Result<std::uint16_t> Dos::device_info(std::uint16_t handle)
 
 Result<bool> Dos::output_ready(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<bool>(Error::invalid_handle);
@@ -534,6 +613,7 @@ Result<bool> Dos::output_ready(std::uint16_t handle)
 
 Error Dos::remove(std::string_view path)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail(loc.error);
@@ -542,8 +622,10 @@ Error Dos::remove(std::string_view path)
         return fail(l.name.empty() ? Error::path_not_found : Error::access_denied);
     if (!l.entry)
         return fail(Error::file_not_found);
-    if (l.entry->directory || l.drive->read_only || (attributes_of(*l.entry) & attr::read_only))
+    if (l.entry->directory || (attributes_of(*l.entry) & attr::read_only))
         return fail(Error::access_denied);
+    if (Error e = check_writable(*l.drive); e != Error::none)
+        return fail(e);
     struct stat st{};
     if (::stat(l.entry->host.c_str(), &st) == 0) {
         for (const auto& f : handles_) {
