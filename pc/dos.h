@@ -1,8 +1,8 @@
 // The DOS of the virtual PC as typed C++ services: files by handle with
 // sharing modes, find first and next, directories, drives, free space,
 // date, time, country information, memory blocks, the critical-error call
-// and the kept last error code. The register interface of interrupt 21h
-// (dos_int21.cpp) is a thin layer over these.
+// and the last error code. The register interface of interrupt 21h
+// (dos_int21*.cpp, dos_console.cpp) is a thin layer over these.
 //
 // The last error (last_error(), the extended error of function 59h): every
 // service below that can fail sets it, to none when it succeeds and to the
@@ -44,6 +44,7 @@
 namespace pc {
 
 class Pc;
+struct Regs;
 
 namespace attr {
 inline constexpr std::uint8_t read_only = 0x01;
@@ -197,8 +198,15 @@ public:
     // when the caller should retry.
     bool critical_error(char drive, Error error, bool writing);
 
-    // The register form of interrupt 21h (dos_int21.cpp).
-    void int21(struct Regs& r);
+    // The register form of interrupt 21h: dos_int21.cpp dispatches on AH
+    // to the tables of each area.
+    void int21(Regs& r);
+
+    // One function of interrupt 21h and the code that carries it out.
+    struct Int21Call {
+        std::uint8_t function;
+        void (*handler)(Dos& dos, Regs& r);
+    };
 
 private:
     struct OpenFile;
@@ -234,9 +242,17 @@ private:
     bool sharing_conflict(dev_t dev, ino_t ino, std::uint8_t mode) const;
     std::uint8_t attributes_of(const HostEntry& entry) const;
     void setup_memory();
-    // Console input, program execution and the other functions that need
-    // the keyboard or the command interpreter (dos_console.cpp).
-    void extra_int21(struct Regs& r);
+    // The functions of interrupt 21h by area, each a table of function
+    // number and handler: handles, files and IOCTL (dos_int21_files.cpp);
+    // directories, searches and the DTA (dos_int21_dirs.cpp); drives and
+    // disks (dos_int21_drives.cpp); process, memory, clock, country and
+    // vectors (dos_int21_system.cpp); the console and program execution,
+    // which need the keyboard or the command interpreter (dos_console.cpp).
+    static std::span<const Int21Call> file_calls();
+    static std::span<const Int21Call> dir_calls();
+    static std::span<const Int21Call> drive_calls();
+    static std::span<const Int21Call> system_calls();
+    static std::span<const Int21Call> console_calls();
 
     Pc& pc_;
     std::vector<std::shared_ptr<OpenFile>> handles_;
