@@ -325,8 +325,9 @@ std::string TerminalFrontEnd::chooser_prompt(Pc& pc) const
     if (chooser_ == Chooser::drive)
         return " Disk change: which drive, A or B? (Esc cancels) ";
     int count = static_cast<int>(pc.drives().find(chooser_drive_)->disks.size());
-    return std::string(" Disk for drive ") + chooser_drive_ + ": 1 to " + std::to_string(count) +
-           ", 0 for none (Esc cancels): " + chooser_digits_;
+    std::string range = count == 0 ? "" : count == 1 ? "1, " : "1 to " + std::to_string(count) + ", ";
+    return std::string(" Disk for drive ") + chooser_drive_ + ": " + range + "0 for none (Esc cancels): " +
+           chooser_digits_;
 }
 
 void TerminalFrontEnd::check_size()
