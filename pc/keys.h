@@ -4,7 +4,7 @@
 // code (scan code << 8 | character) and the shift keys held with it.
 //
 // Terminal keys that the PC keyboard has no use for drive the machine
-// instead: Ctrl-F4 swaps the disk in A:, Ctrl-F5, Ctrl-F6 and Ctrl-F7 toggle
+// instead: Ctrl-F4 opens the disk chooser, Ctrl-F5, Ctrl-F6 and Ctrl-F7 toggle
 // Caps Lock, Num Lock and Scroll Lock.
 #pragma once
 

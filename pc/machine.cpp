@@ -99,11 +99,32 @@ void Pc::console_write(std::string_view bytes)
     video_->teletype(bytes);
 }
 
+namespace {
+
+// "A: disk2" or "A: no disk".
+std::string drive_contents(const Drive& d)
+{
+    std::string text = std::string(1, d.letter) + ": ";
+    text += d.ready() ? d.host_root().filename().string() : std::string("no disk");
+    return text;
+}
+
+} // namespace
+
 std::string Pc::swap_disk(char letter)
 {
-    auto folder = drives_.swap(letter);
-    std::string text = std::string(1, letter) + ": ";
-    text += folder ? folder->filename().string() : std::string("no disk");
+    drives_.swap(letter);
+    const Drive* d = drives_.find(letter);
+    std::string text = d ? drive_contents(*d) : std::string(1, letter) + ": no disk";
+    transcript_.line("swap " + text);
+    return text;
+}
+
+std::optional<std::string> Pc::insert_disk(char letter, int number)
+{
+    if (!drives_.insert(letter, number))
+        return std::nullopt;
+    std::string text = drive_contents(*drives_.find(letter));
     transcript_.line("swap " + text);
     return text;
 }

@@ -20,6 +20,8 @@
 #include "transcript.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -85,6 +87,10 @@ public:
     // Swaps the disk in a diskette drive and notes it in the transcript;
     // gives the text that tells what is in the drive now.
     std::string swap_disk(char letter);
+    // Puts disk `number` (from 1; 0 = none) into a diskette drive and notes
+    // it in the transcript; the text that tells what is in the drive now,
+    // or nullopt when the drive has no such disk.
+    std::optional<std::string> insert_disk(char letter, int number);
 
 private:
     void refresh_ticks();

@@ -85,11 +85,15 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
             c.kind = ScriptCommand::Kind::expect;
             c.text = rest;
         } else if (word == "swap") {
-            if (arg.size() != 1 || (std::toupper(static_cast<unsigned char>(arg[0])) != 'A' &&
-                                    std::toupper(static_cast<unsigned char>(arg[0])) != 'B'))
-                bad(line_no, "swap takes the drive A or B");
+            std::istringstream words(arg);
+            std::string drive, disk, extra;
+            words >> drive >> disk >> extra;
+            char letter = drive.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))) : 0;
+            if ((letter != 'A' && letter != 'B') || !extra.empty())
+                bad(line_no, "swap takes the drive A or B, then a disk number or none");
             c.kind = ScriptCommand::Kind::swap;
-            c.a = std::toupper(static_cast<unsigned char>(arg[0]));
+            c.a = letter;
+            c.b = disk.empty() ? -1 : disk == "none" ? 0 : to_int(line_no, disk, 1, 99);
         } else if (word == "mouse") {
             std::istringstream nums(arg);
             std::string r, col, extra;
@@ -176,7 +180,14 @@ bool ScriptFrontEnd::step(Pc& pc)
         return false;
     }
     case ScriptCommand::Kind::swap:
-        pc.swap_disk(static_cast<char>(c.a));
+        if (c.b < 0)
+            pc.swap_disk(static_cast<char>(c.a));
+        else if (!pc.insert_disk(static_cast<char>(c.a), c.b))
+            end_run(ProgramExit::Kind::front_end, 3,
+                    "script line " + std::to_string(c.line) + ": " +
+                        (c.b == 0 ? std::string("there is no diskette drive ") + static_cast<char>(c.a) + ":"
+                                  : std::string("drive ") + static_cast<char>(c.a) + ": has no disk " +
+                                        std::to_string(c.b)));
         return true;
     case ScriptCommand::Kind::mouse:
         pc.mouse().move_to_cell(c.a, c.b);

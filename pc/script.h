@@ -8,7 +8,9 @@
 //   type TEXT       the characters of TEXT, one key each
 //   wait TICKS      let TICKS clock ticks pass
 //   expect TEXT     wait until TEXT stands on the screen, at most 5 seconds
-//   swap A          the next disk in drive A: (or B:)
+//   swap A          the next disk in drive A: (or B:); after the last, none
+//   swap A 2        disk 2 of the drive's list (counted from 1)
+//   swap A none     no disk in the drive
 //   mouse ROW COL   the mouse pointer to a cell, counted from 1
 //   click BUTTON    left, right, middle or both
 //   dump FILE       the 25 screen rows as UTF-8 text
@@ -39,7 +41,8 @@ struct ScriptCommand {
     int line = 0;
     KeyPress key;
     std::string text;  // type: PC bytes; expect: UTF-8; dump: file name
-    int a = 0, b = 0;  // wait: ticks; mouse: row and column; click: button mask; swap: drive letter
+    int a = 0, b = 0;  // wait: ticks; mouse: row and column; click: button mask;
+                       // swap: drive letter and disk number (-1 = the next, 0 = none)
 };
 
 class ScriptError : public std::runtime_error {

@@ -9,6 +9,7 @@
 #include "mouse.h"
 #include "video.h"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <langinfo.h>
@@ -235,6 +236,10 @@ void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
 {
     switch (e.kind) {
     case TerminalEvent::Kind::key: {
+        if (chooser_ != Chooser::closed) {
+            chooser_key(pc, e.key.code);
+            return;
+        }
         KeyPress k = apply_caps_lock(e.key, pc.keyboard().flags());
         if (!pc.keyboard().press(k.code, k.held))
             beep();
@@ -244,12 +249,8 @@ void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
         pc.keyboard().toggle(e.lock);
         return;
     case TerminalEvent::Kind::swap_disk:
-        if (!pc.drives().find('A') || !pc.drives().find('A')->diskette) {
-            status_ = " There is no diskette drive A: ";
-        } else {
-            status_ = " Drive " + pc.swap_disk('A') + " ";
-        }
-        status_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        chooser_ = Chooser::drive;
+        chooser_digits_.clear();
         return;
     case TerminalEvent::Kind::mouse_press:
     case TerminalEvent::Kind::mouse_release:
@@ -263,6 +264,70 @@ void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
     case TerminalEvent::Kind::none:
         return;
     }
+}
+
+void TerminalFrontEnd::show_status(std::string text)
+{
+    status_ = std::move(text);
+    status_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+}
+
+void TerminalFrontEnd::chooser_key(Pc& pc, std::uint16_t code)
+{
+    auto ch = static_cast<char>(code & 0xFF);
+    if (ch == '\x1b') {
+        chooser_ = Chooser::closed;
+        show_status(" Disk change cancelled ");
+        return;
+    }
+    if (chooser_ == Chooser::drive) {
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (letter != 'A' && letter != 'B') {
+            beep();
+            return;
+        }
+        const Drive* d = pc.drives().find(letter);
+        if (!d || !d->diskette) {
+            chooser_ = Chooser::closed;
+            show_status(std::string(" There is no diskette drive ") + letter + ": ");
+            return;
+        }
+        chooser_drive_ = letter;
+        chooser_ = Chooser::disk;
+        return;
+    }
+    // A number is taken as soon as no further digit could extend it, or
+    // with Enter.
+    int count = static_cast<int>(pc.drives().find(chooser_drive_)->disks.size());
+    bool take = ch == '\r' && !chooser_digits_.empty();
+    if (ch >= '0' && ch <= '9') {
+        chooser_digits_.push_back(ch);
+        int n = std::stoi(chooser_digits_);
+        if (n > count) {
+            chooser_digits_.pop_back();
+            beep();
+            return;
+        }
+        take = n == 0 || n * 10 > count;
+    } else if (ch == '\b' && !chooser_digits_.empty()) {
+        chooser_digits_.pop_back();
+    } else if (!take) {
+        beep();
+    }
+    if (!take)
+        return;
+    chooser_ = Chooser::closed;
+    show_status(" Drive " + pc.insert_disk(chooser_drive_, std::stoi(chooser_digits_)).value_or("?") + " ");
+}
+
+std::string TerminalFrontEnd::chooser_prompt(Pc& pc) const
+{
+    if (chooser_ == Chooser::drive)
+        return " Disk change: which drive, A or B? (Esc cancels) ";
+    int count = static_cast<int>(pc.drives().find(chooser_drive_)->disks.size());
+    std::string range = count == 0 ? "" : count == 1 ? "1, " : "1 to " + std::to_string(count) + ", ";
+    return std::string(" Disk for drive ") + chooser_drive_ + ": " + range + "0 for none (Esc cancels): " +
+           chooser_digits_;
 }
 
 void TerminalFrontEnd::check_size()
@@ -325,7 +390,8 @@ void TerminalFrontEnd::draw(Pc& pc)
     Memory& m = pc.memory();
     bool mono = v.mode() == 7;
     auto now = std::chrono::steady_clock::now();
-    bool status_on = !status_.empty() && now < status_until_;
+    bool choosing = chooser_ != Chooser::closed;
+    bool status_on = choosing || (!status_.empty() && now < status_until_);
     if (!status_.empty() && !status_on) {
         status_.clear();
         full_redraw_ = true;
@@ -372,8 +438,12 @@ void TerminalFrontEnd::draw(Pc& pc)
     full_redraw_ = false;
     if (status_on) {
         int row = LINES > screen_rows ? screen_rows : screen_rows - 1;
+        if (row == screen_rows) {
+            move(row, 0);
+            clrtoeol();
+        }
         attron(A_REVERSE);
-        mvaddstr(row, 0, status_.c_str());
+        mvaddstr(row, 0, (choosing ? chooser_prompt(pc) : status_).c_str());
         attroff(A_REVERSE);
         if (row == screen_rows - 1)
             std::fill(shown_.begin() + (screen_rows - 1) * screen_columns, shown_.end(), 0xFFFF);

@@ -2,8 +2,10 @@
 // (code page 437 glyphs as Unicode, 16 foreground and 8 background colours,
 // the blink bit shown as a bright background), redrawing only the cells
 // that changed; decodes the terminal's keys (keys.h) into the type-ahead
-// buffer and its mouse reports into the mouse state; Ctrl-F4 swaps the disk
-// in A: and shows what is in the drive for a moment.
+// buffer and its mouse reports into the mouse state. Ctrl-F4 opens the disk
+// chooser on the bottom row: a drive letter (A or B), then a disk number of
+// the drive's list or 0 for none, Esc to cancel; what is in the drive then
+// shows there for a moment. Keys typed into the chooser do not reach the PC.
 //
 // All terminal input and output goes through the controlling terminal
 // (/dev/tty), so redirected standard streams do not disturb it. It refuses
@@ -51,6 +53,10 @@ private:
     void handle(Pc& pc, const TerminalEvent& event);
     void check_size();
     void draw(Pc& pc);
+    // The disk chooser: one key of it, and its prompt.
+    void chooser_key(Pc& pc, std::uint16_t code);
+    std::string chooser_prompt(Pc& pc) const;
+    void show_status(std::string text);
 
     int fd_ = -1;
     std::FILE* in_ = nullptr;
@@ -71,6 +77,10 @@ private:
     std::chrono::steady_clock::time_point status_until_{};
     std::chrono::steady_clock::time_point last_draw_{};
     int pointer_cell_ = -1;
+    enum class Chooser { closed, drive, disk };
+    Chooser chooser_ = Chooser::closed;
+    char chooser_drive_ = 0;
+    std::string chooser_digits_;
 };
 
 } // namespace pc

@@ -2,6 +2,7 @@
 // compared with a fixture, the transcript, the ways a script run fails)
 // and in a real terminal under tmux.
 #include "test_support.h"
+#include "tmux_session.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -90,61 +91,14 @@ TEST(Pcdemo, AScriptRunFailsClearlyWhenTheScriptIsUsedUpOrAnExpectFails)
 
 namespace {
 
-// A tmux server of its own for one test, killed at the end.
-struct Tmux {
-    std::string socket = "pcdemo-test-" + std::to_string(::getpid());
-    std::string cmd(const std::string& args) const { return "tmux -L " + socket + " -f /dev/null " + args; }
-    int run(const std::string& args) const { return std::system((cmd(args) + " >/dev/null 2>&1").c_str()); }
-    // What a tmux command prints.
-    std::string output(const std::string& args) const
-    {
-        std::string out;
-        FILE* p = ::popen(cmd(args).c_str(), "r");
-        if (!p)
-            return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-        return out;
-    }
-    std::string capture() const { return output("capture-pane -p -t demo"); }
-    // Waits, at most `limit`, until the pane shows `text`.
-    bool wait_for(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) const
-    {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (capture().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~Tmux() { run("kill-server"); }
-};
-
-} // namespace
-
-namespace {
+using pc_test::Tmux;
 
 // Starts pcdemo in a tmux session of its own and waits for its frame;
 // false (with `why` set) when this machine cannot run it.
 bool start_in_tmux(const Tmux& tmux, DemoRun& demo, std::string& why)
 {
     std::string drives = "A=" + (demo.tmp / "disk1") + "|" + (demo.tmp / "disk2") + ";C=" + (demo.tmp / "c");
-    std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                        "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + std::string(PCDEMO_PATH) +
-                        "; echo pcdemo ended with \\$?; sleep 30\"";
-    if (tmux.run(start) != 0) {
-        why = "tmux cannot start a session here";
-        return false;
-    }
-    if (!tmux.wait_for("Virtual PC demo")) {
-        why = "no usable terminal environment: " + tmux.capture();
-        return false;
-    }
-    return true;
+    return tmux.start_pcdemo(PCDEMO_PATH, drives, why);
 }
 
 // pcdemo running in a terminal of its own; skipped where tmux cannot run.
@@ -171,7 +125,7 @@ TEST_F(PcdemoInTmux, RunsInARealTerminal)
     EXPECT_NE(tmux.capture().find("\u2554\u2550\u2550"), std::string::npos) << "no frame glyphs:\n" << tmux.capture();
     tmux.run("send-keys -t demo -l 'hello'");
     EXPECT_TRUE(tmux.wait_for("Typed:     hello")) << tmux.capture();
-    tmux.run("send-keys -t demo C-F4");
+    tmux.run("send-keys -t demo C-F4 a 2");
     EXPECT_TRUE(tmux.wait_for("Disk in A: DISK2.TAG")) << tmux.capture();
     tmux.run("send-keys -t demo M-x");
     EXPECT_TRUE(tmux.wait_for("Last key:  Alt+X")) << tmux.capture();
