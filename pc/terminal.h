@@ -1,7 +1,8 @@
 // The terminal front end (ncursesw): draws the video buffer and the cursor
 // (code page 437 glyphs as Unicode, 16 foreground and 8 background colours,
 // the blink bit shown as a bright background), redrawing only the cells
-// that changed; decodes the terminal's keys (keys.h) into the type-ahead
+// that changed; shows the cursor's shape with the terminal's cursor-style
+// sequence where its terminal description has one (cursor_style below); decodes the terminal's keys (keys.h) into the type-ahead
 // buffer and its mouse reports into the mouse state; Ctrl-F4 swaps the disk
 // in A: and shows what is in the drive for a moment.
 //
@@ -17,6 +18,7 @@
 
 #include "frontend.h"
 #include "settings.h"
+#include "video.h"
 
 #include <array>
 #include <chrono>
@@ -30,6 +32,13 @@
 namespace pc {
 
 struct TerminalEvent;
+
+// The terminal cursor style (the parameter of "CSI n SP q") that stands
+// for a cursor shape: a blinking underline, a blinking bar for the half
+// block (the nearest a terminal has between an underline and a block), a
+// blinking block for the full block; 0 (the terminal's default) for a
+// hidden cursor, which is switched off instead.
+int cursor_style(CursorShape shape);
 
 class TerminalFrontEnd : public FrontEnd {
 public:
@@ -51,6 +60,7 @@ private:
     void handle(Pc& pc, const TerminalEvent& event);
     void check_size();
     void draw(Pc& pc);
+    std::string cursor_style_reset() const; // puts the terminal's own cursor style back
 
     int fd_ = -1;
     std::FILE* in_ = nullptr;
@@ -60,6 +70,7 @@ private:
     bool active_ = false;
     bool mouse_reports_ = false;
     int esc_delay_ms_ = 100;
+    std::uint8_t erase_ = 0x7F; // the byte the terminal's Backspace key sends
     int colour_mode_ = 0; // 2: 16x16 pairs, 1: 8x8 pairs, 0: few or no colours
     bool utf8_ = true;    // the locale can write the glyphs
     std::string input_;
@@ -71,6 +82,8 @@ private:
     std::chrono::steady_clock::time_point status_until_{};
     std::chrono::steady_clock::time_point last_draw_{};
     int pointer_cell_ = -1;
+    const char* set_cursor_style_ = nullptr; // the terminal's sequence, null when it has none
+    int cursor_style_ = 0;                   // the style shown, 0 while the terminal's own
 };
 
 } // namespace pc
