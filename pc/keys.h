@@ -41,8 +41,8 @@ KeyPress key_of_char(std::uint8_t ch);
 // Caps Lock turns letters to the other case, as the BIOS does.
 KeyPress apply_caps_lock(KeyPress key, std::uint8_t flags);
 // A readable name of a BIOS code ("Enter", "F1", "Ctrl+Backspace", "'a'"),
-// for messages; key_by_name gives the code back for every name but the
-// quoted characters.
+// for messages; for the codes that keys give, key_by_name of a name that
+// is not a quoted character gives the code back.
 std::string key_name(std::uint16_t code);
 // "Ctrl+", "Alt+" and "Shift+" for the shift keys of `held`, in that order.
 std::string modifier_prefix(std::uint8_t held);

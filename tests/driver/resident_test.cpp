@@ -149,6 +149,13 @@ TEST(ResidentDriver, DriverKilledMidRunAnswersNoLineAndUsableDefaultsNotedOnce)
               notes.end());
     // The signature stays: the driver was loaded when the PC started.
     EXPECT_EQ(colour_pc.signature(), "K7S");
+
+    // A driver started again takes the calls once more.
+    DriverProcess again(dir / "d.sock", dir / "d.log", {"--line", "file:" + (dir / "line")});
+    ASSERT_TRUE(again.ready()) << again.output();
+    EXPECT_EQ(colour_pc.int14(0xF500, 0x0107).ax, 0xF500);
+    EXPECT_EQ(colour_pc.int14(0xF501).ax, 0x0107);
+    EXPECT_EQ(colour_pc.pc->transcript().lines().back(), "driver answers again");
 }
 
 TEST(ResidentDriver, ThePlainHandlerAnswersLikeAPortThatIsNotThere)

@@ -2,6 +2,7 @@
 // the script parser's refusals.
 #include "pc/keyboard.h"
 #include "pc/keys.h"
+#include "pc/runner.h"
 #include "pc/script.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +133,10 @@ TEST(Keys, TheScriptParserNamesTheLineOfABadCommand)
             }
         }
     }
+}
+
+TEST(Keys, KeysLeftInTheBufferReadAsTheyWereTyped)
+{
+    EXPECT_EQ(pc::describe_keys({0x2E43, 0x273A, 0x1C0D, 0x0E7F, 0x0E08, 0x3B00, 0x2D00, 0x1A1B}),
+              "C:<Enter><Ctrl+Backspace><Backspace><F1><Alt+X><Ctrl+[>");
 }
