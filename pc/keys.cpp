@@ -129,7 +129,8 @@ std::size_t parse_csi(std::string_view s, std::string& params, char& final_char)
 {
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x40 && c <= 0x7E) {
+        // rxvt ends its Shift forms of the "CSI n ~" keys with "$".
+        if ((c >= 0x40 && c <= 0x7E) || c == '$') {
             params = std::string(s.substr(0, i));
             final_char = static_cast<char>(c);
             return i + 1;
@@ -173,6 +174,17 @@ TerminalEvent csi_event(const std::string& params, char final_char, std::uint8_t
         return char_event(static_cast<unsigned>(code), held, erase);
     if (final_char == '~')
         return n >= 1 ? tilde_key(a, held) : TerminalEvent{};
+    // rxvt's forms: "CSI n ^" with Ctrl, "CSI n @" with Ctrl and Shift,
+    // "CSI n $" with Shift, and "CSI a" to "CSI d" for Shift with the
+    // cursor keys.
+    if (final_char == '^' || final_char == '@' || final_char == '$') {
+        std::uint8_t rxvt = final_char == '$' ? key_flag::left_shift
+                          : final_char == '^' ? key_flag::ctrl
+                                              : static_cast<std::uint8_t>(key_flag::ctrl | key_flag::left_shift);
+        return n == 1 ? tilde_key(a, rxvt) : TerminalEvent{};
+    }
+    if (final_char >= 'a' && final_char <= 'd')
+        return cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::left_shift);
     if (final_char == 'Z')
         return named("Tab", key_flag::left_shift);
     if (final_char >= 'P' && final_char <= 'S')
@@ -217,6 +229,12 @@ Decoded decode_terminal(std::string_view in, bool final, std::uint8_t erase)
             } else if (in.size() > 2) {
                 used = 1;
                 final_char = in[2];
+                // rxvt's Ctrl with the cursor keys: SS3 a to d.
+                if (final_char >= 'a' && final_char <= 'd') {
+                    d.used = 3;
+                    d.event = cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::ctrl);
+                    return d;
+                }
             }
             if (used != 0 && used != std::string_view::npos) {
                 d.used = 2 + used;

@@ -70,6 +70,9 @@ TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
         {"\x1b[1;2P", 0x5400, kf::left_shift}, {"\x1b[15;3~", 0x6C00, kf::alt}, {"\x1b[23~", 0x8500, 0},
         {"\x1b;", 0x2700, kf::alt}, {"\x1b" "1", 0x7800, kf::alt}, {"\x1c", 0x2B1C, kf::ctrl},
         {"\x1b[Z", 0x0F00, kf::left_shift},
+        // rxvt's own forms.
+        {"\x1bOd", 0x7300, kf::ctrl}, {"\x1bOc", 0x7400, kf::ctrl}, {"\x1b[7^", 0x7700, kf::ctrl},
+        {"\x1b[5^", 0x8400, kf::ctrl}, {"\x1b[2$", 0x5200, kf::left_shift}, {"\x1b[a", 0x4800, kf::left_shift},
     };
     for (const auto& c : keys) {
         auto d = pc::decode_terminal(c.bytes, false);
