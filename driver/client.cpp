@@ -2,6 +2,7 @@
 // reply, and the answer of a missing driver.
 #include "client.h"
 
+#include "kept_values.h"
 #include "local_socket.h"
 
 #include <cerrno>
@@ -39,17 +40,10 @@ bool wait_for(int fd, short events, Clock::time_point deadline)
 
 Registers without_driver(const Registers& in)
 {
-    switch (in.ah()) {
-    case 0x0E:
-    case 0x03:
-    case 0x02: {
-        Registers out = in;
-        out.ax = 0xFFFF;
-        return out;
-    }
-    default:
-        return in;
-    }
+    Registers out = in;
+    const bool read_back = in.ah() >= kFirstKept && in.ah() <= kLastKept && in.al() == 1;
+    out.ax = read_back ? default_kept_value(in.ah()) : 0xFFFF;
+    return out;
 }
 
 Client::Client(std::string socket_path, std::chrono::milliseconds wait)

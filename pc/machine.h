@@ -61,7 +61,10 @@ public:
     // Gives up the time slice (the multitasker pause and the idle calls):
     // a short sleep on the host, then a polling point.
     void idle();
-    // Waits until `ticks` clock ticks have passed, polling all the while.
+    // Waits until `ticks` clock ticks have passed, polling all the while;
+    // the one wait for every caller. It never lasts longer than the run's
+    // time limit (Config::time_limit_s) of host time, even when the clock
+    // does not move.
     void wait_ticks(std::uint32_t ticks);
 
     // The speaker: one short beep, or a tone of timer divisor `divisor`

@@ -78,6 +78,13 @@ char ascii_stand_in(std::uint8_t b)
     return '?';
 }
 
+// A string capability of the terminal, null when it has none.
+const char* terminal_string(const char* cap)
+{
+    char* s = tigetstr(const_cast<char*>(cap));
+    return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
 bool terminal_size(int fd, int& rows, int& columns)
 {
     winsize ws{};
@@ -123,6 +130,8 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
     t->fd_ = fd;
     t->esc_delay_ms_ = config.esc_delay_ms;
     ::tcgetattr(fd, &t->saved_);
+    if (t->saved_.c_cc[VERASE] == 0x08)
+        t->erase_ = 0x08;
     t->in_ = ::fdopen(::dup(fd), "r");
     t->out_ = ::fdopen(::dup(fd), "w");
     SCREEN* screen = t->in_ && t->out_ ? newterm(nullptr, t->out_, t->in_) : nullptr;
@@ -159,11 +168,12 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
 
     // What a second signal writes to put the terminal back by itself.
     std::string reset = mouse_off;
+    t->set_cursor_style_ = terminal_string("Ss");
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-        char* s = tigetstr(const_cast<char*>(cap));
-        if (s && s != reinterpret_cast<char*>(-1))
+        if (const char* s = terminal_string(cap))
             reset += s;
     }
+    reset += t->cursor_style_reset();
     std::snprintf(reset_sequence, sizeof reset_sequence, "%s", reset.c_str());
     signal_fd = fd;
     signal_saved = t->saved_;
@@ -193,6 +203,11 @@ void TerminalFrontEnd::finish()
             std::fflush(out_);
         }
         curs_set(1);
+        if (cursor_style_ != 0) {
+            std::fputs(cursor_style_reset().c_str(), out_);
+            std::fflush(out_);
+            cursor_style_ = 0;
+        }
         endwin();
         delscreen(static_cast<SCREEN*>(screen_));
         screen_ = nullptr;
@@ -364,7 +379,7 @@ void TerminalFrontEnd::pump(Pc& pc, PollReason why)
     auto now = std::chrono::steady_clock::now();
     while (!input_.empty()) {
         bool waited = esc_since_ && now - *esc_since_ >= std::chrono::milliseconds(esc_delay_ms_);
-        Decoded d = decode_terminal(input_, waited);
+        Decoded d = decode_terminal(input_, waited, erase_);
         if (d.incomplete) {
             if (!esc_since_)
                 esc_since_ = now;
@@ -451,13 +466,42 @@ void TerminalFrontEnd::draw(Pc& pc)
         move(screen_rows, 0);
         clrtoeol();
     }
-    if (v.cursor_visible() && v.cursor_row() < screen_rows && v.cursor_column() < screen_columns) {
-        curs_set(1);
+    CursorShape shape = v.cursor_shape();
+    bool cursor_on = shape != CursorShape::hidden && v.cursor_row() < screen_rows &&
+                     v.cursor_column() < screen_columns;
+    if (cursor_on) {
+        if (curs_set(1) == 0)
+            cursor_style_ = -1; // showing the cursor may have reset its style
         move(v.cursor_row(), v.cursor_column());
     } else {
         curs_set(0);
     }
     refresh();
+    if (cursor_on && set_cursor_style_ && cursor_style(shape) != cursor_style_) {
+        cursor_style_ = cursor_style(shape);
+        std::fputs(tiparm(set_cursor_style_, cursor_style_), out_);
+        std::fflush(out_);
+    }
+}
+
+std::string TerminalFrontEnd::cursor_style_reset() const
+{
+    if (!set_cursor_style_)
+        return "";
+    if (const char* reset = terminal_string("Se"))
+        return reset;
+    return tiparm(set_cursor_style_, 0);
+}
+
+int cursor_style(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::underline: return 3;
+    case CursorShape::half_block: return 5;
+    case CursorShape::full_block: return 1;
+    case CursorShape::hidden: break;
+    }
+    return 0;
 }
 
 } // namespace pc

@@ -56,6 +56,10 @@ TEST(Pcdemo, AScriptedRunDumpsTheScreenAndWritesTheTranscript)
     auto r = demo.script(read_file(fixtures + "/pcdemo.script"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(read_file(demo.tmp / "screen.txt"), read_file(fixtures + "/pcdemo_screen.txt"));
+    // The frame in yellow on blue, the title white on red, the fields white
+    // on blue and the status line black on grey, after the same text.
+    EXPECT_EQ(read_file(demo.tmp / "attributes.txt"),
+              read_file(fixtures + "/pcdemo_screen.txt") + read_file(fixtures + "/pcdemo_attributes.txt"));
     std::string c = demo.tmp / "c";
     EXPECT_EQ(read_file(demo.tmp / "transcript.txt"),
               "beep\nswap A: disk2\nkeys C:<Enter>\\PCDEMO<Enter>\nhost cd " + c + " && " + c + "/PCDEMO\nexit 0\n");
@@ -134,6 +138,65 @@ TEST_F(PcdemoInTmux, RunsInARealTerminal)
     std::string after = tmux.capture();
     EXPECT_NE(after.find("they stand for the host command"), std::string::npos) << after;
     EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
+}
+
+TEST_F(PcdemoInTmux, TakesTheEditKeys)
+{
+    struct Case {
+        const char* keys; // as tmux names them
+        const char* shown;
+    } cases[] = {
+        {"C-h", "Ctrl+Backspace"}, {"C-Right", "Ctrl+Right"}, {"C-Left", "Ctrl+Left"}, {"C-Home", "Ctrl+Home"},
+        {"C-End", "Ctrl+End"},     {"PPage", "PgUp"},         {"C-PPage", "Ctrl+PgUp"}, {"NPage", "PgDn"},
+        {"DC", "Del"},             {"M-F4", "Alt+F4"},        {"S-F1", "Shift+F1"},   {"C-F10", "Ctrl+F10"},
+        {"M-s", "Alt+S"},          {"C-M-x", "Alt+X"},        {"End", "End"},         {"Home", "Home"},
+    };
+    for (const auto& c : cases) {
+        tmux.run(std::string("send-keys -t demo ") + c.keys);
+        EXPECT_TRUE(tmux.wait_for(std::string("Last key:  ") + c.shown + " ")) << c.keys << "\n" << tmux.capture();
+    }
+    // Ctrl+Backspace clears what was typed.
+    tmux.run("send-keys -t demo -l 'abc'");
+    ASSERT_TRUE(tmux.wait_for("Typed:     abc")) << tmux.capture();
+    tmux.run("send-keys -t demo C-h");
+    EXPECT_TRUE(tmux.wait_for("Last key:  Ctrl+Backspace")) << tmux.capture();
+    EXPECT_EQ(tmux.capture().find("Typed:     abc"), std::string::npos) << tmux.capture();
+}
+
+TEST_F(PcdemoInTmux, ShowsTheCursorShape)
+{
+    std::string term = tmux.output("show -gv default-terminal");
+    while (!term.empty() && (term.back() == '\n' || term.back() == '\r'))
+        term.pop_back();
+    if (std::system(("infocmp -x '" + term + "' 2>/dev/null | grep -q 'Ss='").c_str()) != 0)
+        GTEST_SKIP() << "the terminal tmux offers (" << term << ") has no cursor styles";
+    // What pcdemo writes to the terminal from now on.
+    std::string raw = demo.tmp / "raw.out";
+    ASSERT_EQ(tmux.run("pipe-pane -o -t demo 'cat >> " + raw + "'"), 0);
+    // Ins turns the keyboard's insert state on: the half block, shown as a
+    // bar; again off: the underline.
+    // The cursor style the terminal was last told, once it is `wanted`.
+    auto last_style_becomes = [&](const std::string& wanted) {
+        std::string last;
+        for (int i = 0; i < 50; ++i) {
+            std::string out = read_file(raw);
+            std::size_t end = out.rfind(" q");
+            std::size_t start = end == std::string::npos ? end : out.rfind("\x1b[", end);
+            last = start == std::string::npos ? "" : out.substr(start, end + 2 - start);
+            if (last == wanted)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return last;
+    };
+    tmux.run("send-keys -t demo IC");
+    EXPECT_EQ(last_style_becomes("\x1b[5 q"), "\x1b[5 q");
+    tmux.run("send-keys -t demo IC");
+    EXPECT_EQ(last_style_becomes("\x1b[3 q"), "\x1b[3 q");
+    // The terminal's own style is put back at the end.
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("pcdemo ended with 0")) << tmux.capture();
+    EXPECT_EQ(last_style_becomes("\x1b[2 q"), "\x1b[2 q");
 }
 
 TEST_F(PcdemoInTmux, ASignalEndsTheRunAndRestoresTheTerminal)
