@@ -438,12 +438,15 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     error_ = 0;
     used_ = 0;
     int flags = O_WRONLY | O_CREAT;
+    // A file that is appended to, or made new, is never reached through a
+    // symbolic link at its name: in a folder that others can write, such a
+    // link would let them point the run at any file of the user's.
     if (disposition == Disposition::append)
-        flags |= O_APPEND;
+        flags |= O_APPEND | O_NOFOLLOW;
     else if (disposition == Disposition::truncate)
         flags |= O_TRUNC;
     else if (disposition == Disposition::create_new)
-        flags |= O_EXCL;
+        flags |= O_EXCL | O_NOFOLLOW;
     struct stat st {};
     fd_ = open_not_directory(path, flags, error_, st);
     if (fd_ < 0)
@@ -557,7 +560,13 @@ bool OutFile::truncate(std::int64_t length)
 
 // ----------------------------------------------------------------- misc
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error)
+{
+    // Opened with O_NOFOLLOW, a symbolic link at the name gives ELOOP.
+    if (error == ELOOP)
+        return "a symbolic link, which is not followed";
+    return std::strerror(error);
+}
 
 bool same_file(const std::string& a, const std::string& b)
 {

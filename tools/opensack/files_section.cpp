@@ -89,6 +89,7 @@ void FilesSection::on_record(std::string_view line)
     decoder_.start(record_type_);
     if (!may_write(path_) || !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary)) {
         bag::say("Failed to open file: " + path_ + "\n");
+        failed_ = true;
         return;
     }
     if (keep)
@@ -121,10 +122,17 @@ void FilesSection::end_section()
 {
     if (out_.is_open() && !out_.commit()) {
         bag::say("Failed to write file: " + path_ + " (" + bag::error_text(out_.error()) + ")\n");
-        write_failed_ = true;
+        failed_ = true;
     }
-    if (state_ == State::data && decoder_.malformed())
+    if (state_ == State::data && decoder_.malformed()) {
         bag::say("Damaged data line in file: " + path_ + "\n");
+        failed_ = true;
+    }
+    clear_section();
+}
+
+void FilesSection::clear_section()
+{
     path_.clear();
     record_type_.clear();
     state_ = State::no_section;
@@ -134,14 +142,12 @@ void FilesSection::end_section()
 
 void FilesSection::end_bag()
 {
-    if (state_ == State::data && mode_ != DecodeMode::keep_encoded) {
-        if (out_.is_open())
-            decoder_.cut_short(out_.out());
-        else
-            decoder_.cut_short(bytes_);
-        bytes_.clear();
+    if (state_ == State::data) {
+        out_.discard();
+        bag::say("File cut short, not written: " + path_ + "\n");
+        failed_ = true;
     }
-    end_section();
+    clear_section();
 }
 
 bool FilesSection::may_write(const std::string& path) const
