@@ -43,15 +43,15 @@ bool ends_in_data(std::string_view text)
 
 } // namespace
 
-bool last_bag_cut(const std::string& path)
+BagTail read_bag_tail(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return {};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         ::close(fd);
-        return false;
+        return {};
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);
     const std::size_t want = size < kBagTailSize ? size : kBagTailSize;
@@ -59,8 +59,10 @@ bool last_bag_cut(const std::string& path)
     const ssize_t got = ::pread(fd, tail.data(), want, static_cast<off_t>(size - want));
     ::close(fd);
     if (got != static_cast<ssize_t>(want))
-        return false;
+        return {};
 
+    BagTail result;
+    result.ends_inside_line = tail.back() != '\n';
     std::string_view text(tail.data(), tail.size());
     // A tail that starts inside the file may start inside a line.
     if (want < size) {
@@ -76,13 +78,14 @@ bool last_bag_cut(const std::string& path)
         const std::size_t lf = text.rfind('\n', end == 0 ? 0 : end - 1);
         const std::size_t start = lf == std::string_view::npos || end == 0 ? 0 : lf + 1;
         const std::string_view line = without_end(text.substr(start));
-        if (line == kEndOfBag)
-            return false;
-        if (line == kStartOfBag)
-            return true;
+        if (line == kEndOfBag || line == kStartOfBag) {
+            result.last_bag_cut = line == kStartOfBag;
+            return result;
+        }
         text.remove_suffix(text.size() - start);
     }
-    return want < size && in_data;
+    result.last_bag_cut = want < size && in_data;
+    return result;
 }
 
 } // namespace bag

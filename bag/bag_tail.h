@@ -11,11 +11,20 @@ namespace bag {
 // "<END OF BAG>" line last, so the end alone tells.
 inline constexpr std::size_t kBagTailSize = std::size_t{1} << 16;
 
-// True when the file at `path` holds bags and the last one has no end:
-// the last marker line in its final kBagTailSize bytes is "<START OF BAG>",
-// or, in a file longer than that with no marker there, the file ends as a
-// section's data cut short do (inside a line, or after a whole data line).
-// False when the file cannot be read, is empty, or ends with a whole bag.
-bool last_bag_cut(const std::string& path);
+// What the end of a mailbag file tells.
+struct BagTail {
+    // The file holds bags and the last one has no end: the last marker line
+    // in its final kBagTailSize bytes is "<START OF BAG>", or, in a file
+    // longer than that with no marker there, the file ends as a section's
+    // data cut short do (inside a line, or after a whole data line).
+    bool last_bag_cut = false;
+    // The file's last line has no line end, so that what is appended
+    // would continue that line unless a line end comes first.
+    bool ends_inside_line = false;
+};
+
+// Reads the end of the file at `path`; a file that cannot be read or is
+// empty tells nothing.
+BagTail read_bag_tail(const std::string& path);
 
 } // namespace bag

@@ -3,6 +3,8 @@
 // are tested; data lines are decoded, or copied as read.
 #include "files_section.h"
 
+#include <algorithm>
+
 #include "bag/console.h"
 #include "bag/envelope.h"
 #include "bag/groups.h"
@@ -107,15 +109,30 @@ void FilesSection::on_data(std::string_view line)
     }
     // The bytes go straight into the carried file's buffer; without a file
     // the data are decoded all the same, to find where they end.
+    const std::string_view text = bag::line_text(line);
     bool ended;
     if (out_.is_open()) {
-        ended = decoder_.feed(bag::line_text(line), out_.out());
+        ended = decoder_.feed(text, out_.out());
     } else {
-        ended = decoder_.feed(bag::line_text(line), bytes_);
+        ended = decoder_.feed(text, bytes_);
         bytes_.clear();
     }
     if (ended)
+        end_decoded_data(text);
+}
+
+// Decoded data end with the line that carries the tail character or with a
+// line that stands for no bytes. An empty line is such an end; a line that
+// holds only part of a group and no tail is what a bag cut inside a line
+// leaves, so the section counts as cut short.
+void FilesSection::end_decoded_data(std::string_view last_line)
+{
+    const bool has_tail = std::any_of(last_line.begin(), last_line.end(),
+                                      [](char c) { return bag::is_tail(static_cast<unsigned char>(c)); });
+    if (last_line.empty() || has_tail)
         end_section();
+    else
+        cut_section();
 }
 
 void FilesSection::end_section()
@@ -140,14 +157,20 @@ void FilesSection::clear_section()
         mode_ = DecodeMode::keep_encoded;
 }
 
+void FilesSection::cut_section()
+{
+    out_.discard();
+    bag::say("File cut short, not written: " + path_ + "\n");
+    failed_ = true;
+    clear_section();
+}
+
 void FilesSection::end_bag()
 {
-    if (state_ == State::data) {
-        out_.discard();
-        bag::say("File cut short, not written: " + path_ + "\n");
-        failed_ = true;
-    }
-    clear_section();
+    if (state_ == State::data)
+        cut_section();
+    else
+        clear_section();
 }
 
 bool FilesSection::may_write(const std::string& path) const

@@ -44,8 +44,9 @@ public:
     void handle(std::string_view line)
     {
         if (state_ == State::data && mode_ != DecodeMode::keep_encoded && out_.is_open()) {
-            if (decoder_.feed(bag::line_text(line), out_.out()))
-                end_section();
+            const std::string_view text = bag::line_text(line);
+            if (decoder_.feed(text, out_.out()))
+                end_decoded_data(text);
             return;
         }
         handle_other(line);
@@ -69,7 +70,9 @@ private:
     void on_header(std::string_view line);
     void on_record(std::string_view line);
     void on_data(std::string_view line);
+    void end_decoded_data(std::string_view last_line);
     void end_section();
+    void cut_section();
     void clear_section();
     bool may_write(const std::string& path) const;
 
