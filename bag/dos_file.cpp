@@ -437,16 +437,16 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     mode_ = mode;
     error_ = 0;
     used_ = 0;
-    int flags = O_WRONLY | O_CREAT;
-    // A file that is appended to, or made new, is never reached through a
-    // symbolic link at its name: in a folder that others can write, such a
-    // link would let them point the run at any file of the user's.
+    // A file is never written through a symbolic link at its name: in a
+    // folder that others can write, such a link would let them point the
+    // run at any file of the user's.
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
     if (disposition == Disposition::append)
-        flags |= O_APPEND | O_NOFOLLOW;
+        flags |= O_APPEND;
     else if (disposition == Disposition::truncate)
         flags |= O_TRUNC;
     else if (disposition == Disposition::create_new)
-        flags |= O_EXCL | O_NOFOLLOW;
+        flags |= O_EXCL;
     struct stat st {};
     fd_ = open_not_directory(path, flags, error_, st);
     if (fd_ < 0)

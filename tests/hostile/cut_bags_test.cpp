@@ -71,6 +71,7 @@ struct CutCase {
     std::string envelopes;
     std::vector<std::pair<std::string, std::string>> files;   // what the box holds afterwards
     bool keep_encoded = false;
+    int status = 1;
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
@@ -96,8 +97,9 @@ std::vector<CutCase> cut_cases()
          {next, two}},
         {"the next bag before the envelope section", join({{"<START OF BAG>", "ONE"}, kNext}), kNoFiles,
          "TO: TWO\r\n", {next, two}},
-        {"the next bag as the info line", join({{"<START OF BAG>"}, kNext}), kNoFiles, "TO: TWO\r\n",
-         {next, two}},
+        // The info line is free text, whatever it holds.
+        {"an info line that reads <START OF BAG>", join({{"<START OF BAG>"}, kNext}), "", "TO: TWO\r\n",
+         {next, {"uxed.txt", "<START OF BAG>\r\n"}}, false, 0},
         {"the end of the file inside a section", join({kNext, bag_start("ONE"), cut_section}),
          kCutFile + kNoEnd, "TO: TWO\r\nTO: ONE\r\n", {next, {"uxed.txt", "ONE\r\n"}}},
         {"<END OF BAG> inside a section's data", join({bag_start("ONE"), cut_section, {"<END OF BAG>"}, kNext}),
@@ -117,7 +119,7 @@ TEST_P(CutBags, KeepTheOldFileAndUnpackTheNextBag)
         argv.push_back("1");
     const testing_support::RunResult r = run_checked(argv);
     EXPECT_EQ(r.output, c.output);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(read_file(box("cut.bin")), kOld);
     EXPECT_EQ(read_file(box("env.txt")), c.envelopes);
     std::vector<std::string> expected = {"cut.bin", "env.txt", "mail.bag", "opensack.log"};

@@ -166,12 +166,10 @@ Opener::BagEnd Opener::unpack_bag()
 // included; after a run it holds the last bag's.
 Reached Opener::write_info_line()
 {
+    // The info line is free text, also when it reads "<START OF BAG>": the
+    // writer puts it right after that marker, in the same write.
     std::string line;
     const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
-    if (bag::line_is(line, bag::kStartOfBag)) {
-        bag::say("Didn't find <START OF FILES>\n");
-        return Reached::next_bag;
-    }
     // Neither this file nor the envelope file may be the mailbag being read.
     bag::ReplacedFile info;
     if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
