@@ -66,7 +66,9 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
             struct stat st {};
             if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
                 // Devices and pipes are never shared by two runs as files
-                // are; they are not locked.
+                // are; they are not locked (nor kept open: a pipe would
+                // keep a reader too many).
+                release();
                 return LockResult::locked;
             }
         }
