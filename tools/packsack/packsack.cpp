@@ -120,8 +120,10 @@ int run(const std::vector<std::string>& args)
     const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
     const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";
+    // A log that is the mailbag itself is locked already: a second lock of
+    // its own would wait for the first.
     bag::RunLock log_lock;
-    if (!lock_for_append(log_lock, log_path))
+    if (!bag::same_file(log_path, bag_path) && !lock_for_append(log_lock, log_path))
         return 1;
     bag::OutFile log = bag::open_log(list_dir, "packsack.log");
     if (!log.is_open()) {
