@@ -106,14 +106,11 @@ int run(const std::vector<std::string>& args)
     // lock is taken before the mailbag is opened, so that the length the
     // run may cut back to is the one that it has after any other run.
     bag::RunLock bag_lock;
-    if (bag::same_file(list_path, bag_path)) {
-        bag::say("\n BAD OPEN OF OUTPUT FILE " + bag_path + "\n");
-        return 1;
-    }
-    if (!lock_for_append(bag_lock, bag_path))
+    const bool is_list = bag::same_file(list_path, bag_path);
+    if (!is_list && !lock_for_append(bag_lock, bag_path))
         return 1;
     bag::OutFile bag;
-    if (!bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
+    if (is_list || !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
         bag::say("\n BAD OPEN OF OUTPUT FILE " + bag_path + "\n");
         return 1;
     }
