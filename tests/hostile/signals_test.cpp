@@ -133,9 +133,9 @@ TEST_F(Signals, TheReadingToolsEndWithStatusOneAndNoWorkFile)
         ASSERT_EQ(::mkfifo(box("in.fifo").c_str(), 0600), 0);
         const hostile::Tree outside = hostile::snapshot(dir.path(), "box");
         hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0});
+        // Once the FIFO has a reader, the tool has set up its handler.
         const int fd = writer_of(box("in.fifo"));
         ASSERT_GE(fd, 0);
-        write_all(fd, "TO: A\r\n");
         run.signal(SIGTERM);
         const hostile::ChildEnd end = run.wait();
         ::close(fd);
