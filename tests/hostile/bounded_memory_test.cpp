@@ -92,17 +92,32 @@ TEST_F(BoundedMemory, PacksackTakesBackALongLastLineWithoutEnd)
     EXPECT_EQ(read_file(box("packsack.log")).find("SUBJECT"), std::string::npos);
 }
 
-TEST_F(BoundedMemory, PacksackRefusesAnEntryLongerThanAnyPath)
+TEST_F(BoundedMemory, PacksackRefusesEntriesItCouldNotHold)
 {
-    write_file(box("list.txt"), "TO: a\r\nFILE/BIN:" + kLong + "\r\n");
+    std::string many;
+    for (int i = 0; many.size() < (2u << 20); ++i)
+        many += "FILE/BIN:" + std::to_string(i) + std::string(40, 'n') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"an entry longer than any path", "TO: a\r\nFILE/BIN:" + kLong + "\r\n",
+         "\n list.txt HOLDS AN ENTRY OF MORE THAN 4096 CHARACTERS \n"},
+        {"more entries than a bag can carry", many, "\n list.txt NAMES MORE FILES THAN ONE BAG CAN CARRY \n"},
+    };
     write_file(box("mail.bag"), "old bag\r\n");
     write_file(box("packsack.log"), "old log\r\n");
-    const hostile::Tree before = hostile::snapshot(dir.path());
-    const Run r = run_child({tool_fixture::packsack(), "i", "list.txt", "mail.bag"});
-    EXPECT_EQ(r.end.status, 1);
-    EXPECT_EQ(r.output, "\n list.txt HOLDS AN ENTRY OF MORE THAN 4096 CHARACTERS \n");
-    expect_small_peak(r.end);
-    EXPECT_EQ(hostile::snapshot(dir.path()), before);
+    for (const Case& c : cases) {
+        write_file(box("list.txt"), c.list);
+        const hostile::Tree before = hostile::snapshot(dir.path());
+        const Run r = run_child({tool_fixture::packsack(), "i", "list.txt", "mail.bag"});
+        EXPECT_EQ(r.end.status, 1) << c.name;
+        EXPECT_EQ(r.output, c.output) << c.name;
+        expect_small_peak(r.end);
+        EXPECT_EQ(hostile::snapshot(dir.path()), before) << c.name;
+    }
 }
 
 TEST_F(BoundedMemory, EveryToolRefusesAnEndlessDevice)

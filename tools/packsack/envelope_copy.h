@@ -45,6 +45,6 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
 // The longest entry that a bag carries (no host path is longer), and the
 // most entry text that one bag's list may hold.
 inline constexpr std::size_t kEntryLimit = 4096;
-inline constexpr std::size_t kEntriesLimit = std::size_t {1} << 21;
+inline constexpr std::size_t kEntriesLimit = std::size_t {1} << 20;
 
 } // namespace packsack
