@@ -92,32 +92,41 @@ TEST_F(BoundedMemory, PacksackTakesBackALongLastLineWithoutEnd)
     EXPECT_EQ(read_file(box("packsack.log")).find("SUBJECT"), std::string::npos);
 }
 
-TEST_F(BoundedMemory, PacksackRefusesEntriesItCouldNotHold)
+TEST_F(BoundedMemory, PacksackRefusesAnEntryLongerThanAnyPath)
 {
-    std::string many;
-    for (int i = 0; many.size() < (2u << 20); ++i)
-        many += "FILE/BIN:" + std::to_string(i) + std::string(40, 'n') + "\r\n";
-    struct Case {
-        const char* name;
-        std::string list;
-        std::string output;
-    };
-    const std::vector<Case> cases = {
-        {"an entry longer than any path", "TO: a\r\nFILE/BIN:" + kLong + "\r\n",
-         "\n list.txt HOLDS AN ENTRY OF MORE THAN 4096 CHARACTERS \n"},
-        {"more entries than a bag can carry", many, "\n list.txt NAMES MORE FILES THAN ONE BAG CAN CARRY \n"},
-    };
+    write_file(box("list.txt"), "TO: a\r\nFILE/BIN:" + kLong + "\r\n");
     write_file(box("mail.bag"), "old bag\r\n");
     write_file(box("packsack.log"), "old log\r\n");
-    for (const Case& c : cases) {
-        write_file(box("list.txt"), c.list);
-        const hostile::Tree before = hostile::snapshot(dir.path());
-        const Run r = run_child({tool_fixture::packsack(), "i", "list.txt", "mail.bag"});
-        EXPECT_EQ(r.end.status, 1) << c.name;
-        EXPECT_EQ(r.output, c.output) << c.name;
-        expect_small_peak(r.end);
-        EXPECT_EQ(hostile::snapshot(dir.path()), before) << c.name;
+    const hostile::Tree before = hostile::snapshot(dir.path());
+    const Run r = run_child({tool_fixture::packsack(), "i", "list.txt", "mail.bag"});
+    EXPECT_EQ(r.end.status, 1);
+    EXPECT_EQ(r.output, "\n list.txt HOLDS AN ENTRY OF MORE THAN 4096 CHARACTERS \n");
+    expect_small_peak(r.end);
+    EXPECT_EQ(hostile::snapshot(dir.path()), before);
+}
+
+TEST_F(BoundedMemory, PacksackCarriesMoreEntriesThanItKeepsInMemory)
+{
+    // Some 4 MiB of entries, each naming the same small file under a
+    // directory part of its own, so that their order shows in the bag.
+    constexpr int kEntries = 60000;
+    std::string list;
+    for (int i = 0; i < kEntries; ++i)
+        list += "FILE/BIN:" + std::string(50, 'd') + std::to_string(i) + "/x.bin\r\n";
+    write_file(box("list.txt"), list);
+    write_file(box("x.bin"), "abc");
+    const Run r = run_child({tool_fixture::packsack(), "i", "list.txt", "mail.bag"});
+    EXPECT_EQ(r.end.status, 0) << r.output.substr(0, 200);
+    expect_small_peak(r.end);
+    const std::string bag = read_file(box("mail.bag"));
+    std::size_t at = bag.find("<START OF FILES>");
+    for (int i = 0; i < kEntries && at != std::string::npos; ++i) {
+        at = bag.find("\r\n<FILE/BIN:" + std::string(50, 'd') + std::to_string(i) +
+                          "/x.bin>\r\n<RECORD=TYPE2>\r\nHF9S|\r\n",
+                      at);
+        ASSERT_NE(at, std::string::npos) << i;
     }
+    EXPECT_TRUE(bag.ends_with("/x.bin>\r\n<RECORD=TYPE2>\r\nHF9S|\r\n<END OF BAG>\r\n"));
 }
 
 TEST_F(BoundedMemory, EveryToolRefusesAnEndlessDevice)

@@ -38,7 +38,6 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
                           const std::optional<bag::XlateTable>& table)
 {
     CopyResult result;
-    std::size_t entries_size = 0;
     std::string piece;
     std::string entry;
     bool line_start = true;
@@ -89,14 +88,10 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
         to.bag.put('\n');
         if (is_subject)
             to.log.put('\n');
-        if (is_entry) {
-            entries_size += entry.size() + 1;
-            if (entries_size > kEntriesLimit) {
-                bag::say("\n " + list_path + " NAMES MORE FILES THAN ONE BAG CAN CARRY \n");
-                result.end = CopyEnd::refused;
-                return result;
-            }
-            result.entries.add(entry);
+        if (is_entry && !result.entries.add(entry)) {
+            bag::say("\n " + list_path + " NAMES MORE FILES THAN THERE IS ROOM TO NOTE \n");
+            result.end = CopyEnd::refused;
+            return result;
         }
         cut = false;
     }

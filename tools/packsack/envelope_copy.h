@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bag/dos_file.h"
-#include "bag/envelope.h"
 #include "bag/xlate.h"
+#include "entry_queue.h"
 
 namespace packsack {
 
@@ -24,27 +24,25 @@ struct CopyTargets {
 enum class CopyEnd {
     whole,         // the list was read to its end
     read_failed,   // reading the list failed
-    refused,       // an entry too long, or too many entries (said so)
+    refused,       // an entry too long, or no room for the entries (said so)
     stopped,       // a termination signal came
 };
 
 struct CopyResult {
-    bag::EntryList entries;
+    EntryQueue entries;
     CopyEnd end = CopyEnd::whole;
 };
 
 // Copies the envelope list into the bag, each line through the table, and
 // logs its "SUBJECT:" lines. A line is the text before each LF, copied whole
 // whatever its length but read in pieces; text after the last LF is no line
-// and is taken back out of the bag and the log. Entries are collected up to
-// the limits below, past which the run is refused rather than held in
-// memory.
+// and is taken back out of the bag and the log. Entries are collected in
+// an EntryQueue; one longer than the limit below is refused rather than
+// held in memory.
 CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const CopyTargets& to,
                           const std::optional<bag::XlateTable>& table);
 
-// The longest entry that a bag carries (no host path is longer), and the
-// most entry text that one bag's list may hold.
+// The longest entry that a bag carries: no host path is longer.
 inline constexpr std::size_t kEntryLimit = 4096;
-inline constexpr std::size_t kEntriesLimit = std::size_t {1} << 20;
 
 } // namespace packsack
