@@ -98,6 +98,8 @@ std::string make_temp_file(const std::string& dir, const std::function<int(const
     return {};
 }
 
+void remember_temp_file(const std::string& path) { remember(path); }
+
 void forget_temp_file(const std::string& path)
 {
     for (Slot& slot : slots) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace bag {
 
@@ -25,9 +26,25 @@ inline constexpr const char* kTempPrefix = "mailbag-tmp.";
 std::string make_temp_file(const std::string& dir, const std::function<int(const std::string&)>& create,
                            int& error);
 
+// Puts a file that this run made under a name of its own (a work file)
+// into the run's table, so that a termination signal removes it too.
+void remember_temp_file(const std::string& path);
+
 // Takes a name out of the run's table once the file no longer stands
 // there under it (renamed into place or deleted).
 void forget_temp_file(const std::string& path);
+
+// Keeps one such file in the run's table for as long as it lives.
+class TempFileGuard {
+public:
+    explicit TempFileGuard(std::string path) : path_(std::move(path)) { remember_temp_file(path_); }
+    ~TempFileGuard() { forget_temp_file(path_); }
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+private:
+    std::string path_;
+};
 
 // Deletes every temporary file that this run has made and not yet put in
 // place. Safe to call from a signal handler: it only reads a fixed table

@@ -35,7 +35,7 @@ printf 'TO: ERIN\r\nFILE/BOD:body.txt\r\nFILE/BIN:data.bin\r\nFILE/TEX:notes.txt
 "$opensack" one.bag out/env.txt > /dev/null
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{opensack_bag,packsack_bag,decode_line,path,replymemo_pass,round_trip}
+mkdir -p "$corpus"/{bagsweep_bag,opensack_bag,packsack_bag,decode_line,path,replymemo_pass,round_trip}
 cp one.bag two.bag passed.bag "$corpus/opensack_bag/"
 
 # The list, then each file after a "%%" separator line.
@@ -81,3 +81,11 @@ printf 'FILE/BOD:b0\r\nSUBJECT: late\r\nTO: X\r\nFILE/BOD:b1\r\n<END OF MESSAGE>
 { printf '\001\000'; cat in/data.bin; } > "$corpus/round_trip/binary"
 { printf '\002\001A'; cat in/fixed.dat; } > "$corpus/round_trip/fixed_keyed"
 { printf '\001\000'; head -c 300 /dev/zero; } > "$corpus/round_trip/zeros"
+
+# A mailbag named "bagA" with entries before and after its first
+# "<START OF FILES>", then the files beside it; "bag" names the mailbag as
+# a companion.
+printf 'FILE/BIN:f0\r\nFILE/TEX:f1\r\nFILE/BIN:bag\r\n<START OF FILES>\r\nFILE/BIN:f2\r\n%s%s%s%s%s%s' \
+    "$sep" zero "$sep" one "$sep" two > "$corpus/bagsweep_bag/one_bag"
+printf 'FILE/BIN:..\r\nFILE/BIN:\r\nFILE/BIN:C:\\f0\r\nFILE/BIN:bagA\r\nFILE/BOD:f\r\nFILE/BIN:%s\r\n%s%s%s%s' \
+    "$(head -c 120 /dev/zero | tr '\0' n)" "$sep" zero "$sep" fA > "$corpus/bagsweep_bag/names"

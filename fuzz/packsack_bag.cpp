@@ -3,8 +3,8 @@
 //
 // Input: the envelope list, then the files "f0", "f1", ... beside it, each
 // part after a separator line "%%" (see fuzz_support.h). Entries name those
-// files, the list, the mailbag or anything else; fragments are files whose
-// first two lines begin "<FILE/" and "<RECORD".
+// files, the list, the mailbag or anything else; a file that is exactly one
+// file section is a fragment.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,18 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(allowed.count(name) == 1, "packsack wrote a file it should not");
     check(fuzz_support::read_file(dir.path() / "list.txt") == parts[0], "the list was changed");
 
-    // Every bag that packsack writes unpacks completely, unless the list or
-    // a fragment brought an end-of-bag marker of its own into it: what
-    // follows that marker is no longer part of the bag.
+    // Every bag that packsack writes unpacks completely, unless the list
+    // brought an end-of-bag marker of its own into it: what follows that
+    // marker is no longer part of the bag. A carried file never can, since
+    // only a well-formed fragment is copied as it stands.
     const std::string bag = fuzz_support::read_file(dir.path() / "mail.bag");
     check(bag.starts_with("<START OF BAG>\r\nFUZZ INFO\r\n<START OF ENVELOPES>\r\n") &&
               bag.ends_with("<END OF BAG>\r\n"),
           "a bag without its first lines or its end");
     std::filesystem::create_directory(dir.path() / "out");
     const int opened = opensack::run({"opensack", "mail.bag", "out/env.txt"});
-    bool own_end = false;
-    for (const std::string& part : parts)
-        own_end = own_end || part.find("<END OF BAG>") != std::string::npos;
+    const bool own_end = parts[0].find("<END OF BAG>") != std::string::npos;
     check(opened == 0 || own_end, "opensack failed on a bag that packsack wrote");
     return 0;
 }

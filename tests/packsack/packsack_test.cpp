@@ -125,7 +125,7 @@ TEST_F(Packsack, UsageAndFailuresThatStopTheRun)
 TEST_F(Packsack, CopiesFragmentsAsTheyStand)
 {
     const std::string fragment = dos_lines({"<FILE/BIN:orig.bin>", "<RECORD=TYPE2>", "HF9S|"});
-    const std::string long_line(130, 'Q');   // read in pieces of 99, written back whole
+    const std::string long_line(64, 'Q');
     write_file(dir / "frag.bin", fragment);
     write_file(dir / "frag.txt", dos_lines({"<FILE/TEX:t.txt>", "<RECORD=TYPE1>", long_line, "|"}));
     write_file(dir / "open.end", "<FILE/BIN:e>\r\n<RECORD=TYPE2>\r\nHF9S|");

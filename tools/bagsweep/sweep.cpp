@@ -7,32 +7,67 @@
 //
 // Every deletion is an unlink() of a name in the mailbag file's own
 // directory: the name is the text after the entry's last separator, so it
-// can hold no directory part, and unlink() never removes a directory.
+// can hold no directory part, and unlink() never removes a directory. A
+// name that is the mailbag file (by device and file number, whatever the
+// name) is never deleted.
 #include "sweep.h"
 
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
+#include "bag/file_id.h"
 #include "bag/host_path.h"
+#include "bag/input_kind.h"
 #include "bag/path.h"
+#include "bag/run_lock.h"
 
 namespace bagsweep {
 
 namespace {
 
-bool delete_file(const std::string& path)
+// The mailbag file, known by the identities of the file its path names and
+// of the name itself (which differ when the path is a link): no deletion
+// may remove either, whatever name an entry gives it.
+class Protected {
+public:
+    explicit Protected(const std::string& mailbag_path)
+    {
+        struct stat st {};
+        if (::stat(mailbag_path.c_str(), &st) == 0)
+            file_ = bag::file_id(st);
+        if (::lstat(mailbag_path.c_str(), &st) == 0)
+            name_ = bag::file_id(st);
+    }
+
+    // True when deleting `path` would remove the mailbag or its name.
+    bool is_mailbag(const std::string& path) const
+    {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return false;
+        const bag::FileId id = bag::file_id(st);
+        return id == file_ || id == name_;
+    }
+
+private:
+    std::optional<bag::FileId> file_;
+    std::optional<bag::FileId> name_;
+};
+
+bool delete_file(const std::string& path, const Protected& mailbag)
 {
-    return bag::is_host_path(path) && ::unlink(path.c_str()) == 0;
+    return bag::is_host_path(path) && !mailbag.is_mailbag(path) && ::unlink(path.c_str()) == 0;
 }
 
 // Deletes the file that one entry names and its two companions, the file's
 // path with "A" and with "F" appended. Only the file itself is reported
 // when it cannot be deleted; companions are often absent.
-void sweep_entry(const std::string& dir, const std::string& mailbag_path,
-                 std::string_view entry)
+void sweep_entry(const std::string& dir, const Protected& mailbag, std::string_view entry)
 {
     std::string name = bag::path_tail(entry);
     if (name.empty()) {
@@ -44,11 +79,11 @@ void sweep_entry(const std::string& dir, const std::string& mailbag_path,
     }
     std::string path = dir + name;
     // The mailbag file is only read by the sweep, never deleted, even when
-    // one of its own entries names it.
-    if (bag::same_file(path, mailbag_path) || !delete_file(path))
+    // one of its own entries or companions names it.
+    if (!delete_file(path, mailbag))
         bag::say("Was not able to delete " + path + "\n");
-    delete_file(path + "A");
-    delete_file(path + "F");
+    delete_file(path + "A", mailbag);
+    delete_file(path + "F", mailbag);
 }
 
 } // namespace
@@ -56,6 +91,19 @@ void sweep_entry(const std::string& dir, const std::string& mailbag_path,
 int sweep(const std::string& mailbag_path)
 {
     std::string dir = bag::command_path_dir(mailbag_path);
+    if (bag::is_refused_input(mailbag_path)) {
+        bag::say("Couldn't open mailbag file: " + mailbag_path + " (not a regular file or pipe)\n");
+        return 1;
+    }
+    // A packsack run that appends to the mailbag is waited for, so that the
+    // sweep sees its bag whole or not at all.
+    bag::RunLock lock;
+    if (lock.acquire(mailbag_path, bag::LockKind::shared, false) == bag::LockResult::busy) {
+        bag::say("Couldn't open mailbag file: " + mailbag_path +
+                 " (in use by another run; gave up waiting)\n");
+        return 1;
+    }
+    const Protected mailbag(mailbag_path);
     bag::InFile in(mailbag_path, bag::Mode::text);
     if (!in.is_open()) {
         bag::say("Couldn't open mailbag file: " + mailbag_path + "\n");
@@ -67,7 +115,7 @@ int sweep(const std::string& mailbag_path)
         if (text == bag::kStartOfFiles)
             return 0;
         if (bag::is_entry(text))
-            sweep_entry(dir, mailbag_path, text);
+            sweep_entry(dir, mailbag, text);
     }
     if (in.failed()) {
         // The entries after the failure were never seen: say so rather than

@@ -6,19 +6,25 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
 #include "bag/file_id.h"
 #include "bag/host_path.h"
+#include "bag/input_kind.h"
 #include "bag/key.h"
 #include "bag/log.h"
+#include "bag/messages.h"
 #include "bag/path.h"
 #include "bag/replaced_file.h"
+#include "bag/run_lock.h"
+#include "bag/stop_signals.h"
 #include "bag/temp_files.h"
 #include "bag/xlate.h"
 #include "files_section.h"
+#include "support/standard_options.h"
 
 namespace opensack {
 
@@ -26,11 +32,24 @@ namespace {
 
 constexpr const char* kInfoFile = "uxed.txt";
 
-std::string usage(const std::string& program)
-{
-    return "\nINVALID NUMBER OF PARAMETERS\nFORMAT: \" " + program +
-           "  <input file> <output file> [0/1 decode option] [optional key] \"\n";
-}
+constexpr std::string_view kSynopsis = "<input file> <output file> [0/1 decode option] [optional key] ";
+
+constexpr std::string_view kHelp =
+    "Usage: opensack mailbag-file envelope-file [decode-option] [key]\n"
+    "\n"
+    "Unpacks every bag of the mailbag file: its info line into uxed.txt in the\n"
+    "current directory, its envelope lines through the table opensack.chc\n"
+    "onto the end of the envelope file, and its carried files into the\n"
+    "envelope file's directory, decoded with the key's character offset. A\n"
+    "decode option other than 0 keeps every file but the body encoded, as a\n"
+    "fragment that packsack can pass on. Subjects and senders are logged in\n"
+    "opensack.log beside the envelope file. The mailbag is read under a\n"
+    "shared lock, so a packsack run appending to it is waited for up to 30\n"
+    "seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
+    "\n"
+    "Exit status: 0 after the last bag; 1 after a wrong argument list, a file\n"
+    "that could not be opened, read or written, a bag cut short, a mailbag\n"
+    "in use by another run, or a termination signal.\n";
 
 // The decode option is a decimal number: leading blanks and a sign are
 // allowed, reading stops at the first other character, and no digits at
@@ -95,6 +114,7 @@ private:
     DecodeMode mode_;
     int offset_;
     std::optional<bag::XlateTable> table_;
+    bag::RunLock bag_lock_;
     bag::InFile bag_;
     bag::OutFile log_;
     bool log_refused_ = false;
@@ -104,12 +124,22 @@ private:
 
 int Opener::run()
 {
+    if (bag::is_refused_input(bag_path_)) {
+        bag::say(bag::not_file_or_pipe(bag_path_));
+        return 1;
+    }
+    // A packsack run that appends to the mailbag is waited for, so that
+    // every bag read is whole.
+    if (bag_lock_.acquire(bag_path_, bag::LockKind::shared, false) == bag::LockResult::busy) {
+        bag::say(bag::in_use_by_another_run(bag_path_));
+        return 1;
+    }
     // Files left half written by a run that was killed go first.
     bag::remove_stale_temp_files(envelope_dir_);
     bag::remove_stale_temp_files("");
     bag_.open(bag_path_, bag::Mode::text);
     if (!bag_.is_open()) {
-        bag::say("\n " + bag_path_ + " IS NOT A VALID INPUT FILE \n");
+        bag::say(bag::not_valid_input(bag_path_));
         return 1;
     }
     if (!bag::skip_to_marker(bag_, bag::kStartOfBag)) {
@@ -139,7 +169,7 @@ int Opener::run()
 int Opener::status(int wanted)
 {
     if (bag_.failed()) {
-        bag::say("\n " + bag_path_ + " COULD NOT BE READ (" + bag::error_text(bag_.error()) + ") \n");
+        bag::say(bag::could_not_be_read(bag_path_, bag_.error()));
         return 1;
     }
     return wanted;
@@ -291,10 +321,13 @@ Reached Opener::unpack_files()
 
 int run(const std::vector<std::string>& args)
 {
+    if (const std::optional<int> status = support::standard_option(args, "opensack", kHelp))
+        return *status;
+    bag::install_stop_signals(bag::StopMode::at_once);
     // More than four arguments are refused like too few: a key with a blank
     // in it, split by the shell, must not decode silently with a wrong key.
     if (args.size() < 3 || args.size() > 5) {
-        bag::say(usage(args.empty() ? std::string("opensack") : args[0]));
+        bag::say(bag::usage_text(args.empty() ? std::string("opensack") : args[0], kSynopsis));
         return 1;
     }
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);

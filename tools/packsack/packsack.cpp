@@ -1,10 +1,10 @@
-// The steps of one packsack run: arguments, the envelope list, the mailbag
-// file and the log, the bag's lines in order, and a way back when a write
-// fails.
+// The steps of one packsack run: arguments, the envelope list, the locked
+// mailbag file and log, the bag's lines in order, and a way back when a
+// write fails or a termination signal comes.
 #include "packsack.h"
 
-#include <limits>
 #include <optional>
+#include <string_view>
 
 #include "bag/bag_tail.h"
 #include "bag/console.h"
@@ -12,20 +12,38 @@
 #include "bag/envelope.h"
 #include "bag/host_path.h"
 #include "bag/key.h"
+#include "bag/input_kind.h"
 #include "bag/log.h"
+#include "bag/messages.h"
 #include "bag/path.h"
+#include "bag/run_lock.h"
+#include "bag/stop_signals.h"
 #include "bag/xlate.h"
+#include "envelope_copy.h"
 #include "sections.h"
+#include "support/standard_options.h"
 
 namespace packsack {
 
 namespace {
 
-std::string usage(const std::string& program)
-{
-    return "\nINVALID NUMBER OF PARAMETERS\nFORMAT: \" " + program +
-           "  <uxed info> <input file> <output file> [optional key] \"\n";
-}
+constexpr std::string_view kSynopsis = "<uxed info> <input file> <output file> [optional key] ";
+
+constexpr std::string_view kHelp =
+    "Usage: packsack info-text envelope-list mailbag-file [key]\n"
+    "\n"
+    "Appends one bag to the mailbag file: the info text in capitals, the lines\n"
+    "of the envelope list through the table packsack.chc, and one file section\n"
+    "for every file that a FILE/ entry names in the list's directory, encoded\n"
+    "with the key's character offset, or copied as it stands when it is a\n"
+    "well-formed fragment. Every subject is logged in packsack.log beside the\n"
+    "list. The mailbag is locked while the bag is appended; a run waits for\n"
+    "another one up to 30 seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
+    "\n"
+    "Exit status: 0 when the whole bag was appended; 1 after a wrong argument\n"
+    "list, a file that could not be opened, read or written, a mailbag in use\n"
+    "by another run, or a termination signal. A run that ends with 1 adds no\n"
+    "part of a bag to the mailbag and no lines to the log.\n";
 
 // The info line: the letters a to z raised to capitals, every other
 // character unchanged.
@@ -38,32 +56,6 @@ std::string info_line(std::string text)
     return text;
 }
 
-// Copies the envelope list into the bag, line by line through the table,
-// collecting the entries and logging the subjects. A line is the text
-// before each LF, taken whole whatever its length; text after the last LF
-// is no line.
-bag::EntryList copy_envelopes(bag::InFile& list, bag::OutFile& bag, bag::OutFile& log,
-                              const std::optional<bag::XlateTable>& table)
-{
-    bag::EntryList entries;
-    std::string line;
-    while (list.read_line(line, std::numeric_limits<std::size_t>::max())) {
-        if (line.back() != '\n')
-            break;
-        line.pop_back();
-        bag::xlate_apply(table, line);
-        bag.write(line);
-        bag.put('\n');
-        if (bag::is_entry(line))
-            entries.add(line);
-        if (line.starts_with(bag::kSubjectPrefix)) {
-            log.write(line);
-            log.put('\n');
-        }
-    }
-    return entries;
-}
-
 std::string write_failure(std::string_view what, const std::string& path, int error)
 {
     return "\n" + std::string(what) + path + " (" + bag::error_text(error) + ")\n";
@@ -71,10 +63,29 @@ std::string write_failure(std::string_view what, const std::string& path, int er
 
 } // namespace
 
+// Takes the lock on a file that the run appends to; says why not and gives
+// false when another run keeps it or a signal came during the wait.
+bool lock_for_append(bag::RunLock& lock, const std::string& path)
+{
+    switch (lock.acquire(path, bag::LockKind::exclusive, true)) {
+    case bag::LockResult::busy:
+        bag::say(bag::in_use_by_another_run(path));
+        return false;
+    case bag::LockResult::stopped:
+        bag::say(bag::kStoppedMessage);
+        return false;
+    default:
+        return true;
+    }
+}
+
 int run(const std::vector<std::string>& args)
 {
+    if (const std::optional<int> status = support::standard_option(args, "packsack", kHelp))
+        return *status;
+    bag::install_stop_signals(bag::StopMode::at_checks);
     if (args.size() != 4 && args.size() != 5) {
-        bag::say(usage(args.empty() ? std::string("packsack") : args[0]));
+        bag::say(bag::usage_text(args.empty() ? std::string("packsack") : args[0], kSynopsis));
         return 1;
     }
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);
@@ -83,15 +94,24 @@ int run(const std::vector<std::string>& args)
     const std::string& list_path = args[2];
     const std::string& bag_path = args[3];
 
-    bag::InFile list(list_path, bag::Mode::text);
-    if (!list.is_open()) {
-        bag::say("\n " + list_path + " IS NOT A VALID INPUT FILE \n");
+    if (bag::is_refused_input(list_path)) {
+        bag::say(bag::not_file_or_pipe(list_path));
         return 1;
     }
-    // A mailbag that is the list itself would be read while it grows.
+    bag::InFile list(list_path, bag::Mode::text);
+    if (!list.is_open()) {
+        bag::say(bag::not_valid_input(list_path));
+        return 1;
+    }
+    // A mailbag that is the list itself would be read while it grows. The
+    // lock is taken before the mailbag is opened, so that the length the
+    // run may cut back to is the one that it has after any other run.
+    bag::RunLock bag_lock;
+    const bool is_list = bag::same_file(list_path, bag_path);
+    if (!is_list && !lock_for_append(bag_lock, bag_path))
+        return 1;
     bag::OutFile bag;
-    if (bag::same_file(list_path, bag_path) ||
-        !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
+    if (is_list || !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
         bag::say("\n BAD OPEN OF OUTPUT FILE " + bag_path + "\n");
         return 1;
     }
@@ -103,6 +123,11 @@ int run(const std::vector<std::string>& args)
     const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
     const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";
+    // A log that is the mailbag itself is locked already: a second lock of
+    // its own would wait for the first.
+    bag::RunLock log_lock;
+    if (!bag::same_file(log_path, bag_path) && !lock_for_append(log_lock, log_path))
+        return 1;
     bag::OutFile log = bag::open_log(list_dir, "packsack.log");
     if (!log.is_open()) {
         bag::say("\nBAD OPEN OF LOG FILE " + log_path + "\n");
@@ -113,18 +138,18 @@ int run(const std::vector<std::string>& args)
     bag.write(std::string(bag::kStartOfBag) + "\n");
     bag.write(info_line(args[1]) + "\n");
     bag.write(std::string(bag::kStartOfEnvelopes) + "\n");
-    bag::EntryList entries = copy_envelopes(list, bag, log, table);
+    CopyResult copied = copy_envelopes(list, list_path, {bag, bag_path, log, log_path}, table);
     // A list that could not be read to its end would leave the bag without
     // the envelope lines and files after the failure.
-    bool complete = !list.failed();
-    if (!complete)
-        bag::say("\n " + list_path + " COULD NOT BE READ (" + bag::error_text(list.error()) + ") \n");
+    bool complete = copied.end == CopyEnd::whole;
+    if (copied.end == CopyEnd::read_failed)
+        bag::say(bag::could_not_be_read(list_path, list.error()));
     list.close();
     bag.write(std::string(bag::kStartOfFiles) + "\n");
 
     SectionWriter sections({list_dir, bag_path, *offset, &table});
-    while (complete && !entries.empty() && !bag.failed())
-        complete = sections.write(bag, entries.take());
+    while (complete && !copied.entries.empty() && !bag.failed() && !bag::stop_requested())
+        complete = sections.write(bag, copied.entries.take());
     bag.write(std::string(bag::kEndOfBag) + "\n");
 
     // Both files are flushed before either is closed, so that a failed
@@ -132,14 +157,17 @@ int run(const std::vector<std::string>& args)
     // not end with 0 leaves no part of a bag, and no log lines for it.
     const bool log_ok = log.flush();
     const bool bag_ok = bag.flush();
-    if (!complete || !log_ok || !bag_ok) {
+    const bool stopped = bag::stop_requested();
+    if (!complete || !log_ok || !bag_ok || stopped) {
         bag.truncate(bag.length_at_open());
         log.truncate(log.length_at_open());
         if (!bag_ok)
             bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path, bag.error()));
         if (!log_ok)
             bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path, log.error()));
-        return 1;
+        if (stopped)
+            bag::say(bag::kStoppedMessage);
+        return stopped ? bag::kStoppedStatus : 1;
     }
     if (!bag.close()) {
         bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path, bag.error()));

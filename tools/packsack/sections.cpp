@@ -1,5 +1,5 @@
-// A file section is either a fragment copied line by line, or a header
-// line, a record line and the encoded data of the file.
+// A file section is either a well-formed fragment copied line by line, or
+// a header line, a record line and the encoded data of the file.
 #include "sections.h"
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "bag/console.h"
 #include "bag/encode.h"
 #include "bag/envelope.h"
+#include "bag/fragment_check.h"
 #include "bag/host_path.h"
 #include "bag/path.h"
 
@@ -15,24 +16,42 @@ namespace packsack {
 
 namespace {
 
-// Copies the rest of a fragment whose first two lines have been read. Lines
-// are read as text, whatever the entry's record type, so that the fragment
-// reaches the bag exactly as it was written; longer lines come in pieces,
-// which leaves them unchanged. A last line without a line end gets one, so
-// that it cannot run into the next line of the bag.
-void copy_fragment(bag::OutFile& bag, bag::InFile& file, const std::string& first,
-                   const std::string& second)
+// Reads the whole file as text and tells whether it is a well-formed
+// fragment. Lines are read as text, whatever the entry's record type, so
+// that a fragment reaches the bag exactly as opensack wrote it.
+bool is_fragment(bag::InFile& file)
 {
-    bag.write(first);
-    bag.write(second);
-    std::string line = second;
-    std::string next;
-    while (file.read_line(next, bag::kFragmentLineLimit)) {
-        bag.write(next);
-        line.swap(next);
+    bag::FragmentCheck check;
+    std::string line;
+    while (file.read_line(line, bag::kFragmentLineLimit)) {
+        if (!check.take(line))
+            return false;
     }
-    if (line.empty() || line.back() != '\n')
+    return check.complete() && !file.failed();
+}
+
+// Copies a fragment that is_fragment() passed, from its start, checking it
+// again on the way: a file changed in between is cut off where it stops
+// being a fragment, and the run then fails. A last line without a line end
+// gets one, so that it cannot run into the next line of the bag.
+bool copy_fragment(bag::OutFile& bag, bag::InFile& file, const std::string& path)
+{
+    bag::FragmentCheck check;
+    std::string line;
+    bool line_end = true;
+    while (file.read_line(line, bag::kFragmentLineLimit)) {
+        if (!check.take(line))
+            break;
+        bag.write(line);
+        line_end = line.back() == '\n';
+    }
+    if (!check.complete()) {
+        bag::say("Packsack error: file '" + path + "' changed while it was read...\n");
+        return false;
+    }
+    if (!line_end)
         bag.put('\n');
+    return true;
 }
 
 void say_cannot_open(const std::string& path)
@@ -74,7 +93,7 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
     const std::string path = settings_.list_dir + bag::path_tail(entry);
     const int type = bag::record_type(entry);
 
-    // The fragment test reads the first two lines as text. A length that
+    // The fragment test reads the file as text. A length that
     // cannot be told is that of no ordinary file.
     bag::InFile& file = file_;
     if (!may_carry(path) || !file.open(path, bag::Mode::text)) {
@@ -87,12 +106,14 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
         say_cannot_open(path);
         return true;
     }
-    std::string first, second;
-    if (file.read_line(first, bag::kFragmentLineLimit) && first.starts_with(bag::kHeaderPrefix) &&
-        file.read_line(second, bag::kFragmentLineLimit) &&
-        second.starts_with(bag::kFragmentRecordPrefix)) {
-        copy_fragment(bag, file, first, second);
-        const bool whole = read_whole(file, path, length);
+    if (is_fragment(file)) {
+        if (!file.seek(0)) {
+            file.close();
+            say_cannot_open(path);
+            return true;
+        }
+        const bool copied = copy_fragment(bag, file, path);
+        const bool whole = copied && read_whole(file, path, length);
         file.close();
         return whole;
     }

@@ -15,6 +15,7 @@
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
 #include "bag/host_path.h"
+#include "bag/messages.h"
 #include "bag/path.h"
 #include "bag/temp_files.h"
 #include "memo.h"
@@ -85,7 +86,7 @@ int run(const std::string& input_path, const std::string& output_path)
     bag::remove_stale_temp_files("");
     bag::InFile in(input_path, bag::Mode::text);
     if (!in.is_open()) {
-        bag::say("\n " + input_path + " IS NOT A VALID INPUT FILE \n");
+        bag::say(bag::not_valid_input(input_path));
         return 1;
     }
     // Appending to the file that is being read would feed the reply lines
@@ -110,8 +111,7 @@ int run(const std::string& input_path, const std::string& output_path)
 
     int status = 0;
     if (in.failed()) {
-        bag::say("\n " + input_path + " COULD NOT BE READ (" + bag::error_text(in.error()) +
-            ") \n");
+        bag::say(bag::could_not_be_read(input_path, in.error()));
         status = 1;
     }
     if (!out.flush()) {

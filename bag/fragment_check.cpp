@@ -1,0 +1,93 @@
+// The fragment test: a small state machine over the file's lines.
+#include "fragment_check.h"
+
+#include <algorithm>
+
+#include "envelope.h"
+#include "groups.h"
+
+namespace bag {
+
+namespace {
+
+// The lowest and highest characters of a data group over all usable
+// offsets (32 to 59), and the count characters that a run group may have.
+constexpr unsigned char kLowestData = 32;
+constexpr unsigned char kHighestData = 59 + 63;
+constexpr unsigned char kRunStart = '{';
+constexpr unsigned char kLowestCount = '!';
+constexpr unsigned char kHighestCount = '|';
+
+bool is_tail(char c) { return c == '|' || c == '}' || c == '~'; }
+
+bool is_hex_digit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool is_data_char(unsigned char c) { return c >= kLowestData && c <= kHighestData; }
+
+bool is_group(std::string_view g)
+{
+    const auto c = [&](std::size_t i) { return static_cast<unsigned char>(g[i]); };
+    if (c(0) == kRunStart)
+        return is_hex_digit(c(1)) && is_hex_digit(c(2)) && c(3) >= kLowestCount && c(3) <= kHighestCount;
+    return is_data_char(c(0)) && is_data_char(c(1)) && is_data_char(c(2)) && is_data_char(c(3));
+}
+
+// A header or record line: the prefix, printable characters, and '>' right
+// before the line end.
+bool is_tag_line(std::string_view line, std::string_view prefix)
+{
+    if (!line.ends_with('\n'))
+        return false;
+    line.remove_suffix(1);
+    return line.starts_with(prefix) && line.ends_with('>') &&
+           std::all_of(line.begin(), line.end(), [](char ch) {
+               const auto u = static_cast<unsigned char>(ch);
+               return u >= ' ' && u != 127;
+           });
+}
+
+} // namespace
+
+bool is_group_text(std::string_view text)
+{
+    if (text.size() % kGroupChars != 0)
+        return false;
+    for (std::size_t at = 0; at < text.size(); at += kGroupChars) {
+        if (!is_group(text.substr(at, kGroupChars)))
+            return false;
+    }
+    return true;
+}
+
+bool FragmentCheck::take(std::string_view line)
+{
+    switch (state_) {
+    case State::header:
+        state_ = is_tag_line(line, kHeaderPrefix) ? State::record : State::refused;
+        break;
+    case State::record:
+        state_ = is_tag_line(line, kRecordPrefix) ? State::data : State::refused;
+        break;
+    case State::data: {
+        const bool ended = line.ends_with('\n');
+        const std::string_view text = line_text(line);
+        if (ended && text.size() == kLineChars && is_group_text(text))
+            break;
+        // The last line: fewer groups than a full line (a full one gets its
+        // line end first), then the tail.
+        if (!text.empty() && text.size() <= kLineChars - kGroupChars + 1 && is_tail(text.back()) &&
+            is_group_text(text.substr(0, text.size() - 1)))
+            state_ = State::done;
+        else
+            state_ = State::refused;
+        break;
+    }
+    case State::done:
+    case State::refused:
+        state_ = State::refused;
+        break;
+    }
+    return state_ != State::refused;
+}
+
+} // namespace bag

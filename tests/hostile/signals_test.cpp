@@ -1,0 +1,149 @@
+// The tools under signals and limits: a termination signal in the middle
+// of a packsack run, a reader of its messages that went away, and a file
+// size limit. No run may be killed by the signal or leave any part of a
+// bag, and every file of the tree stays as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "child_process.h"
+#include "hostile_fixture.h"
+#include "tool_fixture.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::write_file;
+using tool_fixture::dos_lines;
+
+const std::string kOldBag = dos_lines({"<START OF BAG>", "OLD", "<START OF ENVELOPES>", "<START OF FILES>",
+                                       "<END OF BAG>"});
+
+class Signals : public hostile::HostileTree {
+protected:
+    Signals()
+    {
+        write_file(box("mail.bag"), kOldBag);
+        write_file(box("packsack.log"), "old log\r\n");
+        std::string big(1u << 20, '\0');
+        for (std::size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>((i * 7919) % 251);
+        write_file(box("big.bin"), big);
+    }
+
+    std::string output() { return read_file(outputs / "out"); }
+
+    // Opens the write end of a FIFO once the child has opened its read end.
+    static int writer_of(const std::string& fifo)
+    {
+        int fd = -1;
+        hostile::wait_until([&] {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0 || errno != ENXIO;
+        });
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, 0);   // blocking from here on
+        return fd;
+    }
+
+    static void write_all(int fd, const std::string& text)
+    {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            ASSERT_GT(n, 0);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    testing_support::TempDir outputs;
+};
+
+TEST_F(Signals, ATerminationSignalCutsTheBagAndTheLogBack)
+{
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
+        const hostile::Tree before = hostile::snapshot(dir.path());
+        hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
+                            {box(), outputs / "out", -1, {}, 0});
+        const int fd = writer_of(box("list.fifo"));
+        ASSERT_GE(fd, 0);
+        // A subject longer than the bag's buffer: part of the bag reaches
+        // the file before the signal comes.
+        write_all(fd, "SUBJECT: " + std::string(300000, 's') + "\r\nFILE/BIN:big.bin\r\n");
+        ASSERT_TRUE(hostile::wait_until([&] {
+            struct stat st {};
+            return ::stat(box("mail.bag").c_str(), &st) == 0 &&
+                   st.st_size > static_cast<off_t>(kOldBag.size());
+        }));
+        pack.signal(signo);
+        write_all(fd, "TO: more\r\n");
+        ::close(fd);
+        const hostile::ChildEnd end = pack.wait();
+        EXPECT_EQ(end.status, 1) << strsignal(signo);
+        EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << strsignal(signo);
+        EXPECT_EQ(hostile::snapshot(dir.path()), before) << strsignal(signo);
+        std::filesystem::remove(box("list.fifo"));
+        std::filesystem::remove(outputs / "out");
+    }
+}
+
+TEST_F(Signals, AReaderThatWentAwayDoesNotEndTheRun)
+{
+    write_file(box("list.txt"), dos_lines({"FILE/BIN:missing", "FILE/BIN:big.bin"}));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const hostile::Tree outside = hostile::snapshot(dir.path(), "box");
+    hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", "mail.bag"},
+                        {box(), outputs / "out", fds[1], {}, 0});
+    ::close(fds[1]);
+    EXPECT_EQ(pack.wait().status, 0);
+    const std::string bag = read_file(box("mail.bag"));
+    EXPECT_EQ(bag.substr(0, kOldBag.size()), kOldBag);
+    EXPECT_NE(bag.find("<FILE/BIN:big.bin>\r\n<RECORD=TYPE2>\r\n"), std::string::npos);
+    EXPECT_TRUE(bag.ends_with("}\r\n<END OF BAG>\r\n"));
+    EXPECT_EQ(hostile::snapshot(dir.path(), "box"), outside);
+}
+
+TEST_F(Signals, AFileSizeLimitIsAFailedWrite)
+{
+    write_file(box("list.txt"), dos_lines({"SUBJECT: s", "FILE/BIN:big.bin"}));
+    const hostile::Tree before = hostile::snapshot(dir.path());
+    hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", "mail.bag"},
+                        {box(), outputs / "out", -1, {}, 300000});
+    EXPECT_EQ(pack.wait().status, 1);
+    EXPECT_EQ(output(), "\n BAD WRITE OF OUTPUT FILE mail.bag (File too large)\n");
+    EXPECT_EQ(hostile::snapshot(dir.path()), before);
+}
+
+TEST_F(Signals, TheReadingToolsEndWithStatusOneAndNoWorkFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;   // the FIFO is their input
+    };
+    for (const Case& c : {Case {"opensack", {tool_fixture::opensack(), "in.fifo", "env.txt"}},
+                          Case {"replymemo", {hostile::replymemo(), "in.fifo", "reply.txt"}}}) {
+        ASSERT_EQ(::mkfifo(box("in.fifo").c_str(), 0600), 0);
+        const hostile::Tree outside = hostile::snapshot(dir.path(), "box");
+        hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0});
+        // Once the FIFO has a reader, the tool has set up its handler.
+        const int fd = writer_of(box("in.fifo"));
+        ASSERT_GE(fd, 0);
+        run.signal(SIGTERM);
+        const hostile::ChildEnd end = run.wait();
+        ::close(fd);
+        EXPECT_EQ(end.status, 1) << c.name;
+        EXPECT_FALSE(testing_support::file_exists(box("zuvtmp.tmp"))) << c.name;
+        EXPECT_EQ(hostile::snapshot(dir.path(), "box"), outside) << c.name;
+        std::filesystem::remove(box("in.fifo"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// Copying the envelope list piece by piece.
+#include "envelope_copy.h"
+
+#include <sys/stat.h>
+
+#include "bag/console.h"
+#include "bag/stop_signals.h"
+
+namespace packsack {
+
+namespace {
+
+// Lines are read in pieces of this many characters: a longer line never
+// stands whole in memory.
+constexpr std::size_t kPiece = std::size_t {1} << 16;
+
+// The length of a file once everything written to it has reached it; -1
+// when it cannot be told.
+std::int64_t flushed_length(bag::OutFile& file, const std::string& path)
+{
+    struct stat st {};
+    if (!file.flush() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+// Takes a file back to a length noted before; the writes after it go to
+// the new end, as the file is appended to.
+void take_back(bag::OutFile& file, std::int64_t length)
+{
+    if (length >= 0 && file.flush())
+        file.truncate(length);
+}
+
+} // namespace
+
+CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const CopyTargets& to,
+                          const std::optional<bag::XlateTable>& table)
+{
+    CopyResult result;
+    std::string piece;
+    std::string entry;
+    bool line_start = true;
+    bool is_entry = false, is_subject = false;
+    bool cut = false;   // the table ended the line in an earlier piece
+    std::int64_t bag_mark = -1, log_mark = -1;
+    while (list.read_line(piece, kPiece)) {
+        if (bag::stop_requested()) {
+            result.end = CopyEnd::stopped;
+            return result;
+        }
+        const bool ends = piece.back() == '\n';
+        if (ends)
+            piece.pop_back();
+        if (line_start && !ends) {
+            // A long line, or a last one without a line end: note where it
+            // begins, so that it can be taken back if no line end comes.
+            bag_mark = flushed_length(to.bag, to.bag_path);
+            log_mark = flushed_length(to.log, to.log_path);
+        }
+        if (cut) {
+            piece.clear();
+        } else {
+            const std::size_t before = piece.size();
+            bag::xlate_apply(table, piece);
+            cut = piece.size() < before;
+        }
+        if (line_start) {
+            is_entry = bag::is_entry(piece);
+            is_subject = piece.starts_with(bag::kSubjectPrefix);
+            entry.clear();
+        }
+        to.bag.write(piece);
+        if (is_subject)
+            to.log.write(piece);
+        if (is_entry) {
+            if (entry.size() + piece.size() > kEntryLimit) {
+                bag::say("\n " + list_path + " HOLDS AN ENTRY OF MORE THAN " +
+                         std::to_string(kEntryLimit) + " CHARACTERS \n");
+                result.end = CopyEnd::refused;
+                return result;
+            }
+            entry += piece;
+        }
+        line_start = ends;
+        if (!ends)
+            continue;
+        to.bag.put('\n');
+        if (is_subject)
+            to.log.put('\n');
+        if (is_entry && !result.entries.add(entry)) {
+            bag::say("\n " + list_path + " NAMES MORE FILES THAN THERE IS ROOM TO NOTE \n");
+            result.end = CopyEnd::refused;
+            return result;
+        }
+        cut = false;
+    }
+    if (!line_start) {
+        take_back(to.bag, bag_mark);
+        if (is_subject)
+            take_back(to.log, log_mark);
+    }
+    if (list.failed())
+        result.end = CopyEnd::read_failed;
+    return result;
+}
+
+} // namespace packsack
