@@ -1,0 +1,26 @@
+// Unpacking a disk set archive (tar or zip, plain or compressed) into a
+// directory. The archive is read through once to check it before anything
+// is written: every member must be a plain file or a directory with a
+// relative name that stays inside the target (no leading "/", no "..", no
+// links of any kind), and the whole archive must read without error, so a
+// damaged or incomplete archive writes nothing. Then the members are
+// written with the library's secure-extract checks switched on, each file
+// into a temporary name that replaces the old file only once it is
+// complete.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace disks {
+
+// Gives the reason when `archive` is not a complete, safe archive.
+std::optional<std::string> check_archive(const std::filesystem::path& archive);
+
+// Checks `archive`, then writes its members below `target` (made when
+// missing). Gives the reason when it fails.
+std::optional<std::string> unpack_archive(const std::filesystem::path& archive,
+                                          const std::filesystem::path& target);
+
+} // namespace disks
