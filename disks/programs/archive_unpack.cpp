@@ -7,6 +7,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -41,7 +42,7 @@ Reader open_reader(const std::filesystem::path& path, std::string& error)
     archive_read_support_format_tar(a.get());
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
-        error = path.string() + ": " + library_error(a.get());
+        error = path.string() + " is no readable archive: " + library_error(a.get());
         return nullptr;
     }
     return a;
@@ -138,6 +139,107 @@ std::optional<std::string> check_archive(const std::filesystem::path& path)
     return std::nullopt;
 }
 
+namespace {
+
+// Writes the members of the archive at `path` below the current directory.
+std::optional<std::string> write_members(const std::filesystem::path& path, const std::filesystem::path& source)
+{
+    std::string error;
+    Reader a = open_reader(source, error);
+    if (!a)
+        return error;
+    Writer w(archive_write_disk_new());
+    archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    archive_write_disk_set_standard_lookup(w.get());
+    // A failure marks the writer as failed, so that freeing it does not try
+    // to finish the member it was writing.
+    auto abandon = [&w](std::string why) {
+        archive_write_fail(w.get());
+        return std::optional<std::string>(std::move(why));
+    };
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int rc = archive_read_next_header(a.get(), &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN)
+            return abandon(path.string() + " is damaged or incomplete: " + library_error(a.get()));
+        // Checked in the first pass; the check runs again in case the file
+        // changed in between.
+        if (auto refused = refuse_member(entry))
+            return abandon(path.string() + ": " + *refused);
+        std::string member = archive_entry_pathname(entry);
+        if (archive_write_header(w.get(), entry) < ARCHIVE_WARN)
+            return abandon(write_error(w.get(), member));
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        while ((rc = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
+                return abandon(write_error(w.get(), member));
+        }
+        if (rc != ARCHIVE_EOF)
+            return abandon(path.string() + " is damaged or incomplete: " + library_error(a.get()));
+        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
+            return abandon(write_error(w.get(), member));
+    }
+    if (archive_write_close(w.get()) < ARCHIVE_WARN)
+        return write_error(w.get(), "the last member");
+    return std::nullopt;
+}
+
+// Moves everything below `from` to the same place below `to`: a new
+// directory moves whole, an existing one is merged, a file replaces the old
+// one in a single rename.
+std::optional<std::string> move_into(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        auto there = to / entry.path().filename();
+        bool is_dir = entry.is_directory();
+        bool there_dir = std::filesystem::is_directory(std::filesystem::symlink_status(there, ec));
+        if (is_dir && there_dir) {
+            if (auto failed = move_into(entry.path(), there))
+                return failed;
+            continue;
+        }
+        if (there_dir)
+            return "cannot replace the directory " + there.string() + " by a file";
+        std::filesystem::rename(entry.path(), there, ec);
+        if (ec)
+            return "cannot write " + there.string() + ": " + ec.message();
+    }
+    return std::nullopt;
+}
+
+// A directory for the new members inside the target, so that moving them
+// into place stays on one file system; removed with what is left in it.
+class StagingDirectory {
+public:
+    explicit StagingDirectory(const std::filesystem::path& target)
+    {
+        std::string name = (target / ".k7unpack-XXXXXX").string();
+        if (::mkdtemp(name.data()))
+            path_ = name;
+    }
+    ~StagingDirectory()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    StagingDirectory(const StagingDirectory&) = delete;
+    StagingDirectory& operator=(const StagingDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace
+
 std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)
 {
     if (auto bad = check_archive(path))
@@ -146,48 +248,16 @@ std::optional<std::string> unpack_archive(const std::filesystem::path& path, con
     std::filesystem::create_directories(target, ec);
     if (!std::filesystem::is_directory(target, ec))
         return "cannot make the directory " + target.string();
-
-    std::string error;
     auto source = std::filesystem::absolute(path);
-    Reader a = open_reader(source, error);
-    if (!a)
-        return error;
-    Writer w(archive_write_disk_new());
-    archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
-                                                ARCHIVE_EXTRACT_SAFE_WRITES);
-    archive_write_disk_set_standard_lookup(w.get());
-    WorkingDirectory inside(target);
-    for (;;) {
-        archive_entry* entry = nullptr;
-        int rc = archive_read_next_header(a.get(), &entry);
-        if (rc == ARCHIVE_EOF)
-            break;
-        if (rc < ARCHIVE_WARN)
-            return path.string() + " is damaged or incomplete: " + library_error(a.get());
-        // Checked in the first pass; the check runs again in case the file
-        // changed in between.
-        if (auto refused = refuse_member(entry))
-            return path.string() + ": " + *refused;
-        std::string member = archive_entry_pathname(entry);
-        if (archive_write_header(w.get(), entry) < ARCHIVE_WARN)
-            return write_error(w.get(), member);
-        const void* block = nullptr;
-        std::size_t size = 0;
-        la_int64_t offset = 0;
-        while ((rc = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
-                return write_error(w.get(), member);
-        }
-        if (rc != ARCHIVE_EOF)
-            return path.string() + " is damaged or incomplete: " + library_error(a.get());
-        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
-            return write_error(w.get(), member);
+    StagingDirectory staging(std::filesystem::absolute(target));
+    if (staging.path().empty())
+        return "cannot write in " + target.string() + ": " + std::strerror(errno);
+    {
+        WorkingDirectory inside(staging.path());
+        if (auto failed = write_members(path, source))
+            return failed;
     }
-    if (archive_write_close(w.get()) < ARCHIVE_WARN)
-        return write_error(w.get(), "the last member");
-    return std::nullopt;
+    return move_into(staging.path(), target);
 }
 
 } // namespace disks

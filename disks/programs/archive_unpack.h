@@ -4,9 +4,11 @@
 // relative name that stays inside the target (no leading "/", no "..", no
 // links of any kind), and the whole archive must read without error, so a
 // damaged or incomplete archive writes nothing. Then the members are
-// written with the library's secure-extract checks switched on, each file
-// into a temporary name that replaces the old file only once it is
-// complete.
+// written, with the library's secure-extract checks switched on, into a
+// fresh directory inside the target, and only once all of them are
+// complete are they moved into place, each file replacing an old one in a
+// single rename: a write that fails (a full disk) leaves the target as it
+// was.
 #pragma once
 
 #include <filesystem>
