@@ -6,7 +6,8 @@
 #   disk3: the second piece, and the tag of the last disk
 # Every diskette carries the message file and the unpack and finishing
 # programs. Text files get DOS line ends. The build stops when a diskette
-# would not fit on a 1.44 MB diskette.
+# would not fit on a 1.44 MB diskette (unless FIT_CHECK is OFF, for the
+# sanitizer builds, whose programs are too large).
 
 set(kDiskBytes 1457664)   # 2847 clusters of 512 bytes
 set(kCluster 512)
@@ -128,7 +129,9 @@ foreach(n 1 2 3)
       math(EXPR used "${used} + (${size} + ${kCluster} - 1) / ${kCluster} * ${kCluster}")
     endif()
   endforeach()
-  if(used GREATER kDiskBytes)
+  if(used GREATER kDiskBytes AND NOT FIT_CHECK)
+    message(STATUS "disk${n}: ${used} bytes, more than a 1.44 MB diskette holds (not checked in this build)")
+  elseif(used GREATER kDiskBytes)
     message(FATAL_ERROR "disk${n} needs ${used} bytes, more than the ${kDiskBytes} of a 1.44 MB diskette")
   endif()
   message(STATUS "disk${n}: ${used} of ${kDiskBytes} bytes")
