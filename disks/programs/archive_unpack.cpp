@@ -1,6 +1,7 @@
 // Checking and unpacking archives with libarchive: the checking pass reads
 // every header and every data block, the writing pass copies the members
-// to disk through the library's secure disk writer.
+// through the library's secure disk writer into a staging directory inside
+// the target, from which they are moved into place.
 #include "disks/programs/archive_unpack.h"
 
 #include <archive.h>
@@ -141,7 +142,8 @@ std::optional<std::string> check_archive(const std::filesystem::path& path)
 
 namespace {
 
-// Writes the members of the archive at `path` below the current directory.
+// Writes the members of the archive below the current directory; `source`
+// is the archive's absolute name, `path` the name that messages show.
 std::optional<std::string> write_members(const std::filesystem::path& path, const std::filesystem::path& source)
 {
     std::string error;
@@ -192,21 +194,26 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
 
 // Moves everything below `from` to the same place below `to`: a new
 // directory moves whole, an existing one is merged, a file replaces the old
-// one in a single rename.
-std::optional<std::string> move_into(const std::filesystem::path& from, const std::filesystem::path& to)
+// one in a single rename. A first pass with `moving` false only looks for
+// what cannot be replaced (a directory, or a link, where a member goes), so
+// that a conflict stops the unpacking before anything has moved.
+std::optional<std::string> move_into(const std::filesystem::path& from, const std::filesystem::path& to, bool moving)
 {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(from)) {
         auto there = to / entry.path().filename();
+        auto status = std::filesystem::symlink_status(there, ec);
         bool is_dir = entry.is_directory();
-        bool there_dir = std::filesystem::is_directory(std::filesystem::symlink_status(there, ec));
+        bool there_dir = std::filesystem::is_directory(status);
         if (is_dir && there_dir) {
-            if (auto failed = move_into(entry.path(), there))
+            if (auto failed = move_into(entry.path(), there, moving))
                 return failed;
             continue;
         }
-        if (there_dir)
-            return "cannot replace the directory " + there.string() + " by a file";
+        if (there_dir || std::filesystem::is_symlink(status) || (is_dir && std::filesystem::exists(status)))
+            return "cannot write " + there.string() + ": something else is in the way";
+        if (!moving)
+            continue;
         std::filesystem::rename(entry.path(), there, ec);
         if (ec)
             return "cannot write " + there.string() + ": " + ec.message();
@@ -257,7 +264,9 @@ std::optional<std::string> unpack_archive(const std::filesystem::path& path, con
         if (auto failed = write_members(path, source))
             return failed;
     }
-    return move_into(staging.path(), target);
+    if (auto conflict = move_into(staging.path(), target, false))
+        return conflict;
+    return move_into(staging.path(), target, true);
 }
 
 } // namespace disks

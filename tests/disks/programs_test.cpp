@@ -142,6 +142,21 @@ TEST(Unpack, RefusesBadArchivesAndHostileMembersWithoutWritingAnything)
     }
 }
 
+TEST(Unpack, ALinkAlreadyInTheTargetIsNotFollowed)
+{
+    testing_support::TempDir t;
+    fs::create_directories(t / "outside");
+    fs::create_directories(t / "OUT");
+    fs::create_directory_symlink(t / "outside", t / "OUT/BIN");
+    disk_test::write_archive(t / "TOOLS.K7A", tools_members());
+    auto r = unpack({t / "TOOLS.K7A", t / "OUT.K7A"}, t.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("in the way"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_empty(t / "outside"));
+    // Nothing moved before the conflict was seen.
+    EXPECT_FALSE(file_exists(t / "OUT/README.TXT"));
+}
+
 TEST(Unpack, AMissingPieceIsReportedAndLeavesThePartFileAsItWas)
 {
     testing_support::TempDir t;
