@@ -192,6 +192,30 @@ TEST(DiskRun, ASetWithoutItsLastDisketteCannotBeFinished)
     EXPECT_FALSE(file_exists(inst.c() + "/K7MAIL.BAT"));
 }
 
+// Entries are searched under their replaced names on later diskettes: an
+// installation directory named like the item finds the item's pieces there
+// and hands each to the directory form, which refuses it and writes nothing.
+TEST(DiskRun, AnInstallationDirectoryNamedLikeTheItemLeavesItsPiecesAlone)
+{
+    Installation inst;
+    inst.directory = "MAILTOOL";
+    inst.program_drive_part();
+    std::vector<int> piece_codes;
+    for (std::size_t i = 0; i < inst.lines_run.size(); ++i) {
+        if (inst.lines_run[i] == "K7UNPACK A:\\MAILTOOL.K7A C:\\MAILTOOL.K7A >NUL")
+            piece_codes.push_back(inst.codes[i]);
+        else
+            EXPECT_EQ(inst.codes[i], 0) << inst.lines_run[i];
+    }
+    EXPECT_EQ(piece_codes, (std::vector<int>{1, 1}));
+    EXPECT_TRUE(file_exists(inst.c() + "/K7MAIL.BAT"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(inst.c() + "/MAILTOOL"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DATA", "DATA.K7A", "MAN", "README.TXT", "WORK"}));
+}
+
 TEST(DiskRun, TheConversionRunsFromTheProgramDrive)
 {
     Installation inst;
