@@ -1,5 +1,5 @@
 // K7FINISH: finishes an item that spanned diskettes. Its one argument is
-// the item's part file, C:\K7MAIL.PRT, once every piece has been joined
+// the item's part file, C:\MAILTOOL.PRT, once every piece has been joined
 // onto it; the archive is checked whole (a missing piece shows as an
 // incomplete archive), unpacked into the directory that holds the part
 // file, which is where the item's path places it, and the part file is

@@ -5,12 +5,15 @@
 //   K7UNPACK A:\%DIR\MAN.K7A C:\MAIL\MAN.K7A >NUL
 //       unpack the archive into the directory that the target names
 //       without its ending: C:\MAIL\MAN;
-//   K7UNPACK  A:\K7MAIL.K7A C:\K7MAIL.PRT >NUL
+//   K7UNPACK  A:\MAILTOOL.K7A C:\MAILTOOL.PRT
 //       the first piece of an item that spans diskettes: copied to the
 //       part file (a target ending in .PRT);
-//   K7UNPACK  C:\K7MAIL.PRT + A:\K7MAIL.K7A C:\K7MAIL.PRT >NUL
+//   K7UNPACK  C:\MAILTOOL.PRT + A:\MAILTOOL.K7A C:\MAILTOOL.PRT
 //       a later piece: the sources joined by "+" are written one after the
 //       other into the target, which is the part file itself.
+//
+// A ">NUL" at the end of a line is the command interpreter's: the program
+// never sees it.
 #pragma once
 
 #include <filesystem>
