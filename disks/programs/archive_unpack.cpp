@@ -1,0 +1,272 @@
+// Checking and unpacking archives with libarchive: the checking pass reads
+// every header and every data block, the writing pass copies the members
+// through the library's secure disk writer into a staging directory inside
+// the target, from which they are moved into place.
+#include "disks/programs/archive_unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace disks {
+
+namespace {
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReadFree>;
+using Writer = std::unique_ptr<archive, WriteFree>;
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+std::string library_error(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
+// Opens `path` for reading as a tar or zip archive, with any compression.
+Reader open_reader(const std::filesystem::path& path, std::string& error)
+{
+    Reader a(archive_read_new());
+    archive_read_support_filter_all(a.get());
+    archive_read_support_format_tar(a.get());
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
+        error = path.string() + " is no readable archive: " + library_error(a.get());
+        return nullptr;
+    }
+    return a;
+}
+
+// Why a member may not be written, if it may not.
+std::optional<std::string> refuse_member(archive_entry* entry)
+{
+    const char* raw = archive_entry_pathname(entry);
+    std::string_view name = raw ? raw : "";
+    if (name.empty())
+        return std::string("a member has no name");
+    std::string shown(name);
+    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr)
+        return "member " + shown + " is a link";
+    auto type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR)
+        return "member " + shown + " is neither a file nor a directory";
+    if (name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':'))
+        return "member " + shown + " has an absolute name";
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return "member " + shown + " leads out of the target directory";
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Restores the working directory when the unpacking ends: the secure disk
+// writer takes only relative names, so members are written from inside the
+// target.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(saved_, ec);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+// The reason a write failed, with the system's word for it (a full disk
+// shows as "No space left on device").
+std::string write_error(archive* writer, const std::string& member)
+{
+    std::string text = "cannot write " + member + ": " + library_error(writer);
+    int err = archive_errno(writer);
+    if (err != 0 && text.find(std::strerror(err)) == std::string::npos)
+        text += " (" + std::string(std::strerror(err)) + ")";
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> check_archive(const std::filesystem::path& path)
+{
+    std::string error;
+    Reader a = open_reader(path, error);
+    if (!a)
+        return error;
+    int members = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int rc = archive_read_next_header(a.get(), &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN)
+            return path.string() + " is damaged or incomplete: " + library_error(a.get());
+        if (auto refused = refuse_member(entry))
+            return path.string() + ": " + *refused;
+        ++members;
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        while ((rc = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        }
+        if (rc != ARCHIVE_EOF)
+            return path.string() + " is damaged or incomplete: " + library_error(a.get());
+    }
+    if (members == 0)
+        return path.string() + " holds no files";
+    return std::nullopt;
+}
+
+namespace {
+
+// Writes the members of the archive below the current directory; `source`
+// is the archive's absolute name, `path` the name that messages show.
+std::optional<std::string> write_members(const std::filesystem::path& path, const std::filesystem::path& source)
+{
+    std::string error;
+    Reader a = open_reader(source, error);
+    if (!a)
+        return error;
+    Writer w(archive_write_disk_new());
+    archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    archive_write_disk_set_standard_lookup(w.get());
+    // A failure marks the writer as failed, so that freeing it does not try
+    // to finish the member it was writing.
+    auto abandon = [&w](std::string why) {
+        archive_write_fail(w.get());
+        return std::optional<std::string>(std::move(why));
+    };
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int rc = archive_read_next_header(a.get(), &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN)
+            return abandon(path.string() + " is damaged or incomplete: " + library_error(a.get()));
+        // Checked in the first pass; the check runs again in case the file
+        // changed in between.
+        if (auto refused = refuse_member(entry))
+            return abandon(path.string() + ": " + *refused);
+        std::string member = archive_entry_pathname(entry);
+        if (archive_write_header(w.get(), entry) < ARCHIVE_WARN)
+            return abandon(write_error(w.get(), member));
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        while ((rc = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
+                return abandon(write_error(w.get(), member));
+        }
+        if (rc != ARCHIVE_EOF)
+            return abandon(path.string() + " is damaged or incomplete: " + library_error(a.get()));
+        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
+            return abandon(write_error(w.get(), member));
+    }
+    if (archive_write_close(w.get()) < ARCHIVE_WARN)
+        return write_error(w.get(), "the last member");
+    return std::nullopt;
+}
+
+// Moves everything below `from` to the same place below `to`: a new
+// directory moves whole, an existing one is merged, a file replaces the old
+// one in a single rename. A first pass with `moving` false only looks for
+// what cannot be replaced (a directory, or a link, where a member goes), so
+// that a conflict stops the unpacking before anything has moved.
+std::optional<std::string> move_into(const std::filesystem::path& from, const std::filesystem::path& to, bool moving)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        auto there = to / entry.path().filename();
+        auto status = std::filesystem::symlink_status(there, ec);
+        bool is_dir = entry.is_directory();
+        bool there_dir = std::filesystem::is_directory(status);
+        if (is_dir && there_dir) {
+            if (auto failed = move_into(entry.path(), there, moving))
+                return failed;
+            continue;
+        }
+        if (there_dir || std::filesystem::is_symlink(status) || (is_dir && std::filesystem::exists(status)))
+            return "cannot write " + there.string() + ": something else is in the way";
+        if (!moving)
+            continue;
+        std::filesystem::rename(entry.path(), there, ec);
+        if (ec)
+            return "cannot write " + there.string() + ": " + ec.message();
+    }
+    return std::nullopt;
+}
+
+// A directory for the new members inside the target, so that moving them
+// into place stays on one file system; removed with what is left in it.
+class StagingDirectory {
+public:
+    explicit StagingDirectory(const std::filesystem::path& target)
+    {
+        std::string name = (target / ".k7unpack-XXXXXX").string();
+        if (::mkdtemp(name.data()))
+            path_ = name;
+    }
+    ~StagingDirectory()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    StagingDirectory(const StagingDirectory&) = delete;
+    StagingDirectory& operator=(const StagingDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace
+
+std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)
+{
+    if (auto bad = check_archive(path))
+        return bad;
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (!std::filesystem::is_directory(target, ec))
+        return "cannot make the directory " + target.string();
+    auto source = std::filesystem::absolute(path);
+    StagingDirectory staging(std::filesystem::absolute(target));
+    if (staging.path().empty())
+        return "cannot write in " + target.string() + ": " + std::strerror(errno);
+    {
+        WorkingDirectory inside(staging.path());
+        if (auto failed = write_members(path, source))
+            return failed;
+    }
+    if (auto conflict = move_into(staging.path(), target, false))
+        return conflict;
+    return move_into(staging.path(), target, true);
+}
+
+} // namespace disks

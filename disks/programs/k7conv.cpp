@@ -1,0 +1,71 @@
+// K7CONV: converts the settings file of an earlier installation into the
+// current form (both formats are described in
+// disks/programs/settings_conversion.h). Called as
+//   C:\K7CONV.EXE C:\K7OLD.CFG C:\K7NEW.CFG
+// The new file is written under a temporary name and then takes its name,
+// so a failed run leaves no half-written file. Status 0 when it worked, 1
+// with a message on standard error otherwise.
+#include "disks/programs/settings_conversion.h"
+#include "support/standard_options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: K7CONV OLD.CFG NEW.CFG\n"
+    "Converts the settings of an earlier installation into the current form.\n";
+
+int fail(const std::string& why)
+{
+    std::cerr << "K7CONV: " << why << "\n";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> all(argv, argv + argc);
+    if (auto code = support::standard_option(all, "K7CONV", kHelp))
+        return *code;
+    if (argc != 3) {
+        std::cerr << "K7CONV: expected the old and the new settings file\n" << kHelp;
+        return 1;
+    }
+    std::string old_name = argv[1], new_name = argv[2];
+    std::ifstream in(old_name, std::ios::binary);
+    if (!in)
+        return fail("cannot read " + old_name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto converted = disks::convert_settings(text.str());
+    if (!converted.error.empty())
+        return fail(old_name + ", " + converted.error);
+
+    std::string temp = new_name + ".k7-new";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out)
+        return fail("cannot create " + new_name + ": " + std::strerror(errno));
+    bool written = std::fwrite(converted.text.data(), 1, converted.text.size(), out) == converted.text.size();
+    written = std::fflush(out) == 0 && written;
+    std::string why = std::strerror(errno);
+    written = std::fclose(out) == 0 && written;
+    std::error_code ec;
+    if (!written) {
+        std::filesystem::remove(temp, ec);
+        return fail("cannot write " + new_name + ": " + why);
+    }
+    std::filesystem::rename(temp, new_name, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return fail("cannot replace " + new_name + ": " + ec.message());
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+// K7FINISH: finishes an item that spanned diskettes. Its one argument is
+// the item's part file, C:\MAILTOOL.PRT, once every piece has been joined
+// onto it; the archive is checked whole (a missing piece shows as an
+// incomplete archive), unpacked into the directory that holds the part
+// file, which is where the item's path places it, and the part file is
+// removed. A failure leaves the part file in place for another try.
+// Status 0 when it worked, 1 with a message on standard error otherwise.
+#include "disks/programs/archive_unpack.h"
+#include "support/standard_options.h"
+
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: K7FINISH ITEM.PRT\n"
+    "Unpacks the joined part file of an item into its directory and removes it.\n";
+
+int fail(const std::string& why)
+{
+    std::cerr << "K7FINISH: " << why << "\n";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> all(argv, argv + argc);
+    if (auto code = support::standard_option(all, "K7FINISH", kHelp))
+        return *code;
+    if (argc != 2) {
+        std::cerr << "K7FINISH: expected one part file\n" << kHelp;
+        return 1;
+    }
+    try {
+        std::filesystem::path part = std::filesystem::absolute(argv[1]);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(part, ec))
+            return fail("part file " + part.string() + " is missing");
+        if (auto bad = disks::check_archive(part))
+            return fail(*bad + " (is a piece of the item missing?)");
+        if (auto failed = disks::unpack_archive(part, part.parent_path()))
+            return fail(*failed);
+        std::filesystem::remove(part, ec);
+        if (ec)
+            return fail("cannot remove " + part.string() + ": " + ec.message());
+        return 0;
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}

@@ -1,0 +1,71 @@
+// The conversion of an earlier installation's settings: the new file that
+// a good old file gives, the old files it refuses, and the program's run.
+#include "disks/programs/settings_conversion.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::write_file;
+
+TEST(Settings, KnownNamesGetTheirNewKeysInOrderAndOthersAreKept)
+{
+    auto c = disks::convert_settings("; settings of the earlier installation\r\n"
+                                     "speed=2400\r\n"
+                                     "Colour = BLUE ON WHITE \r\n"
+                                     "\r\n"
+                                     "PORT=com2\r\n"
+                                     "USER= Alice Smith\r\n"
+                                     "MAILDIR=C:\\MAIL\\IN\r\n"
+                                     "\x1a"
+                                     "EDITOR=ignored after the end of the text\r\n");
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.text, "# mail settings 2\r\n"
+                      "user.name = Alice Smith\r\n"
+                      "line.port = COM2\r\n"
+                      "line.speed = 2400\r\n"
+                      "mail.directory = C:\\MAIL\\IN\r\n"
+                      "other.colour = BLUE ON WHITE\r\n");
+    EXPECT_EQ(disks::convert_settings("").text, "# mail settings 2\r\n");
+}
+
+TEST(Settings, RefusesLinesItCannotReadWithTheirNumber)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"USER=A\r\nPORT COM1\r\n", "line 2: expected NAME=VALUE"},
+        {"=x\r\n", "line 1: a setting without a name"},
+        {"PORT=COM5\r\n", "line 1: PORT must be COM1 to COM4"},
+        {"SPEED=fast\r\n", "SPEED must be a line speed"},
+        {"SPEED=200\r\n", "SPEED must be a line speed"},
+        {"SPEED=9999999999\r\n", "SPEED must be a line speed"},
+        {"user=a\r\nUSER=b\r\n", "line 2: USER is set twice"},
+    };
+    for (const auto& [text, error] : cases) {
+        auto c = disks::convert_settings(text);
+        EXPECT_NE(c.error.find(error), std::string::npos) << text << " gave " << c.error;
+    }
+}
+
+TEST(Settings, TheProgramWritesTheNewFileOrNothing)
+{
+    testing_support::TempDir t;
+    write_file(t / "K7OLD.CFG", "PORT=COM1\r\n");
+    auto r = testing_support::run({K7CONV_PATH, t / "K7OLD.CFG", t / "K7NEW.CFG"}, t.str());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_file(t / "K7NEW.CFG"), "# mail settings 2\r\nline.port = COM1\r\n");
+
+    write_file(t / "K7OLD.CFG", "PORT=COM9\r\n");
+    r = testing_support::run({K7CONV_PATH, t / "K7OLD.CFG", t / "K7NEW.CFG"}, t.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("line 1: PORT must be COM1 to COM4"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(t / "K7NEW.CFG"), "# mail settings 2\r\nline.port = COM1\r\n");
+
+    r = testing_support::run({K7CONV_PATH, t / "NONE.CFG", t / "OTHER.CFG"}, t.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("cannot read"), std::string::npos) << r.output;
+    EXPECT_FALSE(file_exists(t / "OTHER.CFG"));
+    r = testing_support::run({K7CONV_PATH, t / "K7OLD.CFG"}, t.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Usage: K7CONV"), std::string::npos) << r.output;
+}
