@@ -77,6 +77,14 @@ bool flush_or_cut_back(bag::OutFile& file, const std::string& path)
     return false;
 }
 
+// A message about the mailbag's content, unless a termination signal has
+// ended the reading: then the only message is that the run was stopped.
+void say_unless_stopped(std::string_view text)
+{
+    if (!bag::stop_requested())
+        bag::say(std::string(text));
+}
+
 // Where reading one part of a bag stopped: at the line that ends the part,
 // at a "<START OF BAG>" line that cuts the bag short and begins the next,
 // or at the end of the mailbag file.
@@ -96,7 +104,7 @@ public:
     int run();
 
 private:
-    enum class BagEnd { next, stop_ok, stop_failed };
+    enum class BagEnd { next, stop_ok, stop_failed, signalled };
 
     BagEnd unpack_bag();
     Reached write_info_line();
@@ -105,6 +113,7 @@ private:
     Reached unpack_files();
     bool open_log();
     int status(int wanted);
+    int stopped();
 
     std::string bag_path_;
     bag::GuardedFile bag_file_ {bag_path_};   // never to be written over
@@ -130,19 +139,28 @@ int Opener::run()
     }
     // A packsack run that appends to the mailbag is waited for, so that
     // every bag read is whole.
-    if (bag_lock_.acquire(bag_path_, bag::LockKind::shared, false) == bag::LockResult::busy) {
+    switch (bag_lock_.acquire(bag_path_, bag::LockKind::shared, false)) {
+    case bag::LockResult::busy:
         bag::say(bag::in_use_by_another_run(bag_path_));
         return 1;
+    case bag::LockResult::stopped:
+        return stopped();
+    default:
+        break;
     }
     // Files left half written by a run that was killed go first.
     bag::remove_stale_temp_files(envelope_dir_);
     bag::remove_stale_temp_files("");
     bag_.open(bag_path_, bag::Mode::text);
+    if (bag::stop_requested())
+        return stopped();
     if (!bag_.is_open()) {
         bag::say(bag::not_valid_input(bag_path_));
         return 1;
     }
     if (!bag::skip_to_marker(bag_, bag::kStartOfBag)) {
+        if (bag::stop_requested())
+            return stopped();
         if (!bag_.failed())
             bag::say("Didn't find <START OF BAG>\n");
         return status(1);
@@ -156,6 +174,8 @@ int Opener::run()
     do {
         end = unpack_bag();
     } while (end == BagEnd::next);
+    if (end == BagEnd::signalled || bag::stop_requested())
+        return stopped();
     failed_ = failed_ || files_->failed() || end == BagEnd::stop_failed;
     if (log_.is_open() && !flush_or_cut_back(log_, log_path_))
         failed_ = true;
@@ -175,6 +195,22 @@ int Opener::status(int wanted)
     return wanted;
 }
 
+// After a termination signal: the log loses what this run appended to it
+// (the envelope file has been cut back by the bag that was being read), a
+// carried file or info file not yet in place is removed, and the run ends
+// with the stopped status. Files already put in place are complete and
+// stay.
+int Opener::stopped()
+{
+    if (log_.is_open())
+        log_.truncate(log_.length_at_open());
+    log_.close();
+    files_.reset();
+    bag::remove_own_temp_files();
+    bag::say(bag::kStoppedMessage);
+    return bag::kStoppedStatus;
+}
+
 // One bag, from its info line on. A bag cut short by the next one's
 // "<START OF BAG>" is reported, and the next one is unpacked all the same.
 Opener::BagEnd Opener::unpack_bag()
@@ -182,6 +218,8 @@ Opener::BagEnd Opener::unpack_bag()
     for (Reached (Opener::*part)() :
          {&Opener::write_info_line, &Opener::copy_envelopes, &Opener::unpack_files}) {
         const Reached reached = (this->*part)();
+        if (bag::stop_requested())
+            return BagEnd::signalled;
         if (reached == Reached::next_bag) {
             failed_ = true;
             return BagEnd::next;
@@ -201,6 +239,8 @@ Reached Opener::write_info_line()
     std::string line;
     const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
     // Neither this file nor the envelope file may be the mailbag being read.
+    if (bag::stop_requested())
+        return Reached::end_of_file;   // uxed.txt keeps the last whole line
     bag::ReplacedFile info;
     if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
         bag::say("Failed to open uxed.txt...\n");
@@ -227,7 +267,7 @@ Reached Opener::find_envelopes()
             return Reached::next_bag;
         }
     }
-    bag::say("Didn't find <START OF ENVELOPES>\n");
+    say_unless_stopped("Didn't find <START OF ENVELOPES>\n");
     return Reached::end_of_file;
 }
 
@@ -282,12 +322,15 @@ Reached Opener::copy_envelopes()
         if (!line.empty())
             envelope.write(line);
         if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
-            bag::say("Didn't find <START OF FILES>\n");
+            say_unless_stopped("Didn't find <START OF FILES>\n");
             reached = Reached::end_of_file;
             break;
         }
     }
-    if (!flush_or_cut_back(envelope, envelope_path_))
+    // A section that a termination signal cut leaves no line of it.
+    if (bag::stop_requested())
+        envelope.truncate(envelope.length_at_open());
+    else if (!flush_or_cut_back(envelope, envelope_path_))
         failed_ = true;
     envelope.close();
     return reached;
@@ -311,6 +354,10 @@ Reached Opener::unpack_files()
         }
         files_->handle(line);
     }
+    // A file that a termination signal cut is not finished: the run removes
+    // it on the way out.
+    if (bag::stop_requested())
+        return Reached::end_of_file;
     files_->end_bag();
     if (reached != Reached::part_end)
         bag::say("Didn't find <END OF BAG>\n");
@@ -323,7 +370,7 @@ int run(const std::vector<std::string>& args)
 {
     if (const std::optional<int> status = support::standard_option(args, "opensack", kHelp))
         return *status;
-    bag::install_stop_signals(bag::StopMode::at_once);
+    bag::install_stop_signals(bag::StopMode::at_checks);
     // More than four arguments are refused like too few: a key with a blank
     // in it, split by the shell, must not decode silently with a wrong key.
     if (args.size() < 3 || args.size() > 5) {
