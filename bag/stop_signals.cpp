@@ -2,6 +2,7 @@
 // a handler: it sets a lock-free flag, unlinks files and calls _exit().
 #include "stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <unistd.h>
@@ -56,8 +57,6 @@ void install_stop_signals(StopMode mode)
 }
 
 bool stop_requested() noexcept { return stop_signal.load(std::memory_order_relaxed); }
-
-const std::atomic<bool>& stop_flag() noexcept { return stop_signal; }
 
 StopSignalsBlocked::StopSignalsBlocked()
 {

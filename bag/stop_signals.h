@@ -16,7 +16,6 @@
 // once (`at_once`).
 #pragma once
 
-#include <atomic>
 #include <csignal>
 
 namespace bag {
@@ -30,9 +29,6 @@ void install_stop_signals(StopMode mode);
 
 // True once a termination signal has come.
 bool stop_requested() noexcept;
-
-// The same as a flag, for loops that take a pointer to check.
-const std::atomic<bool>& stop_flag() noexcept;
 
 // Blocks the termination signals in the calling thread while it lives, so
 // that a thread started meanwhile inherits the block: the signal then
