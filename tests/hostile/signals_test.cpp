@@ -68,32 +68,41 @@ protected:
     testing_support::TempDir outputs;
 };
 
+// Each signal, once while part of the bag has reached the file and once
+// while the list stays silent: the signal interrupts the blocked read of
+// the list, which is closed only after the run has ended.
 TEST_F(Signals, ATerminationSignalCutsTheBagAndTheLogBack)
 {
+    // A subject longer than the bag's buffer: part of the bag reaches the
+    // file before the signal comes.
+    const std::string long_subject = "SUBJECT: " + std::string(300000, 's') + "\r\nFILE/BIN:big.bin\r\n";
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
-        const hostile::Tree before = hostile::snapshot(dir.path());
-        hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
-                            {box(), outputs / "out", -1, {}, 0});
-        const int fd = writer_of(box("list.fifo"));
-        ASSERT_GE(fd, 0);
-        // A subject longer than the bag's buffer: part of the bag reaches
-        // the file before the signal comes.
-        write_all(fd, "SUBJECT: " + std::string(300000, 's') + "\r\nFILE/BIN:big.bin\r\n");
-        ASSERT_TRUE(hostile::wait_until([&] {
-            struct stat st {};
-            return ::stat(box("mail.bag").c_str(), &st) == 0 &&
-                   st.st_size > static_cast<off_t>(kOldBag.size());
-        }));
-        pack.signal(signo);
-        write_all(fd, "TO: more\r\n");
-        ::close(fd);
-        const hostile::ChildEnd end = pack.wait();
-        EXPECT_EQ(end.status, 1) << strsignal(signo);
-        EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << strsignal(signo);
-        EXPECT_EQ(hostile::snapshot(dir.path()), before) << strsignal(signo);
-        std::filesystem::remove(box("list.fifo"));
-        std::filesystem::remove(outputs / "out");
+        for (const std::string& list : {long_subject, std::string()}) {
+            const std::string what = std::string(strsignal(signo)) + (list.empty() ? ", silent list" : "");
+            ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
+            const hostile::Tree before = hostile::snapshot(dir.path());
+            hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
+                                {box(), outputs / "out", -1, {}, 0});
+            const int fd = writer_of(box("list.fifo"));
+            ASSERT_GE(fd, 0);
+            if (!list.empty()) {
+                write_all(fd, list);
+                ASSERT_TRUE(hostile::wait_until([&] {
+                    struct stat st {};
+                    return ::stat(box("mail.bag").c_str(), &st) == 0 &&
+                           st.st_size > static_cast<off_t>(kOldBag.size());
+                }));
+            }
+            pack.signal(signo);
+            const hostile::ChildEnd end = pack.wait(std::chrono::seconds(30));
+            ::close(fd);
+            EXPECT_FALSE(end.timed_out) << what;
+            EXPECT_EQ(end.status, 1) << what;
+            EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << what;
+            EXPECT_EQ(hostile::snapshot(dir.path()), before) << what;
+            std::filesystem::remove(box("list.fifo"));
+            std::filesystem::remove(outputs / "out");
+        }
     }
 }
 
@@ -226,25 +235,6 @@ TEST_F(Signals, PacksackStopsInsideOneLargeFile)
     EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n");
     EXPECT_EQ(hostile::snapshot(dir.path(), "big"), before);
     EXPECT_EQ(read_file(big / "packsack.log"), "old log\r\n");
-}
-
-// A list whose writer never writes leaves packsack blocked in a read, which
-// the signal interrupts.
-TEST_F(Signals, PacksackStopsWhileItWaitsOnASilentList)
-{
-    ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
-    const hostile::Tree before = hostile::snapshot(dir.path());
-    hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
-                        {box(), outputs / "out", -1, {}, 0});
-    const int fd = writer_of(box("list.fifo"));
-    ASSERT_GE(fd, 0);
-    pack.signal(SIGTERM);
-    const hostile::ChildEnd end = pack.wait(std::chrono::seconds(30));
-    ::close(fd);
-    EXPECT_FALSE(end.timed_out);
-    EXPECT_EQ(end.status, 1);
-    EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n");
-    EXPECT_EQ(hostile::snapshot(dir.path()), before);
 }
 
 } // namespace
