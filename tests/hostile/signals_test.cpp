@@ -162,15 +162,20 @@ TEST_F(Signals, TheReadingToolsEndWithStatusOneAndNoWorkFile)
 // Each appending tool gets more than a buffer's worth of lines through a
 // FIFO, so that part of what it appends has reached its files, and is
 // stopped while it waits for more: every file it appended to is back at
-// its old length. uxed.txt already holds the info line, so opensack's
-// rewrite of it leaves the tree as it was.
+// its old length, and a carried file not yet complete is gone. uxed.txt
+// already holds the info line, so opensack's rewrite of it leaves the tree
+// as it was.
 TEST_F(Signals, TheAppendingToolsCutTheirFilesBack)
 {
-    std::string subjects, notes;
+    std::string subjects, notes, data;
     for (int i = 0; i < 3000; ++i) {
         subjects += "SUBJECT: " + std::string(100, 's') + "\r\n";
         notes += "NOTE: " + std::string(100, 'n') + "\r\n";
+        for (int g = 0; g < 16; ++g)
+            data += "{00|";   // a run of zero bytes
+        data += "\r\n";
     }
+    const std::string bag_start = "<START OF BAG>\r\nINFO\r\n<START OF ENVELOPES>\r\n";
     struct Case {
         const char* name;
         std::vector<std::string> argv;   // the FIFO is their input
@@ -182,8 +187,12 @@ TEST_F(Signals, TheAppendingToolsCutTheirFilesBack)
     write_file(box("uxed.txt"), "INFO\r\n");
     write_file(box("reply.txt"), "old reply\r\n");
     for (const Case& c :
-         {Case {"opensack", {tool_fixture::opensack(), "in.fifo", "env.txt"},
-                "<START OF BAG>\r\nINFO\r\n<START OF ENVELOPES>\r\n" + subjects, {"env.txt", "opensack.log"}},
+         {Case {"opensack in the envelopes", {tool_fixture::opensack(), "in.fifo", "env.txt"},
+                bag_start + subjects, {"env.txt", "opensack.log"}},
+          // The bag's envelope lines are whole, but its file is not.
+          Case {"opensack in a file", {tool_fixture::opensack(), "in.fifo", "env.txt"},
+                bag_start + "SUBJECT: s\r\n<START OF FILES>\r\n<FILE/BIN:c.bin>\r\n<RECORD=TYPE2>\r\n" + data,
+                {"env.txt"}},
           Case {"replymemo", {hostile::replymemo(), "in.fifo", "reply.txt"}, "TO: me\r\n" + notes, {"reply.txt"}}}) {
         ASSERT_EQ(::mkfifo(box("in.fifo").c_str(), 0600), 0);
         const hostile::Tree before = hostile::snapshot(dir.path());

@@ -107,6 +107,7 @@ private:
     enum class BagEnd { next, stop_ok, stop_failed, signalled };
 
     BagEnd unpack_bag();
+    BagEnd unpack_parts();
     Reached write_info_line();
     Reached find_envelopes();
     Reached copy_envelopes();
@@ -126,6 +127,7 @@ private:
     bag::RunLock bag_lock_;
     bag::InFile bag_;
     bag::OutFile log_;
+    bag::OutFile envelope_;   // open from a bag's envelope section to its end
     bool log_refused_ = false;
     std::optional<FilesSection> files_;
     bool failed_ = false;
@@ -195,16 +197,18 @@ int Opener::status(int wanted)
     return wanted;
 }
 
-// After a termination signal: the log loses what this run appended to it
-// (the envelope file has been cut back by the bag that was being read), a
-// carried file or info file not yet in place is removed, and the run ends
-// with the stopped status. Files already put in place are complete and
-// stay.
+// After a termination signal: the envelope file loses the lines of the bag
+// being read (those of the bags before it stay, with their files), the
+// log loses what this run appended to it, a carried file or info file not
+// yet in place is removed, and the run ends with the stopped status. Files
+// already put in place are complete and stay.
 int Opener::stopped()
 {
-    if (log_.is_open())
-        log_.truncate(log_.length_at_open());
-    log_.close();
+    for (bag::OutFile* file : {&envelope_, &log_}) {
+        if (file->is_open())
+            file->truncate(file->length_at_open());
+        file->close();
+    }
     files_.reset();
     bag::remove_own_temp_files();
     bag::say(bag::kStoppedMessage);
@@ -213,7 +217,17 @@ int Opener::stopped()
 
 // One bag, from its info line on. A bag cut short by the next one's
 // "<START OF BAG>" is reported, and the next one is unpacked all the same.
+// The envelope file is closed once the bag is over; after a signal,
+// stopped() cuts it back first.
 Opener::BagEnd Opener::unpack_bag()
+{
+    const BagEnd end = unpack_parts();
+    if (end != BagEnd::signalled)
+        envelope_.close();
+    return end;
+}
+
+Opener::BagEnd Opener::unpack_parts()
 {
     for (Reached (Opener::*part)() :
          {&Opener::write_info_line, &Opener::copy_envelopes, &Opener::unpack_files}) {
@@ -238,9 +252,9 @@ Reached Opener::write_info_line()
     // writer puts it right after that marker, in the same write.
     std::string line;
     const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
-    // Neither this file nor the envelope file may be the mailbag being read.
     if (bag::stop_requested())
         return Reached::end_of_file;   // uxed.txt keeps the last whole line
+    // Neither this file nor the envelope file may be the mailbag being read.
     bag::ReplacedFile info;
     if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
         bag::say("Failed to open uxed.txt...\n");
@@ -294,7 +308,7 @@ bool Opener::open_log()
 // "FROM:" lines also into the log.
 Reached Opener::copy_envelopes()
 {
-    bag::OutFile envelope;
+    bag::OutFile& envelope = envelope_;
     if (bag_file_.is(envelope_path_) ||
         !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
         const std::string why = envelope.error() == ELOOP ? " (" + bag::error_text(ELOOP) + ")" : "";
@@ -328,11 +342,12 @@ Reached Opener::copy_envelopes()
         }
     }
     // A section that a termination signal cut leaves no line of it.
+    // The file stays open until the bag's files are in, so that a signal
+    // before then can still take the bag's lines out again.
     if (bag::stop_requested())
         envelope.truncate(envelope.length_at_open());
     else if (!flush_or_cut_back(envelope, envelope_path_))
         failed_ = true;
-    envelope.close();
     return reached;
 }
 
