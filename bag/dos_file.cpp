@@ -2,6 +2,7 @@
 #include "dos_file.h"
 
 #include "scan.h"
+#include "stop_signals.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,9 +27,11 @@ namespace {
 int open_not_directory(const std::string& path, int flags, int& error, struct stat& st)
 {
     int fd;
+    // An open that waits (a FIFO without its other end) ends when a
+    // termination signal interrupts it.
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && !stop_requested());
     if (fd < 0) {
         error = errno;
         return -1;
@@ -96,6 +99,14 @@ bool InFile::fill()
         return false;
     pos_ = end_ = 0;
     for (;;) {
+        // After a termination signal nothing more is read: the run ends
+        // within one buffer, also in the middle of a large file or while
+        // it waits on a pipe that stays silent.
+        if (stop_requested()) {
+            error_ = EINTR;
+            ended_ = true;
+            return false;
+        }
         ssize_t got = ::read(fd_, buf_.get(), kBufferSize);
         if (got > 0) {
             end_ = static_cast<std::size_t>(got);
@@ -501,8 +512,12 @@ void OutFile::flush_full()
         used_ = 0;
         return;
     }
-    if (!writer_)
+    if (!writer_) {
+        // The writer thread never takes a termination signal, which must
+        // reach the main thread to interrupt its reads.
+        const StopSignalsBlocked blocked;
         writer_ = std::make_unique<BackgroundWriter>(fd_, kBufferSize);
+    }
     buf_ = writer_->hand_over(std::move(buf_), used_);
     used_ = 0;
 }

@@ -7,6 +7,10 @@
 // Neither class makes a system call per byte: both move data through a
 // buffer of kBufferSize bytes, and an output file that outgrows its buffer
 // is written on a thread of its own (background_writer.h).
+//
+// Once a termination signal has come (stop_signals.h), an InFile reads
+// nothing more: its next refill fails with EINTR, and an open that waits
+// for a FIFO's other end gives up.
 #pragma once
 
 #include <cstddef>

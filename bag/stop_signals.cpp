@@ -1,8 +1,10 @@
 // Signal dispositions of the tools; the handler does only what is safe in
-// a handler: it stores the signal, unlinks files and calls _exit().
+// a handler: it sets a lock-free flag, unlinks files and calls _exit().
 #include "stop_signals.h"
 
+#include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "temp_files.h"
@@ -11,15 +13,26 @@ namespace bag {
 
 namespace {
 
-volatile std::sig_atomic_t stop_signal = 0;
+std::atomic<bool> stop_signal {false};
 
-extern "C" void note_stop(int signo) { stop_signal = signo; }
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
-extern "C" void stop_at_once(int signo)
+extern "C" void note_stop(int) { stop_signal.store(true); }
+
+extern "C" void stop_at_once(int)
 {
-    stop_signal = signo;
+    stop_signal.store(true);
     remove_own_temp_files();
     ::_exit(kStoppedStatus);
+}
+
+sigset_t stop_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signo);
+    return set;
 }
 
 } // namespace
@@ -34,16 +47,26 @@ void install_stop_signals(StopMode mode)
 
     struct sigaction stop {};
     stop.sa_handler = mode == StopMode::at_checks ? note_stop : stop_at_once;
-    sigemptyset(&stop.sa_mask);
-    for (int signo : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stop.sa_mask, signo);
-    // Interrupted reads and writes are taken up again by the files' own
-    // loops; the run sees the signal at its next check.
-    stop.sa_flags = SA_RESTART;
+    stop.sa_mask = stop_set();
+    // A run that checks for the signal wants a blocked read or open to end
+    // with EINTR, so no restart; the files' own loops take up an
+    // interrupted call again while no stop was asked for.
+    stop.sa_flags = mode == StopMode::at_checks ? 0 : SA_RESTART;
     for (int signo : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signo, &stop, nullptr);
 }
 
-bool stop_requested() noexcept { return stop_signal != 0; }
+bool stop_requested() noexcept { return stop_signal.load(std::memory_order_relaxed); }
+
+StopSignalsBlocked::StopSignalsBlocked()
+{
+    const sigset_t set = stop_set();
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_mask_);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked()
+{
+    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+}
 
 } // namespace bag

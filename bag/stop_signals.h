@@ -3,11 +3,20 @@
 // A broken pipe on standard output and a file grown past the size limit are
 // not signals that end a run: SIGPIPE and SIGXFSZ are ignored, so the write
 // fails and the run handles the failure like any other. SIGTERM, SIGINT and
-// SIGHUP end the run with status 1. A tool that checks stop_requested()
-// while it writes (packsack) stops there and cuts its files back in its
-// own code; any other tool removes its temporary files in the handler and
-// ends at once.
+// SIGHUP end the run with status 1.
+//
+// A tool that appends to files (packsack, opensack, replymemo) installs
+// them `at_checks`: the handler only notes the signal, and the run itself
+// cuts what it appended back to the length each file had when it opened
+// it, removes its temporary files and ends. The handler interrupts a
+// blocked system call (no restart), and from then on every InFile refuses
+// to read on (see dos_file.h), so a run notices the signal within one
+// buffer also while it reads one large file or waits on a silent pipe.
+// Any other tool removes its temporary files in the handler and ends at
+// once (`at_once`).
 #pragma once
+
+#include <csignal>
 
 namespace bag {
 
@@ -20,6 +29,20 @@ void install_stop_signals(StopMode mode);
 
 // True once a termination signal has come.
 bool stop_requested() noexcept;
+
+// Blocks the termination signals in the calling thread while it lives, so
+// that a thread started meanwhile inherits the block: the signal then
+// always reaches the run's main thread, whose blocked reads it interrupts.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+private:
+    sigset_t old_mask_ {};
+};
 
 // The exit status of a run that was stopped by a signal.
 inline constexpr int kStoppedStatus = 1;

@@ -83,9 +83,9 @@ std::vector<LinkCase> cases()
          "Failed to open log file: opensack.log" + kNotFollowed + "\n", 1,
          {{"abc.bin", file("abc")}, {"abcd.bin", file("abcd")}, {"uxed.txt", info}, {"env.txt", env}}},
         {"the mailbag at a link", "packsack", {{"mail.bag", "../decoy.txt"}}, {"info", "list.txt", "mail.bag"},
-         "\n BAD OPEN OF OUTPUT FILE mail.bag\n", 1, {}},
+         "\n BAD OPEN OF OUTPUT FILE mail.bag" + kNotFollowed + "\n", 1, {}},
         {"the log at a link", "packsack", {{"packsack.log", "../packsack.log"}},
-         {"info", "list.txt", "mail.bag"}, "\nBAD OPEN OF LOG FILE packsack.log\n", 1,
+         {"info", "list.txt", "mail.bag"}, "\nBAD OPEN OF LOG FILE packsack.log" + kNotFollowed + "\n", 1,
          {{"mail.bag", file("")}}},
         // The body is read through its link and the memo takes the link's
         // place; the work file's dangling link is replaced, then deleted.

@@ -1,12 +1,16 @@
 // The tools under signals and limits: a termination signal in the middle
-// of a packsack run, a reader of its messages that went away, and a file
-// size limit. No run may be killed by the signal or leave any part of a
-// bag, and every file of the tree stays as it was.
+// of a run of each tool (while it appends, while packsack encodes one
+// large file, while it waits on a silent list), a reader of its messages
+// that went away, and a file size limit. No run may be killed by the
+// signal or leave any part of what it appended, and every file of the
+// tree stays as it was.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,32 +68,41 @@ protected:
     testing_support::TempDir outputs;
 };
 
+// Each signal, once while part of the bag has reached the file and once
+// while the list stays silent: the signal interrupts the blocked read of
+// the list, which is closed only after the run has ended.
 TEST_F(Signals, ATerminationSignalCutsTheBagAndTheLogBack)
 {
+    // A subject longer than the bag's buffer: part of the bag reaches the
+    // file before the signal comes.
+    const std::string long_subject = "SUBJECT: " + std::string(300000, 's') + "\r\nFILE/BIN:big.bin\r\n";
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
-        const hostile::Tree before = hostile::snapshot(dir.path());
-        hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
-                            {box(), outputs / "out", -1, {}, 0});
-        const int fd = writer_of(box("list.fifo"));
-        ASSERT_GE(fd, 0);
-        // A subject longer than the bag's buffer: part of the bag reaches
-        // the file before the signal comes.
-        write_all(fd, "SUBJECT: " + std::string(300000, 's') + "\r\nFILE/BIN:big.bin\r\n");
-        ASSERT_TRUE(hostile::wait_until([&] {
-            struct stat st {};
-            return ::stat(box("mail.bag").c_str(), &st) == 0 &&
-                   st.st_size > static_cast<off_t>(kOldBag.size());
-        }));
-        pack.signal(signo);
-        write_all(fd, "TO: more\r\n");
-        ::close(fd);
-        const hostile::ChildEnd end = pack.wait();
-        EXPECT_EQ(end.status, 1) << strsignal(signo);
-        EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << strsignal(signo);
-        EXPECT_EQ(hostile::snapshot(dir.path()), before) << strsignal(signo);
-        std::filesystem::remove(box("list.fifo"));
-        std::filesystem::remove(outputs / "out");
+        for (const std::string& list : {long_subject, std::string()}) {
+            const std::string what = std::string(strsignal(signo)) + (list.empty() ? ", silent list" : "");
+            ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
+            const hostile::Tree before = hostile::snapshot(dir.path());
+            hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
+                                {box(), outputs / "out", -1, {}, 0});
+            const int fd = writer_of(box("list.fifo"));
+            ASSERT_GE(fd, 0);
+            if (!list.empty()) {
+                write_all(fd, list);
+                ASSERT_TRUE(hostile::wait_until([&] {
+                    struct stat st {};
+                    return ::stat(box("mail.bag").c_str(), &st) == 0 &&
+                           st.st_size > static_cast<off_t>(kOldBag.size());
+                }));
+            }
+            pack.signal(signo);
+            const hostile::ChildEnd end = pack.wait(std::chrono::seconds(30));
+            ::close(fd);
+            EXPECT_FALSE(end.timed_out) << what;
+            EXPECT_EQ(end.status, 1) << what;
+            EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << what;
+            EXPECT_EQ(hostile::snapshot(dir.path()), before) << what;
+            std::filesystem::remove(box("list.fifo"));
+            std::filesystem::remove(outputs / "out");
+        }
     }
 }
 
@@ -144,6 +157,93 @@ TEST_F(Signals, TheReadingToolsEndWithStatusOneAndNoWorkFile)
         EXPECT_EQ(hostile::snapshot(dir.path(), "box"), outside) << c.name;
         std::filesystem::remove(box("in.fifo"));
     }
+}
+
+// Each appending tool gets more than a buffer's worth of lines through a
+// FIFO, so that part of what it appends has reached its files, and is
+// stopped while it waits for more: every file it appended to is back at
+// its old length, and a carried file not yet complete is gone. uxed.txt
+// already holds the info line, so opensack's rewrite of it leaves the tree
+// as it was.
+TEST_F(Signals, TheAppendingToolsCutTheirFilesBack)
+{
+    std::string subjects, notes, data;
+    for (int i = 0; i < 3000; ++i) {
+        subjects += "SUBJECT: " + std::string(100, 's') + "\r\n";
+        notes += "NOTE: " + std::string(100, 'n') + "\r\n";
+        for (int g = 0; g < 16; ++g)
+            data += "{00|";   // a run of zero bytes
+        data += "\r\n";
+    }
+    const std::string bag_start = "<START OF BAG>\r\nINFO\r\n<START OF ENVELOPES>\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;   // the FIFO is their input
+        std::string input;
+        std::vector<std::string> appended;
+    };
+    write_file(box("env.txt"), "old envelope\r\n");
+    write_file(box("opensack.log"), "old log\r\n");
+    write_file(box("uxed.txt"), "INFO\r\n");
+    write_file(box("reply.txt"), "old reply\r\n");
+    for (const Case& c :
+         {Case {"opensack in the envelopes", {tool_fixture::opensack(), "in.fifo", "env.txt"},
+                bag_start + subjects, {"env.txt", "opensack.log"}},
+          // The bag's envelope lines are whole, but its file is not.
+          Case {"opensack in a file", {tool_fixture::opensack(), "in.fifo", "env.txt"},
+                bag_start + "SUBJECT: s\r\n<START OF FILES>\r\n<FILE/BIN:c.bin>\r\n<RECORD=TYPE2>\r\n" + data,
+                {"env.txt"}},
+          Case {"replymemo", {hostile::replymemo(), "in.fifo", "reply.txt"}, "TO: me\r\n" + notes, {"reply.txt"}}}) {
+        ASSERT_EQ(::mkfifo(box("in.fifo").c_str(), 0600), 0);
+        const hostile::Tree before = hostile::snapshot(dir.path());
+        std::vector<std::uintmax_t> old_sizes;
+        for (const std::string& name : c.appended)
+            old_sizes.push_back(std::filesystem::file_size(box(name)));
+        hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0});
+        const int fd = writer_of(box("in.fifo"));
+        ASSERT_GE(fd, 0);
+        write_all(fd, c.input);
+        for (std::size_t i = 0; i < c.appended.size(); ++i) {
+            const std::string name = box(c.appended[i]);
+            ASSERT_TRUE(hostile::wait_until([&] { return std::filesystem::file_size(name) > old_sizes[i]; }))
+                << c.name << " " << name;
+        }
+        run.signal(SIGTERM);
+        const hostile::ChildEnd end = run.wait();
+        ::close(fd);   // only now: an end of the input would end the run by itself
+        EXPECT_EQ(end.status, 1) << c.name;
+        EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << c.name;
+        EXPECT_EQ(hostile::snapshot(dir.path()), before) << c.name;
+        std::filesystem::remove(box("in.fifo"));
+        std::filesystem::remove(outputs / "out");
+    }
+}
+
+// A signal while packsack encodes a 200 MB file ends the run within a
+// buffer: under a file size limit that the whole section would pass, the
+// run reports the signal alone, never a failed write of the mailbag.
+TEST_F(Signals, PacksackStopsInsideOneLargeFile)
+{
+    const std::filesystem::path big = dir.path() / "big";
+    std::filesystem::create_directory(big);
+    write_file(big / "list.txt", "FILE/BIN:huge.bin\r\n");
+    write_file(big / "packsack.log", "old log\r\n");
+    {
+        // Zeros without a block on the disk: they encode into about 9 MB.
+        std::ofstream(big / "huge.bin").close();
+        std::filesystem::resize_file(big / "huge.bin", 200u << 20);
+    }
+    const hostile::Tree before = hostile::snapshot(dir.path(), "big");
+    hostile::Child pack({tool_fixture::packsack(), "i", (big / "list.txt").string(), "mail.bag"},
+                        {box(), outputs / "out", -1, {}, 6l << 20});
+    ASSERT_TRUE(hostile::wait_until([&] {
+        return std::filesystem::file_size(box("mail.bag")) > kOldBag.size() + (1u << 16);
+    }));
+    pack.signal(SIGTERM);
+    EXPECT_EQ(pack.wait().status, 1);
+    EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n");
+    EXPECT_EQ(hostile::snapshot(dir.path(), "big"), before);
+    EXPECT_EQ(read_file(big / "packsack.log"), "old log\r\n");
 }
 
 } // namespace

@@ -77,6 +77,14 @@ bool flush_or_cut_back(bag::OutFile& file, const std::string& path)
     return false;
 }
 
+// A message about the mailbag's content, unless a termination signal has
+// ended the reading: then the only message is that the run was stopped.
+void say_unless_stopped(std::string_view text)
+{
+    if (!bag::stop_requested())
+        bag::say(std::string(text));
+}
+
 // Where reading one part of a bag stopped: at the line that ends the part,
 // at a "<START OF BAG>" line that cuts the bag short and begins the next,
 // or at the end of the mailbag file.
@@ -96,15 +104,17 @@ public:
     int run();
 
 private:
-    enum class BagEnd { next, stop_ok, stop_failed };
+    enum class BagEnd { next, stop_ok, stop_failed, signalled };
 
     BagEnd unpack_bag();
+    BagEnd unpack_parts();
     Reached write_info_line();
     Reached find_envelopes();
     Reached copy_envelopes();
     Reached unpack_files();
     bool open_log();
     int status(int wanted);
+    int stopped();
 
     std::string bag_path_;
     bag::GuardedFile bag_file_ {bag_path_};   // never to be written over
@@ -117,6 +127,7 @@ private:
     bag::RunLock bag_lock_;
     bag::InFile bag_;
     bag::OutFile log_;
+    bag::OutFile envelope_;   // open from a bag's envelope section to its end
     bool log_refused_ = false;
     std::optional<FilesSection> files_;
     bool failed_ = false;
@@ -130,19 +141,28 @@ int Opener::run()
     }
     // A packsack run that appends to the mailbag is waited for, so that
     // every bag read is whole.
-    if (bag_lock_.acquire(bag_path_, bag::LockKind::shared, false) == bag::LockResult::busy) {
+    switch (bag_lock_.acquire(bag_path_, bag::LockKind::shared, false)) {
+    case bag::LockResult::busy:
         bag::say(bag::in_use_by_another_run(bag_path_));
         return 1;
+    case bag::LockResult::stopped:
+        return stopped();
+    default:
+        break;
     }
     // Files left half written by a run that was killed go first.
     bag::remove_stale_temp_files(envelope_dir_);
     bag::remove_stale_temp_files("");
     bag_.open(bag_path_, bag::Mode::text);
+    if (bag::stop_requested())
+        return stopped();
     if (!bag_.is_open()) {
         bag::say(bag::not_valid_input(bag_path_));
         return 1;
     }
     if (!bag::skip_to_marker(bag_, bag::kStartOfBag)) {
+        if (bag::stop_requested())
+            return stopped();
         if (!bag_.failed())
             bag::say("Didn't find <START OF BAG>\n");
         return status(1);
@@ -156,6 +176,8 @@ int Opener::run()
     do {
         end = unpack_bag();
     } while (end == BagEnd::next);
+    if (end == BagEnd::signalled || bag::stop_requested())
+        return stopped();
     failed_ = failed_ || files_->failed() || end == BagEnd::stop_failed;
     if (log_.is_open() && !flush_or_cut_back(log_, log_path_))
         failed_ = true;
@@ -175,13 +197,43 @@ int Opener::status(int wanted)
     return wanted;
 }
 
+// After a termination signal: the envelope file loses the lines of the bag
+// being read (those of the bags before it stay, with their files), the
+// log loses what this run appended to it, a carried file or info file not
+// yet in place is removed, and the run ends with the stopped status. Files
+// already put in place are complete and stay.
+int Opener::stopped()
+{
+    for (bag::OutFile* file : {&envelope_, &log_}) {
+        if (file->is_open())
+            file->truncate(file->length_at_open());
+        file->close();
+    }
+    files_.reset();
+    bag::remove_own_temp_files();
+    bag::say(bag::kStoppedMessage);
+    return bag::kStoppedStatus;
+}
+
 // One bag, from its info line on. A bag cut short by the next one's
 // "<START OF BAG>" is reported, and the next one is unpacked all the same.
+// The envelope file is closed once the bag is over; after a signal,
+// stopped() cuts it back first.
 Opener::BagEnd Opener::unpack_bag()
+{
+    const BagEnd end = unpack_parts();
+    if (end != BagEnd::signalled)
+        envelope_.close();
+    return end;
+}
+
+Opener::BagEnd Opener::unpack_parts()
 {
     for (Reached (Opener::*part)() :
          {&Opener::write_info_line, &Opener::copy_envelopes, &Opener::unpack_files}) {
         const Reached reached = (this->*part)();
+        if (bag::stop_requested())
+            return BagEnd::signalled;
         if (reached == Reached::next_bag) {
             failed_ = true;
             return BagEnd::next;
@@ -200,6 +252,8 @@ Reached Opener::write_info_line()
     // writer puts it right after that marker, in the same write.
     std::string line;
     const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
+    if (bag::stop_requested())
+        return Reached::end_of_file;   // uxed.txt keeps the last whole line
     // Neither this file nor the envelope file may be the mailbag being read.
     bag::ReplacedFile info;
     if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
@@ -227,7 +281,7 @@ Reached Opener::find_envelopes()
             return Reached::next_bag;
         }
     }
-    bag::say("Didn't find <START OF ENVELOPES>\n");
+    say_unless_stopped("Didn't find <START OF ENVELOPES>\n");
     return Reached::end_of_file;
 }
 
@@ -254,7 +308,7 @@ bool Opener::open_log()
 // "FROM:" lines also into the log.
 Reached Opener::copy_envelopes()
 {
-    bag::OutFile envelope;
+    bag::OutFile& envelope = envelope_;
     if (bag_file_.is(envelope_path_) ||
         !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
         const std::string why = envelope.error() == ELOOP ? " (" + bag::error_text(ELOOP) + ")" : "";
@@ -282,14 +336,18 @@ Reached Opener::copy_envelopes()
         if (!line.empty())
             envelope.write(line);
         if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
-            bag::say("Didn't find <START OF FILES>\n");
+            say_unless_stopped("Didn't find <START OF FILES>\n");
             reached = Reached::end_of_file;
             break;
         }
     }
-    if (!flush_or_cut_back(envelope, envelope_path_))
+    // A section that a termination signal cut leaves no line of it.
+    // The file stays open until the bag's files are in, so that a signal
+    // before then can still take the bag's lines out again.
+    if (bag::stop_requested())
+        envelope.truncate(envelope.length_at_open());
+    else if (!flush_or_cut_back(envelope, envelope_path_))
         failed_ = true;
-    envelope.close();
     return reached;
 }
 
@@ -311,6 +369,10 @@ Reached Opener::unpack_files()
         }
         files_->handle(line);
     }
+    // A file that a termination signal cut is not finished: the run removes
+    // it on the way out.
+    if (bag::stop_requested())
+        return Reached::end_of_file;
     files_->end_bag();
     if (reached != Reached::part_end)
         bag::say("Didn't find <END OF BAG>\n");
@@ -323,7 +385,7 @@ int run(const std::vector<std::string>& args)
 {
     if (const std::optional<int> status = support::standard_option(args, "opensack", kHelp))
         return *status;
-    bag::install_stop_signals(bag::StopMode::at_once);
+    bag::install_stop_signals(bag::StopMode::at_checks);
     // More than four arguments are refused like too few: a key with a blank
     // in it, split by the shell, must not decode silently with a wrong key.
     if (args.size() < 3 || args.size() > 5) {

@@ -3,6 +3,7 @@
 // write fails or a termination signal comes.
 #include "packsack.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -56,6 +57,14 @@ std::string info_line(std::string text)
     return text;
 }
 
+// The DOS text of a failed open, with the cause added when it is a
+// symbolic link at the name, which the tools never write through.
+std::string open_failure(std::string_view what, const std::string& path, int error)
+{
+    const std::string why = error == ELOOP ? " (" + bag::error_text(error) + ")" : "";
+    return "\n" + std::string(what) + path + why + "\n";
+}
+
 std::string write_failure(std::string_view what, const std::string& path, int error)
 {
     return "\n" + std::string(what) + path + " (" + bag::error_text(error) + ")\n";
@@ -100,7 +109,8 @@ int run(const std::vector<std::string>& args)
     }
     bag::InFile list(list_path, bag::Mode::text);
     if (!list.is_open()) {
-        bag::say(bag::not_valid_input(list_path));
+        // A list that is a FIFO waits for its writer until a signal comes.
+        bag::say(bag::stop_requested() ? std::string(bag::kStoppedMessage) : bag::not_valid_input(list_path));
         return 1;
     }
     // A mailbag that is the list itself would be read while it grows. The
@@ -112,7 +122,7 @@ int run(const std::vector<std::string>& args)
         return 1;
     bag::OutFile bag;
     if (is_list || !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
-        bag::say("\n BAD OPEN OF OUTPUT FILE " + bag_path + "\n");
+        bag::say(open_failure(" BAD OPEN OF OUTPUT FILE ", bag_path, is_list ? 0 : bag.error()));
         return 1;
     }
     const bag::BagTail tail = bag::read_bag_tail(bag_path);
@@ -130,7 +140,7 @@ int run(const std::vector<std::string>& args)
         return 1;
     bag::OutFile log = bag::open_log(list_dir, "packsack.log");
     if (!log.is_open()) {
-        bag::say("\nBAD OPEN OF LOG FILE " + log_path + "\n");
+        bag::say(open_failure("BAD OPEN OF LOG FILE ", log_path, log.error()));
         return 1;
     }
     log.write("Mailbag built on: " + bag::date_text());
@@ -142,7 +152,8 @@ int run(const std::vector<std::string>& args)
     // A list that could not be read to its end would leave the bag without
     // the envelope lines and files after the failure.
     bool complete = copied.end == CopyEnd::whole;
-    if (copied.end == CopyEnd::read_failed)
+    // A read that a termination signal ended is no failure of the list.
+    if (copied.end == CopyEnd::read_failed && !bag::stop_requested())
         bag::say(bag::could_not_be_read(list_path, list.error()));
     list.close();
     bag.write(std::string(bag::kStartOfFiles) + "\n");

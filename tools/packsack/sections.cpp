@@ -11,6 +11,7 @@
 #include "bag/fragment_check.h"
 #include "bag/host_path.h"
 #include "bag/path.h"
+#include "bag/stop_signals.h"
 
 namespace packsack {
 
@@ -46,7 +47,9 @@ bool copy_fragment(bag::OutFile& bag, bag::InFile& file, const std::string& path
         line_end = line.back() == '\n';
     }
     if (!check.complete()) {
-        bag::say("Packsack error: file '" + path + "' changed while it was read...\n");
+        // A read that a termination signal ended is no change of the file.
+        if (!bag::stop_requested())
+            bag::say("Packsack error: file '" + path + "' changed while it was read...\n");
         return false;
     }
     if (!line_end)
@@ -63,6 +66,9 @@ void say_cannot_open(const std::string& path)
 // began; says why not otherwise.
 bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
 {
+    // A termination signal ends the read; the run says so once.
+    if (bag::stop_requested())
+        return false;
     if (file.failed()) {
         bag::say("Packsack error: can't read file '" + path + "' (" + bag::error_text(file.error()) +
                  ")...\n");

@@ -15,6 +15,7 @@
 #include "bag/host_path.h"
 #include "bag/log.h"
 #include "bag/replaced_file.h"
+#include "bag/stop_signals.h"
 #include "replace_file.h"
 #include "bag/console.h"
 
@@ -100,9 +101,11 @@ bool make_memo(const std::string& body_path, std::string_view replier, std::stri
         bag::say("Couldn't write temp body file (" + bag::error_text(work.error()) + ").\n");
         return false;
     }
-    if (!read)
-        bag::say("Couldn't read original body file (" + bag::error_text(read_error) + ").\n");
-    else if (!replace_file(body_path, kWorkFile))
+    if (!read) {
+        // A read that a termination signal ended is reported by the run.
+        if (!bag::stop_requested())
+            bag::say("Couldn't read original body file (" + bag::error_text(read_error) + ").\n");
+    } else if (!replace_file(body_path, kWorkFile))
         bag::say("Couldn't replace original body file.\n");
     else
         made = true;

@@ -17,6 +17,7 @@
 #include "bag/host_path.h"
 #include "bag/messages.h"
 #include "bag/path.h"
+#include "bag/stop_signals.h"
 #include "bag/temp_files.h"
 #include "memo.h"
 #include "bag/console.h"
@@ -102,11 +103,20 @@ int run(const std::string& input_path, const std::string& output_path)
 
     ReplyPass pass(body_dir, {input_path, output_path});
     std::string line;
-    while (in.read_line(line, bag::kEnvelopeLineLimit)) {
+    while (in.read_line(line, bag::kEnvelopeLineLimit) && !bag::stop_requested()) {
         if (line.back() != '\n' && in.at_end())
             break;
         if (auto reply = pass.take(line))
             out.write(*reply);
+    }
+    if (bag::stop_requested()) {
+        // The reply loses every line of this run; memos already put in
+        // place are whole and stay, the one being made goes.
+        out.truncate(out.length_at_open());
+        out.close();
+        bag::remove_own_temp_files();
+        bag::say(bag::kStoppedMessage);
+        return bag::kStoppedStatus;
     }
 
     int status = 0;

@@ -64,7 +64,7 @@ int run(const std::vector<std::string>& args)
     // The work file is this run's own while the lock is held: a
     // termination signal removes it.
     const bag::TempFileGuard work(kWorkFile);
-    bag::install_stop_signals(bag::StopMode::at_once);
+    bag::install_stop_signals(bag::StopMode::at_checks);
     return run(input_path, args[2]);
 }
 
