@@ -6,6 +6,7 @@
 #include "installer/function/file_helpers.h"
 #include "installer/function/text_helpers.h"
 #include "pc/machine.h"
+#include "pc/toolbox.h"
 
 namespace installer {
 
@@ -42,7 +43,11 @@ Services::Services(pc::Pc& pc)
 {
     toolbox_.tone_on = [this](std::uint16_t divisor) { speaker_on(pc_, divisor); };
     toolbox_.tone_off = [this] { speaker_off(pc_); };
+    box_ = std::make_unique<pc::Toolbox>(pc_);
+    toolbox_.clock_off = [this] { box_->clock_off(); };
 }
+
+Services::~Services() = default;
 
 void Services::set_message_notice(std::function<void(const std::string&)> notice)
 {
@@ -65,6 +70,8 @@ CommonData& common_data() { return current_services().common(); }
 BlockStore& block_store() { return current_services().blocks(); }
 
 ScreenSettings& screen_settings() { return current_services().screen(); }
+
+pc::Toolbox& toolbox() { return current_services().box(); }
 
 std::string GetMessage(int op, int number, std::string_view insert)
 {

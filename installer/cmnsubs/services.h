@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,12 @@
 #include "installer/cmnsubs/fatal_stop.h"
 #include "installer/cmnsubs/message_service.h"
 #include "installer/cmnsubs/screen_settings.h"
+#include "installer/cmnsubs/screen_state.h"
 #include "installer/function/national_case.h"
 
 namespace pc {
 class Pc;
+class Toolbox;
 }
 
 namespace installer {
@@ -31,6 +34,7 @@ public:
     // store shows its message on the console and a missing message is not
     // shown.
     explicit Services(pc::Pc& pc);
+    ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
@@ -41,6 +45,10 @@ public:
     NationalCase& national_case() { return case_; }
     ToolboxHooks& toolbox() { return toolbox_; }
     ScreenSettings& screen() { return screen_; }
+    // The toolbox of the virtual PC (the on-screen clock among its routines).
+    pc::Toolbox& box() { return *box_; }
+    // What the screen helpers keep between calls.
+    ScreenState& screen_state() { return screen_state_; }
 
     // The seam of the missing-message notice (the one-line input box).
     void set_message_notice(std::function<void(const std::string&)> notice);
@@ -54,6 +62,8 @@ private:
     NationalCase case_;
     MessageService messages_;
     ScreenSettings screen_;
+    std::unique_ptr<pc::Toolbox> box_;
+    ScreenState screen_state_;
 };
 
 // Makes `services` the current services for as long as the object lives,
@@ -76,6 +86,7 @@ Services& current_services();
 CommonData& common_data();
 BlockStore& block_store();
 ScreenSettings& screen_settings();
+pc::Toolbox& toolbox();
 // Message `number` of module `op` with "<INSERT>" replaced by `insert`.
 std::string GetMessage(int op, int number, std::string_view insert = {});
 // Closes the message file and parks the tables until the next call.
