@@ -17,7 +17,11 @@ constexpr std::uint8_t kReadMode = pc::open_mode::read | pc::open_mode::compatib
 
 DosMessageFiles::~DosMessageFiles() { close(); }
 
-bool DosMessageFiles::exists(const std::string& name) { return CountFiles(dos_, name) >= 1; }
+bool DosMessageFiles::exists(const std::string& name)
+{
+    pc::FindState state;
+    return dos_.find_first(dos_name(name), pc::attr::hidden | pc::attr::system, state).ok();
+}
 
 std::optional<std::string> DosMessageFiles::read_start(const std::string& name, std::size_t max)
 {
