@@ -1,0 +1,247 @@
+// The entry checks, each through the interrupt that a program at its entry
+// point has: the video BIOS, DOS, the mouse driver and the expanded-memory
+// manager.
+#include "installer/entry/entry_checks.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pc/dos.h"
+#include "pc/interrupts.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+
+namespace installer {
+
+namespace {
+
+constexpr std::uint8_t kIret = 0xCF;
+constexpr std::uint8_t kEmsBusy = 0x82;
+// A manager that stays busy longer than this counts as failing, so that the
+// start cannot hang on it.
+constexpr std::uint32_t kEmsBusyTicks = 91;
+constexpr std::uint32_t kVectorTableLinear = 0;
+constexpr std::uint32_t kKeptDosByte = 0x0504; // left as it is when the DOS bytes go back
+
+pc::Regs call(pc::Pc& pc, std::uint8_t n, pc::Regs r)
+{
+    pc.intr(n, r);
+    return r;
+}
+
+pc::FarPtr linear(std::uint32_t address)
+{
+    return pc::FarPtr {static_cast<std::uint16_t>(address >> 4), static_cast<std::uint16_t>(address & 0xF)};
+}
+
+pc::FarPtr dos_vector(pc::Pc& pc, std::uint8_t n)
+{
+    pc::Regs r;
+    r.ax = static_cast<std::uint16_t>(0x3500 | n);
+    r = call(pc, 0x21, r);
+    return pc::FarPtr {r.es, r.bx};
+}
+
+void note_mouse(pc::Pc& pc, EntryState& state)
+{
+    const pc::FarPtr vector = pc.interrupts().vector(0x33);
+    if (vector.is_null() || pc.memory().byte(vector) == kIret)
+        return;
+    pc::Regs reset;
+    reset.ax = 0x0000;
+    if (call(pc, 0x33, reset).ax != 0xFFFF)
+        return;
+    state.mouse = true;
+    // Swapping in a handler of our own (none, for no events) gives the one
+    // in force; swapping that back at once leaves it unchanged.
+    pc::Regs swap;
+    swap.ax = 0x0014;
+    swap = call(pc, 0x33, swap);
+    state.mouse_handler = pc::FarPtr {swap.es, swap.dx};
+    state.mouse_mask = swap.cx;
+    pc::Regs back;
+    back.ax = 0x0014;
+    back.cx = state.mouse_mask;
+    back.es = state.mouse_handler.segment;
+    back.dx = state.mouse_handler.offset;
+    call(pc, 0x33, back);
+}
+
+[[noreturn]] void refuse_old_dos(pc::Pc& pc)
+{
+    // The text goes through the DOS string output, "$"-terminated, from the
+    // command tail of the program's own segment prefix (function 51h, which
+    // the old DOS has too), which the program no longer needs.
+    pc::Regs psp;
+    psp.ax = 0x5100;
+    const pc::FarPtr text {call(pc, 0x21, psp).bx, 0x80};
+    pc.memory().write(text, std::string(kDosVersionText) + "\x07$");
+    pc::Regs out;
+    out.ax = 0x0900;
+    out.ds = text.segment;
+    out.dx = text.offset;
+    call(pc, 0x21, out);
+    pc::Regs end;
+    end.ax = 0x4C00;
+    call(pc, 0x21, end);
+    pc.dos().terminate(0);
+}
+
+// The video BIOS teletype, one character at a time.
+void teletype(pc::Pc& pc, std::string_view text)
+{
+    for (char c : text) {
+        pc::Regs r;
+        r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c));
+        call(pc, 0x10, r);
+    }
+}
+
+[[noreturn]] void fail_expanded_memory(pc::Pc& pc, const EntryState& state)
+{
+    pc::Regs mode;
+    mode.ax = 0x0003;
+    call(pc, 0x10, mode);
+    pc::Regs cursor;
+    cursor.ax = 0x0200;
+    cursor.dx = 23 << 8;
+    call(pc, 0x10, cursor);
+    teletype(pc, std::string(kSwapErrorText) + "\r\n" + kTerminateText + "\x07\r\n");
+
+    pc::Memory& m = pc.memory();
+    m.write(linear(kVectorTableLinear), std::span<const std::uint8_t>(state.vector_table));
+    const std::uint8_t kept = m.byte(linear(kKeptDosByte));
+    m.write(linear(pc::dos_data_linear), std::span<const std::uint8_t>(state.dos_data));
+    m.set_byte(linear(kKeptDosByte), kept);
+
+    pc::Regs environment;
+    environment.ax = 0x4900;
+    environment.es = m.word(pc::FarPtr {state.psp, 0x2C});
+    call(pc, 0x21, environment);
+    pc::Regs own;
+    own.ax = 0x4900;
+    own.es = state.psp;
+    call(pc, 0x21, own);
+    pc::Regs end;
+    end.ax = 0x4C00;
+    call(pc, 0x21, end);
+    pc.dos().terminate(0);
+}
+
+// One request of the expanded-memory manager, repeated while it answers
+// busy; nothing when it fails.
+std::optional<pc::Regs> ems_request(pc::Pc& pc, std::uint8_t function)
+{
+    const std::uint32_t start = pc.clock().ticks();
+    for (;;) {
+        pc::Regs r;
+        r.ax = static_cast<std::uint16_t>(function << 8);
+        r = call(pc, 0x67, r);
+        if (r.ah() == 0)
+            return r;
+        if (r.ah() != kEmsBusy || pc.clock().ticks() - start > kEmsBusyTicks)
+            return std::nullopt;
+        pc.wait_ticks(1);
+    }
+}
+
+// Whether the manager's device opens and answers the output-status request.
+// Its name is put into a paragraph of DOS memory of its own, so that the
+// program's segment prefix stays as it was at entry.
+bool ems_device_answers(pc::Pc& pc)
+{
+    pc::Regs allocate;
+    allocate.ax = 0x4800;
+    allocate.bx = 1;
+    allocate = call(pc, 0x21, allocate);
+    if (allocate.carry)
+        return false;
+    const pc::FarPtr name {allocate.ax, 0};
+    pc.memory().write_asciiz(name, "EMMXXXX0");
+    pc::Regs open;
+    open.ax = 0x3D00;
+    open.ds = name.segment;
+    open.dx = name.offset;
+    open = call(pc, 0x21, open);
+    pc::Regs release;
+    release.ax = 0x4900;
+    release.es = name.segment;
+    call(pc, 0x21, release);
+    if (open.carry)
+        return false;
+    const std::uint16_t handle = open.ax;
+    pc::Regs status;
+    status.ax = 0x4407;
+    status.bx = handle;
+    status = call(pc, 0x21, status);
+    pc::Regs close;
+    close.ax = 0x3E00;
+    close.bx = handle;
+    call(pc, 0x21, close);
+    return !status.carry && status.al() == 0xFF;
+}
+
+void probe_expanded_memory(pc::Pc& pc, EntryState& state)
+{
+    if (!ems_device_answers(pc))
+        return;
+    if (!ems_request(pc, 0x40))
+        fail_expanded_memory(pc, state);
+    const auto version = ems_request(pc, 0x46);
+    if (!version)
+        fail_expanded_memory(pc, state);
+    state.ems_version = version->al();
+    if (state.ems_version < 0x32)
+        return;
+    const auto frame = ems_request(pc, 0x41);
+    if (!frame)
+        fail_expanded_memory(pc, state);
+    const auto pages = ems_request(pc, 0x42);
+    if (!pages)
+        fail_expanded_memory(pc, state);
+    state.ems = true;
+    state.ems_frame = frame->bx;
+    state.ems_free = pages->bx;
+    state.ems_total = pages->dx;
+}
+
+} // namespace
+
+EntryState EntryChecks(pc::Pc& pc)
+{
+    EntryState state;
+
+    pc::Regs ega;
+    ega.ax = 0x1200;
+    ega.bx = 0x0010;
+    state.ega = call(pc, 0x10, ega).bl() != 0x10;
+
+    state.vector66 = dos_vector(pc, 0x66);
+    state.vector16 = dos_vector(pc, 0x16);
+    state.vector15 = dos_vector(pc, 0x15);
+
+    note_mouse(pc, state);
+
+    pc::Regs version;
+    version.ax = 0x3000;
+    state.dos_major = call(pc, 0x21, version).al();
+    if (state.dos_major < 3)
+        refuse_old_dos(pc);
+
+    pc::Regs psp;
+    psp.ax = 0x6200;
+    state.psp = call(pc, 0x21, psp).bx;
+
+    pc::Memory& m = pc.memory();
+    m.read(linear(kVectorTableLinear), std::span<std::uint8_t>(state.vector_table));
+    m.read(linear(pc::dos_data_linear), std::span<std::uint8_t>(state.dos_data));
+
+    probe_expanded_memory(pc, state);
+
+    m.read(pc::FarPtr {state.psp, 0}, std::span<std::uint8_t>(state.psp_copy));
+    return state;
+}
+
+} // namespace installer

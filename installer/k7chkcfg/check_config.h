@@ -1,0 +1,24 @@
+// CheckConfig: the start-up check that prepares the machine and the shared
+// settings before the first screen is drawn. It ends the program when the
+// resident driver is missing; otherwise it reads the drive configuration,
+// sets the colours, tells the driver the drives, colours and screen
+// buffer, prepares the mouse, decides the display type (monochrome, colour,
+// or under a multitasker with its shadow buffer) and fills the shared
+// screen settings and the common data block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace installer {
+
+struct ScreenSettings;
+
+// Mode 0 runs the check; other modes do nothing.
+void CheckConfig(int mode);
+
+// The display decision on its own: VideoType, VideoSegment and VideoOffset
+// for this machine. Gives the multitasker's version, 0 when there is none.
+std::uint16_t DecideVideo(ScreenSettings& screen);
+
+} // namespace installer
