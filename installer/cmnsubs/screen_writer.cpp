@@ -52,11 +52,6 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
         if (attribute == kReloadVideo)
             return;
     }
-    // Fetched on the first write rather than the first call: the reload
-    // call of the start-up check comes before the message file is chosen.
-    if (!state.refresh_type)
-        state.refresh_type = GetMessage(2, kRefreshTypeNumber);
-
     const VideoBuffer video {pc::FarPtr {state.writer_segment, state.writer_offset}, state.writer_snow};
     const pc::FarPtr first = video.cell(row, column);
     const auto attr = static_cast<std::uint8_t>(attribute);
@@ -65,14 +60,27 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
         write_cell(pc, video, at, make_cell(static_cast<std::uint8_t>(c), attr));
         at = at.plus(2);
     }
-    if (!text.empty() && services.screen().VideoType == *state.refresh_type) {
-        pc::Regs r;
-        r.set_ah(kRefreshFunction);
-        r.es = first.segment;
-        r.di = first.offset;
-        r.cx = static_cast<std::uint16_t>(text.size());
-        pc.intr(0x10, r);
-    }
+    RefreshShadow(first, text.size());
+}
+
+void RefreshShadow(pc::FarPtr first, std::size_t cells)
+{
+    Services& services = current_services();
+    ScreenState& state = services.screen_state();
+    if (cells == 0)
+        return;
+    // Fetched on the first write rather than the first call: the reload
+    // call of the start-up check comes before the message file is chosen.
+    if (!state.refresh_type)
+        state.refresh_type = GetMessage(2, kRefreshTypeNumber);
+    if (services.screen().VideoType != *state.refresh_type)
+        return;
+    pc::Regs r;
+    r.set_ah(kRefreshFunction);
+    r.es = first.segment;
+    r.di = first.offset;
+    r.cx = static_cast<std::uint16_t>(cells);
+    services.pc().intr(0x10, r);
 }
 
 } // namespace installer

@@ -4,8 +4,11 @@
 // after each write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "pc/memory.h"
 
 namespace pc {
 class Pc;
@@ -24,6 +27,10 @@ inline constexpr int kReloadVideo = 255;
 // a shadow buffer (message (2,340)), the written cells are then copied to
 // the screen by the multitasker.
 void PrintAt(std::string_view text, int row, int column, int attribute);
+
+// Under the display type that keeps a shadow buffer, has the multitasker
+// show `cells` cells of it from `first` on; elsewhere does nothing.
+void RefreshShadow(pc::FarPtr first, std::size_t cells);
 
 // One call of the resident driver through interrupt 14h: AX in, AX out.
 std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax);

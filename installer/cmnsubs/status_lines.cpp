@@ -9,6 +9,7 @@
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
+#include "installer/function/file_helpers.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
 
