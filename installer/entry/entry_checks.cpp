@@ -69,6 +69,15 @@ void note_mouse(pc::Pc& pc, EntryState& state)
     call(pc, 0x33, back);
 }
 
+// DOS terminate with exit code 0.
+[[noreturn]] void end_program(pc::Pc& pc)
+{
+    pc::Regs end;
+    end.ax = 0x4C00;
+    call(pc, 0x21, end);
+    pc.dos().terminate(0);
+}
+
 [[noreturn]] void refuse_old_dos(pc::Pc& pc)
 {
     // The text goes through the DOS string output, "$"-terminated, from the
@@ -83,10 +92,7 @@ void note_mouse(pc::Pc& pc, EntryState& state)
     out.ds = text.segment;
     out.dx = text.offset;
     call(pc, 0x21, out);
-    pc::Regs end;
-    end.ax = 0x4C00;
-    call(pc, 0x21, end);
-    pc.dos().terminate(0);
+    end_program(pc);
 }
 
 // The video BIOS teletype, one character at a time.
@@ -124,10 +130,7 @@ void teletype(pc::Pc& pc, std::string_view text)
     own.ax = 0x4900;
     own.es = state.psp;
     call(pc, 0x21, own);
-    pc::Regs end;
-    end.ax = 0x4C00;
-    call(pc, 0x21, end);
-    pc.dos().terminate(0);
+    end_program(pc);
 }
 
 // One request of the expanded-memory manager, repeated while it answers
