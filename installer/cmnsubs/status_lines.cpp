@@ -91,7 +91,7 @@ void switch_clock(bool on)
     setup.row = kHeaderRow;
     setup.column = kClockColumn;
     setup.attribute = colour_attribute(colours.fg1, colours.bg1);
-    setup.no_snow = current_services().screen_state().writer_snow == false;
+    setup.no_snow = !current_services().screen_state().writer_snow;
     box.clock_setup(setup);
     box.clock_on();
 }

@@ -104,6 +104,7 @@ TEST(OpenBox, SavesTheFrameAndShadowOrTheFrameAloneWithoutAShadow)
         const char* name;
         Corners inside;
         installer::BoxInfo info;
+        int no_shadow = 0; // common data field 47
     };
     for (const Case& c : {
              Case {"shadow", {5, 10, 8, 20}, {4, 9, 10, 23, 0, 0, 1}},
@@ -111,9 +112,11 @@ TEST(OpenBox, SavesTheFrameAndShadowOrTheFrameAloneWithoutAShadow)
              Case {"right column 79", {5, 10, 8, 79}, {4, 9, 9, 80, 0, 0, 0}},
              Case {"bottom row 24", {5, 10, 24, 20}, {4, 9, 25, 21, 0, 0, 0}},
              Case {"right column 78", {5, 10, 8, 78}, {4, 9, 9, 79, 0, 0, 0}},
+             Case {"shadows suppressed", {5, 10, 8, 20}, {4, 9, 9, 21, 0, 0, 0}, 1},
          }) {
         SCOPED_TRACE(c.name);
         Boxes s;
+        s.services.common().put_number(47, static_cast<std::int16_t>(c.no_shadow));
         const int handle = s.open(c.inside);
         const installer::BoxInfo info = GetBoxInfo(handle);
         EXPECT_EQ((Corners {info.r1, info.c1, info.r2, info.c2}), (Corners {c.info.r1, c.info.c1, c.info.r2, c.info.c2}));
