@@ -5,7 +5,6 @@
 // what it is told and notes every call.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,7 +20,7 @@
 #include "pc/regs.h"
 #include "pc/resident.h"
 #include "pc/settings.h"
-#include "test_support.h"
+#include "virtual_pc.h"
 
 namespace test_pc {
 
@@ -33,9 +32,8 @@ inline const char* const kStartMessages = "module 1\n"
                                           "340 \"TVIEW\"\n";
 
 struct ConfigMachine {
-    testing_support::TempDir c;
-    std::chrono::nanoseconds now {0};
-    std::unique_ptr<pc::Pc> pc;
+    VirtualPc machine;
+    pc::Pc* pc;
     std::unique_ptr<pc::ResidentStub> driver;
     std::unique_ptr<installer::Services> services;
     std::unique_ptr<installer::UseServices> use;
@@ -44,14 +42,8 @@ struct ConfigMachine {
     std::map<std::uint8_t, std::uint16_t> kept;
 
     explicit ConfigMachine(const std::function<void(pc::Config&)>& adjust = {}, bool with_driver = true)
+        : machine(adjust), pc(machine.pc.get())
     {
-        pc::Config config;
-        config.drives = pc::parse_drive_map("C=" + c.str());
-        config.start = "C:\\INSTALL.EXE";
-        config.clock_start = pc::civil_seconds(pc::DateTime {1991, 3, 5, 12, 0, 0, 0, 0});
-        if (adjust)
-            adjust(config);
-        pc = std::make_unique<pc::Pc>(std::move(config), [this] { return now += std::chrono::milliseconds(5); });
         put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kStartMessages, "test")));
         if (with_driver) {
             driver = std::make_unique<pc::ResidentStub>(*pc, 32);
@@ -70,8 +62,8 @@ struct ConfigMachine {
             kept[r.ah()] = r.dx;
     }
 
-    void put(const std::string& name, const std::string& bytes) { testing_support::write_file(c / name, bytes); }
-    bool has(const std::string& name) const { return testing_support::file_exists(c / name); }
+    void put(const std::string& name, const std::string& bytes) { machine.put(name, bytes); }
+    bool has(const std::string& name) const { return machine.has(name); }
     installer::ScreenSettings& screen() { return services->screen(); }
     installer::CommonData& common() { return services->common(); }
 };
