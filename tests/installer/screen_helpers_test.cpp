@@ -88,16 +88,19 @@ TEST(StatusLine, CentresTheMiddleLabelWithHalvesToTheEvenColumn)
 
 TEST(StatusLine, ClearsRow25InTheScreenColoursAndWritesTheLabelsInTheNormalColours)
 {
-    Screen s;
-    s.fill_pattern();
-    installer::StatusLine("Middle text", "F1 Help", "Esc Back");
-    // Columns 3, 34 and 66.
-    const std::string blanks(80, ' ');
-    EXPECT_EQ(s.text(25, 25)[0], "  F1 Help" + blanks.substr(0, 24) + "Middle text" + blanks.substr(0, 21) +
-                                     "Esc Back" + blanks.substr(0, 7));
-    EXPECT_EQ(s.attributes(25, 25, 1, 80, {{0x1F, 's'}, {0x70, 'n'}})[0],
-              "ss" + std::string(7, 'n') + std::string(24, 's') + std::string(11, 'n') + std::string(21, 's') +
-                  std::string(8, 'n') + std::string(7, 's'));
+    for (pc::Display display : {pc::Display::colour, pc::Display::mono}) {
+        SCOPED_TRACE(display == pc::Display::mono ? "mono" : "colour");
+        Screen s([display](pc::Config& config) { config.display = display; });
+        s.fill_pattern();
+        installer::StatusLine("Middle text", "F1 Help", "Esc Back");
+        // Columns 3, 34 and 66.
+        const std::string blanks(80, ' ');
+        EXPECT_EQ(s.text(25, 25)[0], "  F1 Help" + blanks.substr(0, 24) + "Middle text" + blanks.substr(0, 21) +
+                                         "Esc Back" + blanks.substr(0, 7));
+        EXPECT_EQ(s.attributes(25, 25, 1, 80, {{0x1F, 's'}, {0x70, 'n'}})[0],
+                  "ss" + std::string(7, 'n') + std::string(24, 's') + std::string(11, 'n') + std::string(21, 's') +
+                      std::string(8, 'n') + std::string(7, 's'));
+    }
 }
 
 TEST(StatusLine, LeavesRow25ToTheLineMonitorWhileItIsOn)
