@@ -45,12 +45,10 @@ public:
     // shadow was drawn, less the shadow.
     CellRect inside() const;
 
-    // The record's words from a block of bytes; nothing when they do not
-    // make a box record.
-    static std::optional<BoxRecord> from_words(std::vector<std::int16_t> words);
-    const std::vector<std::int16_t>& words() const { return words_; }
-
 private:
+    // A record of `words`; nothing when their count does not match the
+    // cell count in the first word.
+    static std::optional<BoxRecord> from_words(std::vector<std::int16_t> words);
     explicit BoxRecord(std::vector<std::int16_t> words) : words_(std::move(words)) {}
     // Element n + k of the trailer.
     std::int16_t at(int k) const { return words_[static_cast<std::size_t>(cell_count() + k)]; }
