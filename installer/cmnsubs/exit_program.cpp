@@ -22,15 +22,14 @@ void EndProgram(const std::string& restart_flag, int code, std::string_view last
     services.toolbox().clock_off();
     if (!restart_flag.empty())
         services.pc().dos().remove(restart_flag);
-    if (last_words.empty())
+    try {
         services.pc().dos().terminate(code);
-    // A terminate that also tells the host why: the runner shows the text
-    // after restoring the terminal and notes it in the transcript.
-    pc::ProgramExit end;
-    end.kind = pc::ProgramExit::Kind::terminate;
-    end.code = services.pc().dos().exit_code_for(code);
-    end.message = std::string(last_words);
-    throw end;
+    } catch (pc::ProgramExit& end) {
+        // The runner shows these words after restoring the terminal and
+        // notes them in the transcript.
+        end.message = std::string(last_words);
+        throw;
+    }
 }
 
 void ExitProgram(int code, std::string_view last_words)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pc/dos.h"
+#include "pc/errors.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
@@ -69,12 +70,18 @@ void note_mouse(pc::Pc& pc, EntryState& state)
     call(pc, 0x33, back);
 }
 
-// DOS terminate with exit code 0.
-[[noreturn]] void end_program(pc::Pc& pc)
+// DOS terminate with exit code 0. The host is told `last_words` too, as
+// the screen that shows them is gone once the terminal is restored.
+[[noreturn]] void end_program(pc::Pc& pc, std::string_view last_words)
 {
-    pc::Regs end;
-    end.ax = 0x4C00;
-    call(pc, 0x21, end);
+    try {
+        pc::Regs end;
+        end.ax = 0x4C00;
+        call(pc, 0x21, end);
+    } catch (pc::ProgramExit& end) {
+        end.message = std::string(last_words);
+        throw;
+    }
     pc.dos().terminate(0);
 }
 
@@ -92,7 +99,7 @@ void note_mouse(pc::Pc& pc, EntryState& state)
     out.ds = text.segment;
     out.dx = text.offset;
     call(pc, 0x21, out);
-    end_program(pc);
+    end_program(pc, kDosVersionText);
 }
 
 // The video BIOS teletype, one character at a time.
@@ -130,7 +137,7 @@ void teletype(pc::Pc& pc, std::string_view text)
     own.ax = 0x4900;
     own.es = state.psp;
     call(pc, 0x21, own);
-    end_program(pc);
+    end_program(pc, std::string(kSwapErrorText) + "\n" + kTerminateText);
 }
 
 // One request of the expanded-memory manager, repeated while it answers
