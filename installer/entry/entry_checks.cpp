@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::uint8_t kIret = 0xCF;
 constexpr std::uint8_t kEmsBusy = 0x82;
-// A manager that stays busy longer than this counts as failing, so that the
-// start cannot hang on it.
+// A manager that stays busy for this many ticks (five seconds) counts as
+// failing, so that the start cannot hang on it.
 constexpr std::uint32_t kEmsBusyTicks = 91;
 constexpr std::uint32_t kVectorTableLinear = 0;
 constexpr std::uint32_t kKeptDosByte = 0x0504; // left as it is when the DOS bytes go back
@@ -39,35 +39,24 @@ pc::FarPtr linear(std::uint32_t address)
 
 pc::FarPtr dos_vector(pc::Pc& pc, std::uint8_t n)
 {
-    pc::Regs r;
-    r.ax = static_cast<std::uint16_t>(0x3500 | n);
-    r = call(pc, 0x21, r);
+    const pc::Regs r = call(pc, 0x21, pc::Regs {.ax = static_cast<std::uint16_t>(0x3500 | n)});
     return pc::FarPtr {r.es, r.bx};
 }
 
 void note_mouse(pc::Pc& pc, EntryState& state)
 {
-    const pc::FarPtr vector = pc.interrupts().vector(0x33);
+    const pc::FarPtr vector = dos_vector(pc, 0x33);
     if (vector.is_null() || pc.memory().byte(vector) == kIret)
         return;
-    pc::Regs reset;
-    reset.ax = 0x0000;
-    if (call(pc, 0x33, reset).ax != 0xFFFF)
+    if (call(pc, 0x33, pc::Regs {.ax = 0x0000}).ax != 0xFFFF)
         return;
     state.mouse = true;
     // Swapping in a handler of our own (none, for no events) gives the one
     // in force; swapping that back at once leaves it unchanged.
-    pc::Regs swap;
-    swap.ax = 0x0014;
-    swap = call(pc, 0x33, swap);
-    state.mouse_handler = pc::FarPtr {swap.es, swap.dx};
-    state.mouse_mask = swap.cx;
-    pc::Regs back;
-    back.ax = 0x0014;
-    back.cx = state.mouse_mask;
-    back.es = state.mouse_handler.segment;
-    back.dx = state.mouse_handler.offset;
-    call(pc, 0x33, back);
+    const pc::Regs noted = call(pc, 0x33, pc::Regs {.ax = 0x0014});
+    state.mouse_handler = pc::FarPtr {noted.es, noted.dx};
+    state.mouse_mask = noted.cx;
+    call(pc, 0x33, pc::Regs {.ax = 0x0014, .cx = noted.cx, .dx = noted.dx, .es = noted.es});
 }
 
 // DOS terminate with exit code 0. The host is told `last_words` too, as
@@ -75,9 +64,7 @@ void note_mouse(pc::Pc& pc, EntryState& state)
 [[noreturn]] void end_program(pc::Pc& pc, std::string_view last_words)
 {
     try {
-        pc::Regs end;
-        end.ax = 0x4C00;
-        call(pc, 0x21, end);
+        call(pc, 0x21, pc::Regs {.ax = 0x4C00});
     } catch (pc::ProgramExit& end) {
         end.message = std::string(last_words);
         throw;
@@ -90,37 +77,23 @@ void note_mouse(pc::Pc& pc, EntryState& state)
     // The text goes through the DOS string output, "$"-terminated, from the
     // command tail of the program's own segment prefix (function 51h, which
     // the old DOS has too), which the program no longer needs.
-    pc::Regs psp;
-    psp.ax = 0x5100;
-    const pc::FarPtr text {call(pc, 0x21, psp).bx, 0x80};
+    const pc::FarPtr text {call(pc, 0x21, pc::Regs {.ax = 0x5100}).bx, 0x80};
     pc.memory().write(text, std::string(kDosVersionText) + "\x07$");
-    pc::Regs out;
-    out.ax = 0x0900;
-    out.ds = text.segment;
-    out.dx = text.offset;
-    call(pc, 0x21, out);
+    call(pc, 0x21, pc::Regs {.ax = 0x0900, .dx = text.offset, .ds = text.segment});
     end_program(pc, kDosVersionText);
 }
 
 // The video BIOS teletype, one character at a time.
 void teletype(pc::Pc& pc, std::string_view text)
 {
-    for (char c : text) {
-        pc::Regs r;
-        r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c));
-        call(pc, 0x10, r);
-    }
+    for (char c : text)
+        call(pc, 0x10, pc::Regs {.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c))});
 }
 
 [[noreturn]] void fail_expanded_memory(pc::Pc& pc, const EntryState& state)
 {
-    pc::Regs mode;
-    mode.ax = 0x0003;
-    call(pc, 0x10, mode);
-    pc::Regs cursor;
-    cursor.ax = 0x0200;
-    cursor.dx = 23 << 8;
-    call(pc, 0x10, cursor);
+    call(pc, 0x10, pc::Regs {.ax = 0x0003});
+    call(pc, 0x10, pc::Regs {.ax = 0x0200, .dx = 23 << 8}); // row 23, column 0
     teletype(pc, std::string(kSwapErrorText) + "\r\n" + kTerminateText + "\x07\r\n");
 
     pc::Memory& m = pc.memory();
@@ -129,14 +102,8 @@ void teletype(pc::Pc& pc, std::string_view text)
     m.write(linear(pc::dos_data_linear), std::span<const std::uint8_t>(state.dos_data));
     m.set_byte(linear(kKeptDosByte), kept);
 
-    pc::Regs environment;
-    environment.ax = 0x4900;
-    environment.es = m.word(pc::FarPtr {state.psp, 0x2C});
-    call(pc, 0x21, environment);
-    pc::Regs own;
-    own.ax = 0x4900;
-    own.es = state.psp;
-    call(pc, 0x21, own);
+    call(pc, 0x21, pc::Regs {.ax = 0x4900, .es = m.word(pc::FarPtr {state.psp, 0x2C})}); // the environment
+    call(pc, 0x21, pc::Regs {.ax = 0x4900, .es = state.psp});
     end_program(pc, std::string(kSwapErrorText) + "\n" + kTerminateText);
 }
 
@@ -144,14 +111,11 @@ void teletype(pc::Pc& pc, std::string_view text)
 // busy; nothing when it fails.
 std::optional<pc::Regs> ems_request(pc::Pc& pc, std::uint8_t function)
 {
-    const std::uint32_t start = pc.clock().ticks();
-    for (;;) {
-        pc::Regs r;
-        r.ax = static_cast<std::uint16_t>(function << 8);
-        r = call(pc, 0x67, r);
+    for (std::uint32_t waited = 0;; ++waited) {
+        const pc::Regs r = call(pc, 0x67, pc::Regs {.ax = static_cast<std::uint16_t>(function << 8)});
         if (r.ah() == 0)
             return r;
-        if (r.ah() != kEmsBusy || pc.clock().ticks() - start > kEmsBusyTicks)
+        if (r.ah() != kEmsBusy || waited == kEmsBusyTicks)
             return std::nullopt;
         pc.wait_ticks(1);
     }
@@ -162,34 +126,17 @@ std::optional<pc::Regs> ems_request(pc::Pc& pc, std::uint8_t function)
 // program's segment prefix stays as it was at entry.
 bool ems_device_answers(pc::Pc& pc)
 {
-    pc::Regs allocate;
-    allocate.ax = 0x4800;
-    allocate.bx = 1;
-    allocate = call(pc, 0x21, allocate);
-    if (allocate.carry)
+    const pc::Regs allocated = call(pc, 0x21, pc::Regs {.ax = 0x4800, .bx = 1});
+    if (allocated.carry)
         return false;
-    const pc::FarPtr name {allocate.ax, 0};
+    const pc::FarPtr name {allocated.ax, 0};
     pc.memory().write_asciiz(name, "EMMXXXX0");
-    pc::Regs open;
-    open.ax = 0x3D00;
-    open.ds = name.segment;
-    open.dx = name.offset;
-    open = call(pc, 0x21, open);
-    pc::Regs release;
-    release.ax = 0x4900;
-    release.es = name.segment;
-    call(pc, 0x21, release);
+    const pc::Regs open = call(pc, 0x21, pc::Regs {.ax = 0x3D00, .dx = name.offset, .ds = name.segment});
+    call(pc, 0x21, pc::Regs {.ax = 0x4900, .es = name.segment});
     if (open.carry)
         return false;
-    const std::uint16_t handle = open.ax;
-    pc::Regs status;
-    status.ax = 0x4407;
-    status.bx = handle;
-    status = call(pc, 0x21, status);
-    pc::Regs close;
-    close.ax = 0x3E00;
-    close.bx = handle;
-    call(pc, 0x21, close);
+    const pc::Regs status = call(pc, 0x21, pc::Regs {.ax = 0x4407, .bx = open.ax});
+    call(pc, 0x21, pc::Regs {.ax = 0x3E00, .bx = open.ax});
     return !status.carry && status.al() == 0xFF;
 }
 
@@ -223,10 +170,7 @@ EntryState EntryChecks(pc::Pc& pc)
 {
     EntryState state;
 
-    pc::Regs ega;
-    ega.ax = 0x1200;
-    ega.bx = 0x0010;
-    state.ega = call(pc, 0x10, ega).bl() != 0x10;
+    state.ega = call(pc, 0x10, pc::Regs {.ax = 0x1200, .bx = 0x0010}).bl() != 0x10;
 
     state.vector66 = dos_vector(pc, 0x66);
     state.vector16 = dos_vector(pc, 0x16);
@@ -234,15 +178,11 @@ EntryState EntryChecks(pc::Pc& pc)
 
     note_mouse(pc, state);
 
-    pc::Regs version;
-    version.ax = 0x3000;
-    state.dos_major = call(pc, 0x21, version).al();
+    state.dos_major = call(pc, 0x21, pc::Regs {.ax = 0x3000}).al();
     if (state.dos_major < 3)
         refuse_old_dos(pc);
 
-    pc::Regs psp;
-    psp.ax = 0x6200;
-    state.psp = call(pc, 0x21, psp).bx;
+    state.psp = call(pc, 0x21, pc::Regs {.ax = 0x6200}).bx;
 
     pc::Memory& m = pc.memory();
     m.read(linear(kVectorTableLinear), std::span<std::uint8_t>(state.vector_table));
