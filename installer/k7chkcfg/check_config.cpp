@@ -98,8 +98,8 @@ void set_up_mouse(ScreenSettings& screen)
                          .dx = static_cast<std::uint16_t>(cell_pixel(12) + 3)});
 }
 
-} // namespace
-
+// The display decision: VideoType, VideoSegment and VideoOffset for this
+// machine. Gives the multitasker's version, 0 when there is none.
 std::uint16_t DecideVideo(ScreenSettings& screen)
 {
     screen.VideoSegment = pc::mono_video_segment;
@@ -123,6 +123,8 @@ std::uint16_t DecideVideo(ScreenSettings& screen)
     screen.VideoOffset = shadow.di;
     return version;
 }
+
+} // namespace
 
 void CheckConfig(int mode)
 {

@@ -7,18 +7,9 @@
 // screen settings and the common data block.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 namespace installer {
-
-struct ScreenSettings;
 
 // Mode 0 runs the check; other modes do nothing.
 void CheckConfig(int mode);
-
-// The display decision on its own: VideoType, VideoSegment and VideoOffset
-// for this machine. Gives the multitasker's version, 0 when there is none.
-std::uint16_t DecideVideo(ScreenSettings& screen);
 
 } // namespace installer
