@@ -437,7 +437,10 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     mode_ = mode;
     error_ = 0;
     used_ = 0;
-    int flags = O_WRONLY | O_CREAT;
+    // A file is never written through a symbolic link at its name: in a
+    // folder that others can write, such a link would let them point the
+    // run at any file of the user's.
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
     if (disposition == Disposition::append)
         flags |= O_APPEND;
     else if (disposition == Disposition::truncate)
@@ -557,7 +560,13 @@ bool OutFile::truncate(std::int64_t length)
 
 // ----------------------------------------------------------------- misc
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error)
+{
+    // Opened with O_NOFOLLOW, a symbolic link at the name gives ELOOP.
+    if (error == ELOOP)
+        return "a symbolic link, which is not followed";
+    return std::strerror(error);
+}
 
 bool same_file(const std::string& a, const std::string& b)
 {

@@ -166,6 +166,7 @@ private:
 // emptied and refilled file out to disk at once, which costs dearly when
 // one small file is replaced over and over); append writes after the end;
 // create_new makes a file that must not exist yet (EEXIST when it does).
+// Every one refuses a symbolic link at the name (ELOOP).
 enum class Disposition { truncate, replace, append, create_new };
 
 class OutFile {
@@ -183,9 +184,11 @@ public:
 
     // Creates the file when it is missing; truncate empties it, replace
     // writes over it, append keeps what it holds and writes after it. A
-    // directory is refused.
+    // directory and a symbolic link are refused.
     bool open(const std::string& path, Mode mode, Disposition disposition);
     bool is_open() const { return fd_ >= 0; }
+    // The open file's descriptor, for changing its status bits.
+    int descriptor() const { return fd_; }
 
     void put(char c)
     {
@@ -259,7 +262,8 @@ private:
     int error_ = 0;
 };
 
-// A short description of an errno value for messages.
+// A short description of an errno value for messages; ELOOP, which a
+// refused symbolic link gives, is told as such.
 std::string error_text(int error);
 
 // True when both paths name the same existing file.

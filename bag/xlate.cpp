@@ -1,12 +1,21 @@
+// Loading a translation table from the first place that holds its file,
+// and applying it to text and to blocks of bytes.
 #include "xlate.h"
 
 #include "dos_file.h"
+#include "support/data_files.h"
 
 namespace bag {
 
 std::optional<XlateTable> xlate_load(const std::string& path)
 {
-    InFile file(path, Mode::binary);
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::optional<std::string> found = support::find_data_file(name, support::config_dirs(dir));
+    if (!found)
+        return std::nullopt;
+    InFile file(*found, Mode::binary);
     if (!file.is_open())
         return std::nullopt;
     char raw[256];

@@ -1,5 +1,9 @@
 // Character translation tables read from a tool's ".chc" file.
 //
+// The table file is looked for beside the program first (the DOS rule),
+// then in the user's and the system's configuration directories, so an
+// installed tool finds a table that the user or the administrator put there.
+//
 // A table is 256 bytes: entry b replaces byte b. An entry of 255 is stored
 // as 191, and an entry of 0 ends the text at that character.
 #pragma once
@@ -17,7 +21,10 @@ struct XlateTable {
 };
 
 // The table in `path` when the file opens and holds at least 256 bytes;
-// otherwise none, and the tool runs without translation.
+// otherwise none, and the tool runs without translation. When there is no
+// file at `path`, its name is looked for in the configuration directories
+// (support::config_dirs); the first file found is the one used, even if it
+// is too short to be a table.
 std::optional<XlateTable> xlate_load(const std::string& path);
 
 // Translates `text` in place up to its first NUL byte; the text then ends

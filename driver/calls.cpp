@@ -26,6 +26,12 @@ std::uint16_t word(std::uint8_t high, std::uint8_t low)
 
 } // namespace
 
+Calls::Calls(std::uint8_t port) : port_(port)
+{
+    for (std::size_t i = 0; i < kept_.size(); ++i)
+        kept_[i] = default_kept_value(static_cast<std::uint8_t>(kFirstKept + i));
+}
+
 Answer Calls::call(const Registers& in, Line& line)
 {
     const std::uint8_t function = in.ah();
@@ -58,8 +64,8 @@ Answer Calls::call(const Registers& in, Line& line)
         break;
     }
 
-    if (function >= 0xF5 && function <= 0xFE) {
-        std::uint16_t& kept = kept_[function - 0xF5u];
+    if (function >= kFirstKept && function <= kLastKept) {
+        std::uint16_t& kept = kept_[function - kFirstKept];
         if (sub == 0) {
             kept = in.dx;
             return done(out);

@@ -4,6 +4,7 @@
 // line in the manner of the BIOS serial services.
 #pragma once
 
+#include "kept_values.h"
 #include "line.h"
 #include "protocol.h"
 
@@ -28,7 +29,7 @@ struct Answer {
 class Calls {
 public:
     // `port` is the port number the line answers to.
-    explicit Calls(std::uint8_t port) : port_(port) {}
+    explicit Calls(std::uint8_t port);
 
     // Carries out one call. The line is read first, so that a status or a
     // receive sees what has arrived up to now.
@@ -47,8 +48,9 @@ private:
     std::uint16_t blanker_ = 0;
     std::uint16_t data_drive_ = 0;
     std::uint16_t program_drive_ = 0;
-    // Functions F5h to FEh each keep one value: set with AL = 0, read with AL = 1.
-    std::array<std::uint16_t, 0xFE - 0xF5 + 1> kept_ {};
+    // Functions F5h to FEh each keep one value: set with AL = 0, read with
+    // AL = 1; they start from the defaults of kept_values.h.
+    std::array<std::uint16_t, kLastKept - kFirstKept + 1> kept_ {};
 };
 
 } // namespace driver

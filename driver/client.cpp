@@ -2,6 +2,7 @@
 // reply, and the answer of a missing driver.
 #include "client.h"
 
+#include "kept_values.h"
 #include "local_socket.h"
 
 #include <cerrno>
@@ -39,17 +40,10 @@ bool wait_for(int fd, short events, Clock::time_point deadline)
 
 Registers without_driver(const Registers& in)
 {
-    switch (in.ah()) {
-    case 0x0E:
-    case 0x03:
-    case 0x02: {
-        Registers out = in;
-        out.ax = 0xFFFF;
-        return out;
-    }
-    default:
-        return in;
-    }
+    Registers out = in;
+    const bool read_back = in.ah() >= kFirstKept && in.ah() <= kLastKept && in.al() == 1;
+    out.ax = read_back ? default_kept_value(in.ah()) : 0xFFFF;
+    return out;
 }
 
 Client::Client(std::string socket_path, std::chrono::milliseconds wait)
@@ -86,6 +80,10 @@ std::optional<Frame> Client::exchange(const std::string& request)
 Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_clock::time_point deadline)
 {
     if (fd_ < 0) {
+        // A private directory that someone else could have put a socket
+        // into is not trusted: no driver answers there.
+        if (in_private_dir(path_) && !check_private_dir(private_socket_dir(), false).empty())
+            return {};
         fd_ = connect_local(path_);
         if (fd_ < 0)
             return {};

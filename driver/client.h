@@ -28,10 +28,8 @@ public:
     // The registers out, or nothing when the driver did not answer in time.
     std::optional<Registers> try_call(const Registers& in);
 
-    // The registers out as the caller of the interrupt sees them. Without an
-    // answer the line functions (0Exxh port, 03xxh status, 02xxh receive)
-    // give AX = FFFFh, "no line", and every other function leaves the
-    // registers as they were, as a BIOS without the driver would.
+    // The registers out as the caller of the interrupt sees them; without an
+    // answer, those of without_driver.
     Registers call(const Registers& in);
 
     // Whether a driver answers on the socket now.
@@ -58,7 +56,13 @@ private:
     std::string pending_; // reply bytes received beyond the frame of a call
 };
 
-// The registers a caller sees when the driver gives no answer to `in`.
+// The registers a caller sees when the driver gives no answer to `in`:
+// the read-backs (F5h to FEh with AL = 1) give the driver's defaults
+// (kept_values.h), so that screens drawn from them stay readable; every
+// other function answers AX = FFFFh, which the line functions (0Exxh port,
+// 03xxh status, 02xxh receive) report as "no line" and which tells any
+// other caller that nothing was carried out. BX, CX and DX stay as they
+// were.
 Registers without_driver(const Registers& in);
 
 } // namespace driver

@@ -3,13 +3,27 @@
 #include "local_socket.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace driver {
+
+std::string private_socket_dir()
+{
+    std::string base = "/tmp";
+    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp == '/')
+        base = tmp;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (base != "/")
+        base += '/';
+    return base + "commdrv-" + std::to_string(::geteuid());
+}
 
 std::string socket_path_from_environment()
 {
@@ -17,6 +31,38 @@ std::string socket_path_from_environment()
         return given;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
         return std::string(runtime) + "/" + kSocketName;
+    return private_socket_dir() + "/" + kSocketName;
+}
+
+bool in_private_dir(const std::string& socket_path)
+{
+    return socket_path == private_socket_dir() + "/" + kSocketName;
+}
+
+std::string check_private_dir(const std::string& dir, bool create)
+{
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return "cannot examine " + dir + ": " + std::strerror(errno);
+        if (!create)
+            return {};
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return "cannot create " + dir + ": " + std::strerror(errno);
+        // Made now or by a rival a moment ago: either way it is examined
+        // as it stands, since the umask or the rival may have chosen its mode.
+        if (::lstat(dir.c_str(), &info) != 0)
+            return "cannot examine " + dir + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return dir + " is not a directory; refusing to use it";
+    if (info.st_uid != ::geteuid())
+        return dir + " belongs to another user; refusing to use it";
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(info.st_mode & 0777));
+        return dir + " has mode " + mode + ", not 700; refusing to use it";
+    }
     return {};
 }
 

@@ -9,13 +9,29 @@ namespace driver {
 // The file name of the socket inside the user's runtime directory.
 inline constexpr const char* kSocketName = "commdrv.sock";
 
+// The directory the socket lives in when the environment names none:
+// "commdrv-" and the user id, in $TMPDIR when that is an absolute path,
+// else in /tmp. Only its owner may use it (see check_private_dir).
+std::string private_socket_dir();
+
 // The socket path when none is given on the command line: INSTALLER_DRIVER
-// when it is set and not empty, else the socket in XDG_RUNTIME_DIR. Empty
-// when neither is set.
+// when it is set and not empty, else the socket in XDG_RUNTIME_DIR when
+// that is set and not empty, else the socket in private_socket_dir().
 std::string socket_path_from_environment();
 
-// `given` when it is not empty, else socket_path_from_environment().
+// `given` when it is not empty, else socket_path_from_environment(). The
+// driver and every client find the socket through this one function.
 std::string resolve_socket_path(const std::string& given);
+
+// Whether `socket_path` lies in private_socket_dir().
+bool in_private_dir(const std::string& socket_path);
+
+// Checks that the private directory `dir` is fit for the socket: a real
+// directory (not a link), owned by this user, with no access for the group
+// or others. With `create`, a missing one is made (mode 700); without, a
+// missing one is fit (no driver can be listening there). Gives an empty
+// text when it is fit, else the reason it is refused.
+std::string check_private_dir(const std::string& dir, bool create);
 
 // Whether `path` fits into a local socket address.
 bool socket_path_fits(const std::string& path);

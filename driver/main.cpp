@@ -5,6 +5,7 @@
 #include "control.h"
 #include "line_choice.h"
 #include "local_socket.h"
+#include "support/standard_options.h"
 
 #include <charconv>
 #include <cstdio>
@@ -27,13 +28,17 @@ constexpr const char* kUsage =
     "status  shows what the driver holds (exit status 3 when none answers)\n"
     "\n"
     "--socket PATH  the driver's socket; default $INSTALLER_DRIVER, else\n"
-    "               $XDG_RUNTIME_DIR/commdrv.sock\n"
+    "               $XDG_RUNTIME_DIR/commdrv.sock, else commdrv.sock in the\n"
+    "               private directory ${TMPDIR:-/tmp}/commdrv-UID (mode 700)\n"
     "--line SOURCE  none (the default), serial:DEVICE (a serial device or\n"
     "               pseudo-terminal, put into raw mode), tcp:HOST:PORT (a peer\n"
     "               on a loopback address), file:PATH (a file or named pipe)\n"
     "--port N       the port number the line answers to, 0 to 255; default 0\n"
     "--log FILE     where events are logged; default standard error for run,\n"
-    "               the socket path followed by \".log\" for start\n";
+    "               the socket path followed by \".log\" for start\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the driver cannot start or stop,\n"
+    "2 for a bad command line, 3 from status when no driver answers.\n";
 
 struct Arguments {
     std::string command;
@@ -43,9 +48,11 @@ struct Arguments {
     std::string log;
 };
 
+// A bad command line gets one line that says what is wrong and where the
+// help is, not the whole usage text.
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "commdrv: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "commdrv: %s; try \"commdrv --help\"\n", message.c_str());
     return 2;
 }
 
@@ -53,10 +60,12 @@ int usage_error(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    if (const auto done = support::standard_option(std::vector<std::string>(argv, argv + argc), "commdrv", kUsage))
+        return *done;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no command given");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    if (args[0] == "-h" || args[0] == "help") {
         std::fputs(kUsage, stdout);
         return 0;
     }
@@ -83,10 +92,15 @@ int main(int argc, char** argv)
     }
 
     const std::string socket = driver::resolve_socket_path(a.socket);
-    if (socket.empty()) {
-        std::fprintf(stderr, "commdrv: no socket path: give --socket PATH or set INSTALLER_DRIVER "
-                             "or XDG_RUNTIME_DIR\n");
-        return 1;
+    if (driver::in_private_dir(socket)) {
+        // A driver makes its private directory before anything goes into
+        // it (the log of a background start comes first); nothing of ours
+        // can be listening in one that others may write.
+        if (const std::string refused = driver::check_private_dir(driver::private_socket_dir(), serves);
+            !refused.empty()) {
+            std::fprintf(stderr, "commdrv: %s\n", refused.c_str());
+            return a.command == "status" ? 3 : 1;
+        }
     }
     if (a.command == "stop")
         return driver::stop_driver(socket);

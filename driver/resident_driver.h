@@ -5,12 +5,21 @@
 // vector then goes to the driver over the socket. When no driver answers,
 // nothing is changed: the vector keeps the plain BIOS handler, which has no
 // signature before it, and the installer finds no driver.
+//
+// When the driver goes away while the program runs, the stub answers in its
+// place (client.h, without_driver): the line functions report no line, the
+// read-backs give the driver's defaults (the video values those of this
+// PC's display: the mode 7 buffer B000h on a monochrome one, the shadow
+// buffer and flag 1 under a multitasker), and every other call answers
+// FFFFh. The transcript notes each kind of call answered so once, and the
+// driver's return, after which it takes the calls again.
 #pragma once
 
 #include "client.h"
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -43,8 +52,13 @@ public:
 
 private:
     void handle(pc::Regs& regs);
+    Registers without_driver_here(const Registers& in) const;
+    void note_gone(const Registers& in, const Registers& out);
 
+    pc::Pc& pc_;
     Client client_;
+    std::set<std::uint16_t> noted_; // the calls answered in the driver's place so far
+    bool gone_ = false;
     std::unique_ptr<pc::ResidentStub> stub_;
 };
 

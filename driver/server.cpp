@@ -75,6 +75,10 @@ Server::Server(const ServerOptions& options, const EventLog& log)
 {
     if (!socket_path_fits(options_.socket_path))
         throw StartError("socket path \"" + options_.socket_path + "\" is empty or too long");
+    if (in_private_dir(options_.socket_path)) {
+        if (const std::string refused = check_private_dir(private_socket_dir(), true); !refused.empty())
+            throw StartError(refused);
+    }
     try {
         take_lock();
         // The line is opened only once this server is the only one, so a
@@ -83,8 +87,10 @@ Server::Server(const ServerOptions& options, const EventLog& log)
         clear_stale_socket();
         listen_on_socket();
     } catch (...) {
-        if (lock_fd_ >= 0)
+        if (lock_fd_ >= 0) {
+            ::unlink(lock_path_.c_str());
             ::close(lock_fd_);
+        }
         throw;
     }
     log_.write("listening on " + options_.socket_path + ", line " + options_.line.text() + " on port " +
@@ -99,23 +105,41 @@ Server::~Server()
         ::close(listen_fd_);
         ::unlink(options_.socket_path.c_str());
     }
-    // The lock file stays: removing it would let a starting driver lock a
-    // file that is no longer the one others look at.
-    if (lock_fd_ >= 0)
+    // The lock file goes while it is still held: a driver that opened it
+    // and locks it after this finds its name gone and takes a new one
+    // (take_lock checks the name still refers to the file it locked).
+    if (lock_fd_ >= 0) {
+        ::unlink(lock_path_.c_str());
         ::close(lock_fd_);
+    }
 }
 
 void Server::take_lock()
 {
-    lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd_ < 0)
-        fail("cannot create lock file " + lock_path_, errno);
-    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK)
-            throw StartError("a driver is already running on " + options_.socket_path);
-        fail("cannot lock " + lock_path_, error);
+    // A driver that ends removes its lock file; one that locked the file
+    // just before it went holds a lock nobody else sees, so it tries again
+    // on the file that now has the name. A few tries are plenty.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock_fd_ < 0)
+            fail("cannot create lock file " + lock_path_, errno);
+        if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(lock_fd_);
+            lock_fd_ = -1;
+            if (error == EWOULDBLOCK)
+                throw StartError("a driver is already running on " + options_.socket_path);
+            fail("cannot lock " + lock_path_, error);
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(lock_fd_, &held) == 0 && ::stat(lock_path_.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return;
+        ::close(lock_fd_);
+        lock_fd_ = -1;
     }
+    throw StartError("cannot take the lock " + lock_path_ + ": it keeps being replaced");
 }
 
 void Server::clear_stale_socket()

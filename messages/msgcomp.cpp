@@ -14,6 +14,7 @@
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "messages/source_writer.h"
+#include "support/standard_options.h"
 
 namespace {
 
@@ -21,6 +22,20 @@ constexpr const char* kUsage =
     "usage: msgcomp build MESSAGE-FILE SOURCE...\n"
     "       msgcomp cache CACHE-FILE MESSAGE-FILE [POOL-BOUND]\n"
     "       msgcomp list MESSAGE-FILE [SOURCE]\n";
+
+constexpr const char* kHelp =
+    "usage: msgcomp build MESSAGE-FILE SOURCE...\n"
+    "       msgcomp cache CACHE-FILE MESSAGE-FILE [POOL-BOUND]\n"
+    "       msgcomp list MESSAGE-FILE [SOURCE]\n"
+    "\n"
+    "build  compiles the message sources into the installer's message file\n"
+    "cache  writes the message cache for a message file (text pool entries 0\n"
+    "       to POOL-BOUND, 2500 by default)\n"
+    "list   writes a message file as source again, to SOURCE or standard output\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file cannot be read or written or a\n"
+    "source is refused (the message names the file and line), 2 for a bad\n"
+    "command line.\n";
 
 std::string read_whole(const std::string& path)
 {
@@ -85,6 +100,8 @@ int list(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    if (const auto done = support::standard_option(std::vector<std::string>(argv, argv + argc), "msgcomp", kHelp))
+        return *done;
     const std::vector<std::string> words(argv + 1, argv + argc);
     const std::string command = words.empty() ? "" : words[0];
     const std::vector<std::string> args = words.empty() ? words : std::vector<std::string>(words.begin() + 1, words.end());

@@ -17,10 +17,10 @@ std::uint8_t bcd(int v) { return static_cast<std::uint8_t>(((v / 10) << 4) | (v 
 
 void int14_plain(Regs& r)
 {
-    // No serial port is fitted: initialise, send, receive and status all
-    // answer with the time-out bit.
-    if (r.ah() <= 3)
-        r.ax = 0x8000;
+    // No serial port is fitted: every function answers with the line
+    // status of a port that is not there, the time-out bit alone, so that
+    // no call looks as if it had been carried out.
+    r.ax = 0x8000;
 }
 
 void int1a(Pc& pc, Regs& r)

@@ -1,20 +1,30 @@
 // The DOS of the virtual PC as typed C++ services: files by handle with
 // sharing modes, find first and next, directories, drives, free space,
 // date, time, country information, memory blocks, the critical-error call
-// and the kept last error code. The register interface of interrupt 21h
-// (dos_int21.cpp) is a thin layer over these.
+// and the last error code. The register interface of interrupt 21h
+// (dos_int21*.cpp, dos_console.cpp) is a thin layer over these.
 //
-// Every call that fails sets the last error code (last_error()); a call
-// that succeeds leaves it as it was, as DOS's extended error does.
+// The last error (last_error(), the extended error of function 59h): every
+// service below that can fail sets it, to none when it succeeds and to the
+// cause when it fails; the calls that cannot fail (date, time, version,
+// console output, the DTA, vectors) leave it as it was.
 // Paths are DOS paths in the PC character set ("C:\DIR\NAME.EXT", relative
 // ones against the drive's current directory).
 //
-// A diskette drive without a disk raises a critical error: the handler in
-// vector 24h is called (AH = 0 for read or 1 for write, AL = the drive,
-// DI = 2 for "not ready") and answers in AL: 1 retries, 2 aborts the
-// program (ProgramExit of kind critical_abort, exit code 2), 0 and 3 fail
-// the call, which then gives drive_not_ready (21). The default handler
-// fails the call.
+// Critical errors: the handler in vector 24h is called (AH bit 0 = 1 when
+// writing, AL = the drive, DI = the critical error code) and answers in AL:
+// 1 retries, 2 aborts the program (ProgramExit of kind critical_abort,
+// exit code 2), 0 and 3 fail the call. The default handler fails the call.
+//
+//   cause                                DI   call gives     last error
+//   diskette drive without a disk        02h  21 not ready   21
+//   write to a write-protected diskette  00h  19             19
+//   read or write through a handle
+//   opened on another diskette           0Fh  5 access denied 34
+//
+// A handle remembers the diskette it was opened on; while another disk (or
+// none) is in the drive its reads and writes raise "invalid disk change",
+// and with the right disk back a retry reads on where it stopped.
 #pragma once
 
 #include "drives.h"
@@ -24,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +44,7 @@
 namespace pc {
 
 class Pc;
+struct Regs;
 
 namespace attr {
 inline constexpr std::uint8_t read_only = 0x01;
@@ -181,12 +193,20 @@ public:
     FarPtr dta() const { return dta_; }
     void set_dta(FarPtr p) { dta_ = p; }
 
-    // Raises the critical error for `drive` (a letter) with DOS error
-    // `error`; true when the caller should retry.
+    // Raises the critical error for `drive` (a letter) whose cause is
+    // `error` (drive_not_ready, write_protect or invalid_disk_change); true
+    // when the caller should retry.
     bool critical_error(char drive, Error error, bool writing);
 
-    // The register form of interrupt 21h (dos_int21.cpp).
-    void int21(struct Regs& r);
+    // The register form of interrupt 21h: dos_int21.cpp dispatches on AH
+    // to the tables of each area.
+    void int21(Regs& r);
+
+    // One function of interrupt 21h and the code that carries it out.
+    struct Int21Call {
+        std::uint8_t function;
+        void (*handler)(Dos& dos, Regs& r);
+    };
 
 private:
     struct OpenFile;
@@ -194,12 +214,24 @@ private:
         std::uint16_t segment, paragraphs;
     };
 
-    Error fail(Error e);
+    Error fail(Error e) { return fail(e, e); }
+    // Fails with `returned` as the call's code and `cause` as the last error.
+    Error fail(Error returned, Error cause);
+    // Every service that can fail starts here: a success leaves no error.
+    void begin_call() { last_error_ = Error::none; }
     template <class T>
-    Result<T> fail_with(Error e)
+    Result<T> fail_with(Error e, std::optional<Error> cause = std::nullopt)
     {
-        return {T{}, fail(e)};
+        return {T{}, fail(e, cause.value_or(e))};
     }
+    // None when the drive takes writes; else the error of a write there: the
+    // critical error "write-protected" on a diskette, access denied on a
+    // hard drive marked read-only.
+    Error check_writable(const Drive& drive);
+    // None while the diskette a handle was opened on is in its drive; else
+    // the critical error "invalid disk change" until the handler stops
+    // retrying.
+    Error check_disk(const OpenFile& file, bool writing);
     // Resolves `path`, running the critical-error protocol for a diskette
     // drive without a disk.
     Result<Location> locate(std::string_view path, bool wildcards, bool writing);
@@ -210,9 +242,17 @@ private:
     bool sharing_conflict(dev_t dev, ino_t ino, std::uint8_t mode) const;
     std::uint8_t attributes_of(const HostEntry& entry) const;
     void setup_memory();
-    // Console input, program execution and the other functions that need
-    // the keyboard or the command interpreter (dos_console.cpp).
-    void extra_int21(struct Regs& r);
+    // The functions of interrupt 21h by area, each a table of function
+    // number and handler: handles, files and IOCTL (dos_int21_files.cpp);
+    // directories, searches and the DTA (dos_int21_dirs.cpp); drives and
+    // disks (dos_int21_drives.cpp); process, memory, clock, country and
+    // vectors (dos_int21_system.cpp); the console and program execution,
+    // which need the keyboard or the command interpreter (dos_console.cpp).
+    static std::span<const Int21Call> file_calls();
+    static std::span<const Int21Call> dir_calls();
+    static std::span<const Int21Call> drive_calls();
+    static std::span<const Int21Call> system_calls();
+    static std::span<const Int21Call> console_calls();
 
     Pc& pc_;
     std::vector<std::shared_ptr<OpenFile>> handles_;

@@ -56,6 +56,7 @@ DiskSpace space_of(std::uint64_t total, std::uint64_t free)
 
 Result<FindData> Dos::find_first(std::string_view spec, std::uint8_t attributes, FindState& state)
 {
+    begin_call();
     state = FindState{};
     auto loc = locate(spec, true, false);
     if (!loc.ok())
@@ -96,6 +97,7 @@ Result<FindData> Dos::find_first(std::string_view spec, std::uint8_t attributes,
 
 Result<FindData> Dos::find_next(FindState& state)
 {
+    begin_call();
     if (state.next >= state.matches.size())
         return fail_with<FindData>(Error::no_more_files);
     return {state.matches[state.next++]};
@@ -103,6 +105,7 @@ Result<FindData> Dos::find_next(FindState& state)
 
 Error Dos::rename(std::string_view from, std::string_view to)
 {
+    begin_call();
     auto a = locate(from, false, true);
     if (!a.ok())
         return fail(a.error);
@@ -113,8 +116,10 @@ Error Dos::rename(std::string_view from, std::string_view to)
         return fail(Error::not_same_device);
     if (!a.value.entry)
         return fail(a.value.name.empty() ? Error::path_not_found : Error::file_not_found);
-    if (b.value.name.empty() || b.value.entry || !b.value.device.empty() || a.value.drive->read_only)
+    if (b.value.name.empty() || b.value.entry || !b.value.device.empty())
         return fail(Error::access_denied);
+    if (Error e = check_writable(*a.value.drive); e != Error::none)
+        return fail(e);
     std::error_code ec;
     fs::rename(a.value.entry->host, b.value.host_path(), ec);
     return ec ? fail(Error::access_denied) : Error::none;
@@ -122,6 +127,7 @@ Error Dos::rename(std::string_view from, std::string_view to)
 
 Result<std::uint8_t> Dos::attributes(std::string_view path)
 {
+    begin_call();
     auto loc = locate(path, false, false);
     if (!loc.ok())
         return fail_with<std::uint8_t>(loc.error);
@@ -132,13 +138,16 @@ Result<std::uint8_t> Dos::attributes(std::string_view path)
 
 Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail(loc.error);
     if (!loc.value.entry)
         return fail(loc.value.name.empty() ? Error::path_not_found : Error::file_not_found);
-    if ((attributes & (attr::volume | attr::directory)) || loc.value.drive->read_only)
+    if (attributes & (attr::volume | attr::directory))
         return fail(Error::access_denied);
+    if (Error e = check_writable(*loc.value.drive); e != Error::none)
+        return fail(e);
     const fs::path& host = loc.value.entry->host;
     struct stat st{};
     if (::stat(host.c_str(), &st) != 0)
@@ -154,12 +163,15 @@ Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
 
 Error Dos::make_dir(std::string_view path)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail(loc.error);
     const Location& l = loc.value;
-    if (l.name.empty() || l.entry || !l.device.empty() || l.drive->read_only)
+    if (l.name.empty() || l.entry || !l.device.empty())
         return fail(l.name.empty() && l.dirs.empty() ? Error::path_not_found : Error::access_denied);
+    if (Error e = check_writable(*l.drive); e != Error::none)
+        return fail(e);
     std::error_code ec;
     if (!fs::create_directory(l.host_path(), ec))
         return fail(Error::access_denied);
@@ -185,6 +197,7 @@ Location as_named_dir(Location l)
 
 Error Dos::remove_dir(std::string_view path)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail(loc.error);
@@ -199,8 +212,10 @@ Error Dos::remove_dir(std::string_view path)
     if (cwd.size() >= full.size() && std::equal(full.begin(), full.end(), cwd.begin()))
         return fail(Error::current_directory);
     std::error_code ec;
-    if (l.drive->read_only || !fs::is_empty(l.entry->host, ec) || ec)
+    if (!fs::is_empty(l.entry->host, ec) || ec)
         return fail(Error::access_denied);
+    if (Error e = check_writable(*l.drive); e != Error::none)
+        return fail(e);
     if (!fs::remove(l.entry->host, ec))
         return fail(Error::access_denied);
     return Error::none;
@@ -208,6 +223,7 @@ Error Dos::remove_dir(std::string_view path)
 
 Error Dos::change_dir(std::string_view path)
 {
+    begin_call();
     auto loc = locate(path, false, false);
     if (!loc.ok())
         return fail(loc.error);
@@ -224,6 +240,7 @@ Error Dos::change_dir(std::string_view path)
 
 Result<std::string> Dos::current_dir(std::uint8_t drive)
 {
+    begin_call();
     const Drive* d = pc_.drives().find(drive == 0 ? pc_.drives().current() : static_cast<char>('A' + drive - 1));
     if (!d)
         return fail_with<std::string>(Error::invalid_drive);
@@ -250,6 +267,7 @@ std::uint8_t Dos::select_drive(std::uint8_t drive)
 
 Result<DiskSpace> Dos::free_space(std::uint8_t drive)
 {
+    begin_call();
     char letter = drive == 0 ? pc_.drives().current() : static_cast<char>('A' + drive - 1);
     for (;;) {
         Drive* d = pc_.drives().find(letter);
@@ -281,6 +299,7 @@ Result<DiskSpace> Dos::free_space(std::uint8_t drive)
 
 Result<std::vector<std::uint8_t>> Dos::read_boot_sector(std::uint8_t drive)
 {
+    begin_call();
     const Drive* d = pc_.drives().find(static_cast<char>('A' + drive));
     if (!d)
         return fail_with<std::vector<std::uint8_t>>(Error::invalid_drive);
@@ -300,6 +319,7 @@ Result<std::vector<std::uint8_t>> Dos::read_boot_sector(std::uint8_t drive)
 
 Result<std::uint16_t> Dos::allocate(std::uint16_t paragraphs)
 {
+    begin_call();
     std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.segment < b.segment; });
     std::uint32_t at = psp_segment + program_paragraphs;
     for (const auto& b : blocks_) {
@@ -317,6 +337,7 @@ Result<std::uint16_t> Dos::allocate(std::uint16_t paragraphs)
 
 Error Dos::free(std::uint16_t segment)
 {
+    begin_call();
     auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
     if (it == blocks_.end())
         return fail(Error::invalid_block);
@@ -326,6 +347,7 @@ Error Dos::free(std::uint16_t segment)
 
 Error Dos::resize(std::uint16_t segment, std::uint16_t paragraphs)
 {
+    begin_call();
     auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
     if (it == blocks_.end())
         return fail(Error::invalid_block);

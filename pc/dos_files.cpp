@@ -1,8 +1,9 @@
-// DOS: set-up of the program's memory, the critical-error protocol, and
-// the file services by handle with sharing modes.
+// DOS: set-up of the program's memory and the file services by handle
+// with sharing modes.
 #include "dos.h"
 
 #include "dos_names.h"
+#include "dos_open_file.h"
 #include "machine.h"
 #include "regs.h"
 
@@ -13,29 +14,6 @@
 #include <unistd.h>
 
 namespace pc {
-
-struct Dos::OpenFile {
-    enum class Kind { file, console, nul, aux, prn, emm };
-    Kind kind = Kind::file;
-    int fd = -1;
-    std::uint8_t mode = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    char drive = 'C';
-    fs::path host;
-    std::optional<FileTime> pending_time;
-    bool written = false;
-
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    std::uint8_t access() const { return mode & 7; }
-    std::uint8_t share() const { return (mode >> 4) & 7; }
-    bool can_read() const { return access() == 0 || access() == 2; }
-    bool can_write() const { return access() == 1 || access() == 2; }
-};
 
 namespace {
 
@@ -178,48 +156,10 @@ void Dos::setup_memory()
     last_error_ = Error::none;
 }
 
-Error Dos::fail(Error e)
+Error Dos::fail(Error returned, Error cause)
 {
-    last_error_ = e;
-    return e;
-}
-
-bool Dos::critical_error(char drive, Error error, bool writing)
-{
-    Regs r;
-    // Bits 3 to 5 of AH: fail, retry and ignore are allowed answers.
-    r.set_ah(static_cast<std::uint8_t>((writing ? 1 : 0) | 0x38));
-    r.set_al(static_cast<std::uint8_t>(drive - 'A'));
-    r.di = error == Error::write_protect ? 0 : 2;
-    pc_.intr(0x24, r);
-    switch (r.al()) {
-    case 1:
-        pc_.poll();
-        return true;
-    case 2: {
-        ProgramExit end;
-        end.kind = ProgramExit::Kind::critical_abort;
-        end.code = 2;
-        end.message = std::string("not ready reading drive ") + drive + ": aborted";
-        throw end;
-    }
-    default:
-        return false;
-    }
-}
-
-Result<Location> Dos::locate(std::string_view path, bool wildcards, bool writing)
-{
-    for (;;) {
-        auto loc = pc_.drives().locate(path, wildcards);
-        if (loc.error != Error::drive_not_ready)
-            return loc;
-        char letter = path.size() >= 2 && path[1] == ':' ? path[0] : pc_.drives().current();
-        if (letter >= 'a' && letter <= 'z')
-            letter = static_cast<char>(letter - 'a' + 'A');
-        if (!critical_error(letter, Error::drive_not_ready, writing))
-            return loc;
-    }
+    last_error_ = cause;
+    return returned;
 }
 
 std::shared_ptr<Dos::OpenFile> Dos::handle_file(std::uint16_t handle) const
@@ -282,6 +222,8 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
     auto file = std::make_shared<OpenFile>();
     file->mode = mode;
     file->drive = loc.drive->letter;
+    if (loc.drive->diskette)
+        file->disk = loc.drive->inserted;
     if (!loc.device.empty()) {
         const std::string& d = loc.device;
         file->kind = d == "NUL" ? OpenFile::Kind::nul
@@ -300,8 +242,8 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
             return fail_with<std::uint16_t>(Error::access_denied);
         if (loc.entry && must_not_exist)
             return fail_with<std::uint16_t>(Error::file_exists);
-        if (loc.drive->read_only)
-            return fail_with<std::uint16_t>(Error::access_denied);
+        if (Error e = check_writable(*loc.drive); e != Error::none)
+            return fail_with<std::uint16_t>(e);
         if (loc.entry) {
             if (loc.entry->directory || (attributes_of(*loc.entry) & attr::read_only))
                 return fail_with<std::uint16_t>(Error::access_denied);
@@ -317,15 +259,18 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
             return fail_with<std::uint16_t>(Error::file_not_found);
         if (loc.entry->directory)
             return fail_with<std::uint16_t>(Error::access_denied);
+        // A write-protected diskette opens for writing as DOS does; the
+        // writes themselves fail. A hard drive marked read-only refuses.
         bool writes = (mode & 7) != 0;
-        if (writes && (loc.drive->read_only || (attributes_of(*loc.entry) & attr::read_only)))
+        if (writes && ((loc.drive->read_only && !loc.drive->diskette) ||
+                       (attributes_of(*loc.entry) & attr::read_only)))
             return fail_with<std::uint16_t>(Error::access_denied);
         struct stat st{};
         if (::stat(loc.entry->host.c_str(), &st) != 0)
             return fail_with<std::uint16_t>(Error::file_not_found);
         if (sharing_conflict(st.st_dev, st.st_ino, mode))
             return fail_with<std::uint16_t>(Error::sharing_violation);
-        flags |= (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
+        flags |= (mode & 7) == 0 || loc.drive->read_only ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
     }
 
     fs::path host = loc.host_path();
@@ -350,6 +295,7 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
 
 Result<std::uint16_t> Dos::open(std::string_view path, std::uint8_t mode)
 {
+    begin_call();
     auto loc = locate(path, false, (mode & 7) != 0);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
@@ -358,6 +304,7 @@ Result<std::uint16_t> Dos::open(std::string_view path, std::uint8_t mode)
 
 Result<std::uint16_t> Dos::create(std::string_view path, std::uint8_t attributes)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
@@ -366,6 +313,7 @@ Result<std::uint16_t> Dos::create(std::string_view path, std::uint8_t attributes
 
 Result<std::uint16_t> Dos::create_new(std::string_view path, std::uint8_t attributes)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
@@ -374,6 +322,7 @@ Result<std::uint16_t> Dos::create_new(std::string_view path, std::uint8_t attrib
 
 Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> out)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -381,6 +330,8 @@ Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> ou
         return {0};
     if (!f->can_read())
         return fail_with<std::uint16_t>(Error::access_denied);
+    if (Error e = check_disk(*f, false); e != Error::none)
+        return fail_with<std::uint16_t>(Error::access_denied, e);
     std::size_t want = std::min<std::size_t>(out.size(), 0xFFFF);
     std::size_t got = 0;
     while (got < want) {
@@ -398,6 +349,7 @@ Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> ou
 
 Result<std::uint16_t> Dos::write(std::uint16_t handle, std::span<const std::uint8_t> data)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -413,6 +365,10 @@ Result<std::uint16_t> Dos::write(std::uint16_t handle, std::span<const std::uint
     }
     if (!f->can_write())
         return fail_with<std::uint16_t>(Error::access_denied);
+    if (Error e = check_disk(*f, true); e != Error::none)
+        return fail_with<std::uint16_t>(Error::access_denied, e);
+    if (Error e = check_writable(*pc_.drives().find(f->drive)); e != Error::none)
+        return fail_with<std::uint16_t>(e);
     f->written = true;
     if (count == 0) {
         off_t at = ::lseek(f->fd, 0, SEEK_CUR);
@@ -442,6 +398,7 @@ Result<std::uint16_t> Dos::write(std::uint16_t handle, std::string_view data)
 
 Result<std::uint32_t> Dos::seek(std::uint16_t handle, std::int32_t offset, Seek whence)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint32_t>(Error::invalid_handle);
@@ -465,6 +422,7 @@ Result<std::uint32_t> Dos::seek(std::uint16_t handle, std::int32_t offset, Seek 
 
 Error Dos::close(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail(Error::invalid_handle);
@@ -479,6 +437,7 @@ Error Dos::close(std::uint16_t handle)
 
 Result<std::uint16_t> Dos::duplicate(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -487,6 +446,7 @@ Result<std::uint16_t> Dos::duplicate(std::uint16_t handle)
 
 Result<FileTime> Dos::file_time(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<FileTime>(Error::invalid_handle);
@@ -501,6 +461,7 @@ Result<FileTime> Dos::file_time(std::uint16_t handle)
 
 Error Dos::set_file_time(std::uint16_t handle, FileTime stamp)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail(Error::invalid_handle);
@@ -511,6 +472,7 @@ Error Dos::set_file_time(std::uint16_t handle, FileTime stamp)
 
 Result<std::uint16_t> Dos::device_info(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<std::uint16_t>(Error::invalid_handle);
@@ -526,6 +488,7 @@ Result<std::uint16_t> Dos::device_info(std::uint16_t handle)
 
 Result<bool> Dos::output_ready(std::uint16_t handle)
 {
+    begin_call();
     auto f = handle_file(handle);
     if (!f)
         return fail_with<bool>(Error::invalid_handle);
@@ -534,6 +497,7 @@ Result<bool> Dos::output_ready(std::uint16_t handle)
 
 Error Dos::remove(std::string_view path)
 {
+    begin_call();
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail(loc.error);
@@ -542,8 +506,10 @@ Error Dos::remove(std::string_view path)
         return fail(l.name.empty() ? Error::path_not_found : Error::access_denied);
     if (!l.entry)
         return fail(Error::file_not_found);
-    if (l.entry->directory || l.drive->read_only || (attributes_of(*l.entry) & attr::read_only))
+    if (l.entry->directory || (attributes_of(*l.entry) & attr::read_only))
         return fail(Error::access_denied);
+    if (Error e = check_writable(*l.drive); e != Error::none)
+        return fail(e);
     struct stat st{};
     if (::stat(l.entry->host.c_str(), &st) == 0) {
         for (const auto& f : handles_) {

@@ -142,6 +142,17 @@ std::optional<fs::path> Drives::swap(char letter)
     return d->disks[static_cast<std::size_t>(d->inserted)];
 }
 
+bool Drives::insert(char letter, int number)
+{
+    Drive* d = find(letter);
+    if (!d || !d->diskette || number < 0 || number > static_cast<int>(d->disks.size()))
+        return false;
+    if (d->inserted != number - 1)
+        d->cwd.clear();
+    d->inserted = number - 1;
+    return true;
+}
+
 Result<Location> Drives::locate(std::string_view path, bool wildcards)
 {
     Location loc;

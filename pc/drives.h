@@ -79,6 +79,11 @@ public:
     // then the first again; returns the folder now inserted. The current
     // directory goes back to the root, as with a new diskette.
     std::optional<fs::path> swap(char letter);
+    // Puts disk `number` of the drive's list in (counted from 1), or takes
+    // the disk out for 0; false, changing nothing, when the drive is no
+    // diskette drive or has no such disk. A disk other than the one in the
+    // drive starts at its root directory.
+    bool insert(char letter, int number);
 
     // Resolves `path` (with or without a drive, absolute or relative to the
     // drive's current directory, "\" or "/" as separators). With `wildcards`

@@ -24,6 +24,7 @@ const char* describe(Error e)
     case Error::drive_not_ready: return "drive not ready";
     case Error::seek_error: return "seek error";
     case Error::sharing_violation: return "sharing violation";
+    case Error::invalid_disk_change: return "invalid disk change";
     case Error::file_exists: return "file exists";
     }
     return "unknown error";

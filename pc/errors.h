@@ -31,6 +31,7 @@ enum class Error : std::uint16_t {
     drive_not_ready = 21,
     seek_error = 25,
     sharing_violation = 32,
+    invalid_disk_change = 34,
     file_exists = 80,
 };
 

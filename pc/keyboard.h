@@ -33,6 +33,10 @@ inline constexpr std::uint8_t insert = 0x80;
 inline constexpr std::uint8_t held_mask = 0x0F;
 } // namespace key_flag
 
+// Keys the type-ahead buffer holds: its 16 words less the one that stays
+// free so that a full buffer differs from an empty one.
+inline constexpr std::size_t kTypeAheadKeys = 15;
+
 class Keyboard {
 public:
     explicit Keyboard(Pc& pc);

@@ -1,193 +1,14 @@
-// Key name table, US scan codes, and the terminal sequence decoder.
+// The terminal sequence decoder: the bytes that terminals send for keys,
+// mouse reports and the machine's own control keys, as events.
 #include "keys.h"
 
 #include "cp437.h"
 #include "keyboard.h"
 
-#include <array>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace pc {
-
-namespace {
-
-struct Named {
-    const char* name;
-    std::uint16_t code;
-};
-
-// Keys with a fixed code; cursor and function keys give character 0.
-constexpr Named named_keys[] = {
-    {"Enter", 0x1C0D}, {"Esc", 0x011B}, {"Backspace", 0x0E08}, {"Tab", 0x0F09}, {"Shift+Tab", 0x0F00},
-    {"Space", 0x3920}, {"Up", 0x4800}, {"Down", 0x5000}, {"Left", 0x4B00}, {"Right", 0x4D00},
-    {"Home", 0x4700}, {"End", 0x4F00}, {"PgUp", 0x4900}, {"PgDn", 0x5100}, {"Ins", 0x5200},
-    {"Del", 0x5300}, {"Ctrl+Left", 0x7300}, {"Ctrl+Right", 0x7400}, {"Ctrl+End", 0x7500},
-    {"Ctrl+PgDn", 0x7600}, {"Ctrl+Home", 0x7700}, {"Ctrl+PgUp", 0x8400}, {"Ctrl+Up", 0x8D00},
-    {"Ctrl+Down", 0x9100},
-};
-
-// Scan codes of the US layout, for the characters of each key unshifted
-// and shifted.
-struct ScanKey {
-    std::uint8_t scan;
-    char plain, shifted;
-};
-constexpr ScanKey us_keys[] = {
-    {0x29, '`', '~'}, {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'},
-    {0x06, '5', '%'}, {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('},
-    {0x0B, '0', ')'}, {0x0C, '-', '_'}, {0x0D, '=', '+'}, {0x10, 'q', 'Q'}, {0x11, 'w', 'W'},
-    {0x12, 'e', 'E'}, {0x13, 'r', 'R'}, {0x14, 't', 'T'}, {0x15, 'y', 'Y'}, {0x16, 'u', 'U'},
-    {0x17, 'i', 'I'}, {0x18, 'o', 'O'}, {0x19, 'p', 'P'}, {0x1A, '[', '{'}, {0x1B, ']', '}'},
-    {0x2B, '\\', '|'}, {0x1E, 'a', 'A'}, {0x1F, 's', 'S'}, {0x20, 'd', 'D'}, {0x21, 'f', 'F'},
-    {0x22, 'g', 'G'}, {0x23, 'h', 'H'}, {0x24, 'j', 'J'}, {0x25, 'k', 'K'}, {0x26, 'l', 'L'},
-    {0x27, ';', ':'}, {0x28, '\'', '"'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'}, {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
-    {0x34, '.', '>'}, {0x35, '/', '?'}, {0x39, ' ', ' '},
-};
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-std::uint8_t scan_of(char c)
-{
-    for (const auto& k : us_keys) {
-        if (k.plain == c || k.shifted == c)
-            return k.scan;
-    }
-    return 0;
-}
-
-std::optional<KeyPress> alt_of(char c, std::uint8_t held)
-{
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= '1' && c <= '9')
-        return KeyPress{static_cast<std::uint16_t>((0x78 + c - '1') << 8), held};
-    if (c == '0')
-        return KeyPress{0x8100, held};
-    if (c >= 'a' && c <= 'z')
-        return KeyPress{static_cast<std::uint16_t>(scan_of(c) << 8), held};
-    return std::nullopt;
-}
-
-KeyPress function_key(int n, std::uint8_t held)
-{
-    // F1 to F10 are scan codes 3Bh to 44h; with Shift, Ctrl or Alt they
-    // move to 54h, 5Eh and 68h.
-    int base = (held & key_flag::alt) ? 0x68 : (held & key_flag::ctrl) ? 0x5E : (held & 3) ? 0x54 : 0x3B;
-    return KeyPress{static_cast<std::uint16_t>((base + n - 1) << 8), held};
-}
-
-} // namespace
-
-std::optional<KeyPress> key_by_name(std::string_view name)
-{
-    for (const auto& k : named_keys) {
-        if (same_name(name, k.name)) {
-            std::uint8_t held = std::strncmp(k.name, "Ctrl", 4) == 0 ? key_flag::ctrl
-                              : std::strncmp(k.name, "Shift", 5) == 0 ? key_flag::left_shift : 0;
-            return KeyPress{k.code, held};
-        }
-    }
-    if (same_name(name, "CapsLock"))
-        return KeyPress{0, key_flag::caps_lock};
-    if (same_name(name, "NumLock"))
-        return KeyPress{0, key_flag::num_lock};
-    if (same_name(name, "ScrollLock"))
-        return KeyPress{0, key_flag::scroll_lock};
-
-    std::uint8_t held = 0;
-    std::string_view rest = name;
-    for (;;) {
-        if (rest.size() > 5 && same_name(rest.substr(0, 5), "Ctrl+")) {
-            held |= key_flag::ctrl;
-            rest.remove_prefix(5);
-        } else if (rest.size() > 4 && same_name(rest.substr(0, 4), "Alt+")) {
-            held |= key_flag::alt;
-            rest.remove_prefix(4);
-        } else if (rest.size() > 6 && same_name(rest.substr(0, 6), "Shift+")) {
-            held |= key_flag::left_shift;
-            rest.remove_prefix(6);
-        } else {
-            break;
-        }
-    }
-    if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f')) {
-        int n = 0;
-        if (std::sscanf(std::string(rest.substr(1)).c_str(), "%d", &n) == 1 && n >= 1 && n <= 10 &&
-            std::to_string(n) == rest.substr(1))
-            return function_key(n, held);
-        return std::nullopt;
-    }
-    if (rest.size() != 1 || held == 0)
-        return std::nullopt;
-    if (held & key_flag::alt)
-        return alt_of(rest[0], held);
-    if ((held & key_flag::ctrl) && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
-        return KeyPress{static_cast<std::uint16_t>((scan_of(c) << 8) | (c - 'a' + 1)), held};
-    }
-    return std::nullopt;
-}
-
-KeyPress key_of_char(std::uint8_t ch)
-{
-    KeyPress k;
-    k.code = static_cast<std::uint16_t>((ch < 128 ? scan_of(static_cast<char>(ch)) : 0) << 8 | ch);
-    if (ch < 128 && std::isupper(ch))
-        k.held = key_flag::left_shift;
-    return k;
-}
-
-KeyPress apply_caps_lock(KeyPress key, std::uint8_t flags)
-{
-    if (!(flags & key_flag::caps_lock))
-        return key;
-    auto ch = static_cast<unsigned char>(key.code & 0xFF);
-    if (std::isalpha(ch) && ch < 128) {
-        ch = static_cast<unsigned char>(std::isupper(ch) ? std::tolower(ch) : std::toupper(ch));
-        key.code = static_cast<std::uint16_t>((key.code & 0xFF00) | ch);
-    }
-    return key;
-}
-
-std::string key_name(std::uint16_t code)
-{
-    for (const auto& k : named_keys) {
-        if (k.code == code)
-            return k.name;
-    }
-    std::uint8_t scan = static_cast<std::uint8_t>(code >> 8), ch = static_cast<std::uint8_t>(code & 0xFF);
-    char text[32];
-    if (ch == 0 && scan >= 0x3B && scan <= 0x44) {
-        std::snprintf(text, sizeof text, "F%d", scan - 0x3A);
-        return text;
-    }
-    if (ch == 0) {
-        for (const auto& k : us_keys) {
-            if (k.scan == scan && std::isalpha(static_cast<unsigned char>(k.plain))) {
-                std::snprintf(text, sizeof text, "Alt+%c", std::toupper(static_cast<unsigned char>(k.plain)));
-                return text;
-            }
-        }
-        std::snprintf(text, sizeof text, "scan %02Xh", scan);
-        return text;
-    }
-    if (ch < 32) {
-        std::snprintf(text, sizeof text, "Ctrl+%c", '@' + ch);
-        return text;
-    }
-    return "'" + cp437_to_utf8(std::string(1, static_cast<char>(ch))) + "'";
-}
 
 namespace {
 
@@ -199,35 +20,39 @@ TerminalEvent key_event(KeyPress k)
     return e;
 }
 
-// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl).
+// A named key with the shift keys held; a combination the PC keyboard has
+// no code for gives the key alone.
+TerminalEvent named(const std::string& base, std::uint8_t held)
+{
+    if (auto k = key_by_name(modifier_prefix(held) + base))
+        return key_event(*k);
+    if (auto k = key_by_name(base))
+        return key_event(*k);
+    return {};
+}
+
+// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta); meta
+// counts as Alt.
 std::uint8_t held_of_modifier(int m)
 {
     if (m < 2)
         return 0;
     m -= 1;
-    return static_cast<std::uint8_t>(((m & 1) ? key_flag::left_shift : 0) | ((m & 2) ? key_flag::alt : 0) |
+    return static_cast<std::uint8_t>(((m & 1) ? key_flag::left_shift : 0) | ((m & 10) ? key_flag::alt : 0) |
                                      ((m & 4) ? key_flag::ctrl : 0));
 }
 
 TerminalEvent cursor_key(char final_char, std::uint8_t held)
 {
-    const char* plain = nullptr;
     switch (final_char) {
-    case 'A': plain = "Up"; break;
-    case 'B': plain = "Down"; break;
-    case 'C': plain = "Right"; break;
-    case 'D': plain = "Left"; break;
-    case 'H': plain = "Home"; break;
-    case 'F': plain = "End"; break;
+    case 'A': return named("Up", held);
+    case 'B': return named("Down", held);
+    case 'C': return named("Right", held);
+    case 'D': return named("Left", held);
+    case 'H': return named("Home", held);
+    case 'F': return named("End", held);
     default: return {};
     }
-    std::string name = plain;
-    if (held & key_flag::ctrl)
-        name = "Ctrl+" + name;
-    auto k = key_by_name(name);
-    if (!k)
-        k = key_by_name(plain);
-    return key_event(*k);
 }
 
 TerminalEvent function_event(int n, std::uint8_t held)
@@ -242,27 +67,60 @@ TerminalEvent function_event(int n, std::uint8_t held)
         default: break;
         }
     }
-    if (n < 1 || n > 10)
+    if (n < 1 || n > 12)
         return {};
-    return key_event(function_key(n, held));
+    return named("F" + std::to_string(n), held);
 }
 
 // The key of "CSI n ~" sequences.
 TerminalEvent tilde_key(int n, std::uint8_t held)
 {
-    const char* name = nullptr;
     switch (n) {
-    case 1: case 7: name = (held & key_flag::ctrl) ? "Ctrl+Home" : "Home"; break;
-    case 4: case 8: name = (held & key_flag::ctrl) ? "Ctrl+End" : "End"; break;
-    case 2: name = "Ins"; break;
-    case 3: name = "Del"; break;
-    case 5: name = (held & key_flag::ctrl) ? "Ctrl+PgUp" : "PgUp"; break;
-    case 6: name = (held & key_flag::ctrl) ? "Ctrl+PgDn" : "PgDn"; break;
+    case 1: case 7: return named("Home", held);
+    case 4: case 8: return named("End", held);
+    case 2: return named("Ins", held);
+    case 3: return named("Del", held);
+    case 5: return named("PgUp", held);
+    case 6: return named("PgDn", held);
     case 11: case 12: case 13: case 14: case 15: return function_event(n - 10, held);
     case 17: case 18: case 19: case 20: case 21: return function_event(n - 11, held);
+    case 23: case 24: return function_event(n - 12, held);
     default: return {};
     }
-    return key_event(*key_by_name(name));
+}
+
+// A key given by its character code with the shift keys held, as the
+// extended keyboard reports send it ("CSI code ; mods u" and xterm's
+// "CSI 27 ; mods ; code ~"), and as ESC + a byte stands for Alt + key.
+// `erase` is the byte the terminal's Backspace key sends.
+TerminalEvent char_event(unsigned code, std::uint8_t held, std::uint8_t erase)
+{
+    if (code == erase)
+        return named("Backspace", held);
+    if (code == 0x08 || code == 0x7F)
+        return named("Backspace", static_cast<std::uint8_t>(held | key_flag::ctrl));
+    switch (code) {
+    case 0x09: return named("Tab", held);
+    case 0x0D: return named("Enter", held);
+    case 0x1B: return named("Esc", held);
+    case 0x20: return named("Space", held);
+    default: break;
+    }
+    if (code >= 1 && code < 0x20) {
+        // A control character: Ctrl with its letter, or with "\", "]",
+        // "^" or "_".
+        held |= key_flag::ctrl;
+        code += code <= 26 ? 0x60 : 0x40;
+    }
+    if (code >= 0x21 && code < 0x7F) {
+        auto c = static_cast<char>(code);
+        if (held & (key_flag::ctrl | key_flag::alt)) {
+            if (auto k = key_by_name(modifier_prefix(held) + c))
+                return key_event(*k);
+        }
+        return key_event(key_of_char(static_cast<std::uint8_t>(c)));
+    }
+    return {};
 }
 
 // Parses "CSI params final" starting after the CSI; returns the bytes used
@@ -271,7 +129,8 @@ std::size_t parse_csi(std::string_view s, std::string& params, char& final_char)
 {
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x40 && c <= 0x7E) {
+        // rxvt ends its Shift forms of the "CSI n ~" keys with "$".
+        if ((c >= 0x40 && c <= 0x7E) || c == '$') {
             params = std::string(s.substr(0, i));
             final_char = static_cast<char>(c);
             return i + 1;
@@ -282,33 +141,52 @@ std::size_t parse_csi(std::string_view s, std::string& params, char& final_char)
     return 0;
 }
 
-TerminalEvent csi_event(const std::string& params, char final_char)
+TerminalEvent mouse_event(const std::string& params, char final_char)
 {
-    if (!params.empty() && params[0] == '<') {
-        // SGR mouse report: button;column;row, M for press, m for release.
-        int b = 0, x = 0, y = 0;
-        if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &b, &x, &y) != 3)
-            return {};
-        TerminalEvent e;
-        e.row = y;
-        e.column = x;
-        int button = b & 3;
-        e.button = button == 0 ? 0 : button == 2 ? 1 : 2;
-        if (b & 64)
-            return {}; // wheel
-        if (b & 32)
-            e.kind = TerminalEvent::Kind::mouse_move;
-        else
-            e.kind = final_char == 'M' ? TerminalEvent::Kind::mouse_press : TerminalEvent::Kind::mouse_release;
-        return e;
-    }
-    int a = 0, m = 0;
-    int n = std::sscanf(params.c_str(), "%d;%d", &a, &m);
-    std::uint8_t held = n == 2 ? held_of_modifier(m) : 0;
+    // SGR mouse report: button;column;row, M for press, m for release.
+    int b = 0, x = 0, y = 0;
+    if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &b, &x, &y) != 3)
+        return {};
+    TerminalEvent e;
+    e.row = y;
+    e.column = x;
+    int button = b & 3;
+    e.button = button == 0 ? 0 : button == 2 ? 1 : 2;
+    if (b & 64)
+        return {}; // wheel
+    if (b & 32)
+        e.kind = TerminalEvent::Kind::mouse_move;
+    else
+        e.kind = final_char == 'M' ? TerminalEvent::Kind::mouse_press : TerminalEvent::Kind::mouse_release;
+    return e;
+}
+
+TerminalEvent csi_event(const std::string& params, char final_char, std::uint8_t erase)
+{
+    if (!params.empty() && params[0] == '<')
+        return mouse_event(params, final_char);
+    int a = 0, m = 0, code = 0;
+    int n = std::sscanf(params.c_str(), "%d;%d;%d", &a, &m, &code);
+    std::uint8_t held = n >= 2 ? held_of_modifier(m) : 0;
+    if (final_char == 'u' && n >= 1)
+        return char_event(static_cast<unsigned>(a), held, erase);
+    if (final_char == '~' && a == 27 && n == 3)
+        return char_event(static_cast<unsigned>(code), held, erase);
     if (final_char == '~')
         return n >= 1 ? tilde_key(a, held) : TerminalEvent{};
+    // rxvt's forms: "CSI n ^" with Ctrl, "CSI n @" with Ctrl and Shift,
+    // "CSI n $" with Shift, and "CSI a" to "CSI d" for Shift with the
+    // cursor keys.
+    if (final_char == '^' || final_char == '@' || final_char == '$') {
+        std::uint8_t rxvt = final_char == '$' ? key_flag::left_shift
+                          : final_char == '^' ? key_flag::ctrl
+                                              : static_cast<std::uint8_t>(key_flag::ctrl | key_flag::left_shift);
+        return n == 1 ? tilde_key(a, rxvt) : TerminalEvent{};
+    }
+    if (final_char >= 'a' && final_char <= 'd')
+        return cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::left_shift);
     if (final_char == 'Z')
-        return key_event(*key_by_name("Shift+Tab"));
+        return named("Tab", key_flag::left_shift);
     if (final_char >= 'P' && final_char <= 'S')
         return function_event(final_char - 'P' + 1, held);
     return cursor_key(final_char, held);
@@ -316,7 +194,7 @@ TerminalEvent csi_event(const std::string& params, char final_char)
 
 } // namespace
 
-Decoded decode_terminal(std::string_view in, bool final)
+Decoded decode_terminal(std::string_view in, bool final, std::uint8_t erase)
 {
     Decoded d;
     if (in.empty())
@@ -351,10 +229,16 @@ Decoded decode_terminal(std::string_view in, bool final)
             } else if (in.size() > 2) {
                 used = 1;
                 final_char = in[2];
+                // rxvt's Ctrl with the cursor keys: SS3 a to d.
+                if (final_char >= 'a' && final_char <= 'd') {
+                    d.used = 3;
+                    d.event = cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::ctrl);
+                    return d;
+                }
             }
             if (used != 0 && used != std::string_view::npos) {
                 d.used = 2 + used;
-                d.event = csi_event(params, final_char);
+                d.event = csi_event(params, final_char, erase);
                 return d;
             }
             if (used == 0 && !final) {
@@ -369,46 +253,25 @@ Decoded decode_terminal(std::string_view in, bool final)
             return d;
         }
         // ESC + key: the key with Alt held; ESC + Ctrl-letter: Ctrl+Alt.
-        auto n = static_cast<unsigned char>(next);
         d.used = 2;
-        if (n >= 1 && n <= 26 && n != 9 && n != 13) {
-            char letter = static_cast<char>('a' + n - 1);
-            d.event = key_event(KeyPress{static_cast<std::uint16_t>(scan_of(letter) << 8),
-                                         static_cast<std::uint8_t>(key_flag::ctrl | key_flag::alt)});
-            return d;
+        d.event = char_event(static_cast<unsigned char>(next), key_flag::alt, erase);
+        if (d.event.kind == TerminalEvent::Kind::none) {
+            d.used = 1;
+            d.event = key_event(KeyPress{0x011B, 0});
         }
-        if (auto k = alt_of(next, key_flag::alt)) {
-            d.event = key_event(*k);
-            return d;
-        }
-        d.used = 1;
-        d.event = key_event(KeyPress{0x011B, 0});
         return d;
     }
     d.used = 1;
-    switch (c) {
-    case 0x0D:
-    case 0x0A:
+    if (c == 0x0D || c == 0x0A) {
         d.event = key_event(KeyPress{0x1C0D, 0});
         return d;
-    case 0x7F:
-    case 0x08:
-        d.event = key_event(KeyPress{0x0E08, 0});
-        return d;
-    case 0x09:
-        d.event = key_event(KeyPress{0x0F09, 0});
-        return d;
-    default:
-        break;
     }
-    if (c < 0x20) {
-        char letter = static_cast<char>('a' + c - 1);
-        d.event = key_event(KeyPress{static_cast<std::uint16_t>((c == 0 ? 0x03 : scan_of(letter)) << 8 | c),
-                                     key_flag::ctrl});
+    if (c == 0) {
+        d.event = key_event(KeyPress{0x0300, key_flag::ctrl}); // Ctrl+2, Ctrl+Space
         return d;
     }
     if (c < 0x80) {
-        d.event = key_event(key_of_char(c));
+        d.event = char_event(c, 0, erase);
         return d;
     }
     // A UTF-8 character: its byte in the PC character set, if it has one.

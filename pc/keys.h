@@ -1,10 +1,22 @@
 // Keys as the BIOS reports them, and the two ways keys reach the virtual
 // PC: key names in scripts ("Enter", "F1", "Alt+X", "Ctrl+Left",
-// "Ctrl+Alt+X") and the byte sequences terminals send. Both lead to a BIOS
-// code (scan code << 8 | character) and the shift keys held with it.
+// "Ctrl+Alt+X", "Ctrl+Backspace") and the byte sequences terminals send.
+// Both lead to a BIOS code (scan code << 8 | character) and the shift keys
+// held with it.
+//
+// A name is a key with any of the prefixes "Ctrl+", "Alt+" and "Shift+"
+// (case does not matter): Esc, Backspace, Tab, Enter, Space, Up, Down,
+// Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1 to F12 (also Escape,
+// Return, Insert, Delete, PageUp, PageDown), or a character key of the US
+// layout with Ctrl or Alt ("Alt+X", "Alt+;", "Alt+1", "Ctrl+C", "Ctrl+[").
+// Each combination gives the code an enhanced keyboard's BIOS gives
+// (Ctrl+Backspace: character 127; Alt+letter: character 0 and the letter's
+// scan code); a combination without a code is no key. "Scan+N" is
+// character 0 with scan code N (1 to 255), for codes no key name covers;
+// CapsLock, NumLock and ScrollLock toggle the lock states.
 //
 // Terminal keys that the PC keyboard has no use for drive the machine
-// instead: Ctrl-F4 swaps the disk in A:, Ctrl-F5, Ctrl-F6 and Ctrl-F7 toggle
+// instead: Ctrl-F4 opens the disk chooser, Ctrl-F5, Ctrl-F6 and Ctrl-F7 toggle
 // Caps Lock, Num Lock and Scroll Lock.
 #pragma once
 
@@ -28,8 +40,12 @@ std::optional<KeyPress> key_by_name(std::string_view name);
 KeyPress key_of_char(std::uint8_t ch);
 // Caps Lock turns letters to the other case, as the BIOS does.
 KeyPress apply_caps_lock(KeyPress key, std::uint8_t flags);
-// A readable name of a BIOS code ("Enter", "F1", "'a'"), for messages.
+// A readable name of a BIOS code ("Enter", "F1", "Ctrl+Backspace", "'a'"),
+// for messages; for the codes that keys give, key_by_name of a name that
+// is not a quoted character gives the code back.
 std::string key_name(std::uint16_t code);
+// "Ctrl+", "Alt+" and "Shift+" for the shift keys of `held`, in that order.
+std::string modifier_prefix(std::uint8_t held);
 
 // One event decoded from terminal input.
 struct TerminalEvent {
@@ -50,6 +66,12 @@ struct Decoded {
 // Decodes the first event of `input`. A lone ESC, or ESC followed by the
 // start of a sequence, is incomplete until `final` is set (the front end's
 // Esc delay ran out): then ESC alone is Esc and ESC + key is Alt + key.
-Decoded decode_terminal(std::string_view input, bool final);
+//
+// `erase` is the byte the terminal's Backspace key sends (its erase
+// character, DEL on most terminals): that byte is Backspace, and the other
+// of BS (8) and DEL (127), which such terminals send for Ctrl+Backspace, is
+// Ctrl+Backspace. Keys that terminals report as "CSI code ; modifiers u" or
+// "CSI 27 ; modifiers ; code ~" give their combination with Ctrl and Alt.
+Decoded decode_terminal(std::string_view input, bool final, std::uint8_t erase = 0x7F);
 
 } // namespace pc

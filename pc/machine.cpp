@@ -9,6 +9,8 @@
 #include "mouse.h"
 #include "video.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace pc {
@@ -69,9 +71,15 @@ void Pc::idle()
 
 void Pc::wait_ticks(std::uint32_t ticks)
 {
+    // Measured on the virtual clock's elapsed time, so that neither
+    // midnight nor a program setting the time moves the end; bounded by
+    // the run's time limit on the host clock, so that a clock that stands
+    // still cannot hold the program.
     auto until = clock_.elapsed_virtual() +
                  std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 65536.0 / 1193180.0 * 1e9));
-    while (clock_.elapsed_virtual() < until) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(config_.time_limit_s, 1));
+    poll();
+    while (clock_.elapsed_virtual() < until && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         poll();
     }
@@ -99,11 +107,32 @@ void Pc::console_write(std::string_view bytes)
     video_->teletype(bytes);
 }
 
+namespace {
+
+// "A: disk2" or "A: no disk".
+std::string drive_contents(const Drive& d)
+{
+    std::string text = std::string(1, d.letter) + ": ";
+    text += d.ready() ? d.host_root().filename().string() : std::string("no disk");
+    return text;
+}
+
+} // namespace
+
 std::string Pc::swap_disk(char letter)
 {
-    auto folder = drives_.swap(letter);
-    std::string text = std::string(1, letter) + ": ";
-    text += folder ? folder->filename().string() : std::string("no disk");
+    drives_.swap(letter);
+    const Drive* d = drives_.find(letter);
+    std::string text = d ? drive_contents(*d) : std::string(1, letter) + ": no disk";
+    transcript_.line("swap " + text);
+    return text;
+}
+
+std::optional<std::string> Pc::insert_disk(char letter, int number)
+{
+    if (!drives_.insert(letter, number))
+        return std::nullopt;
+    std::string text = drive_contents(*drives_.find(letter));
     transcript_.line("swap " + text);
     return text;
 }

@@ -20,6 +20,8 @@
 #include "transcript.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -59,7 +61,10 @@ public:
     // Gives up the time slice (the multitasker pause and the idle calls):
     // a short sleep on the host, then a polling point.
     void idle();
-    // Waits until `ticks` clock ticks have passed, polling all the while.
+    // Waits until `ticks` clock ticks have passed, polling all the while;
+    // the one wait for every caller. It never lasts longer than the run's
+    // time limit (Config::time_limit_s) of host time, even when the clock
+    // does not move.
     void wait_ticks(std::uint32_t ticks);
 
     // The speaker: one short beep, or a tone of timer divisor `divisor`
@@ -85,6 +90,10 @@ public:
     // Swaps the disk in a diskette drive and notes it in the transcript;
     // gives the text that tells what is in the drive now.
     std::string swap_disk(char letter);
+    // Puts disk `number` (from 1; 0 = none) into a diskette drive and notes
+    // it in the transcript; the text that tells what is in the drive now,
+    // or nullopt when the drive has no such disk.
+    std::optional<std::string> insert_disk(char letter, int number);
 
 private:
     void refresh_ticks();

@@ -1,17 +1,22 @@
 // A small program for the virtual PC: draws a frame, echoes the keys it
-// gets, shows what is in drive A:, and beeps on F1. Esc ends it and leaves
-// a command in the type-ahead buffer, the way an installer hands over to
-// the program it installed.
+// gets, shows what is in drive A:, and beeps on F1. The cursor stands after
+// the typed text, a half block while the keyboard's insert state is on and
+// an underline otherwise (Ins switches it); Ctrl+Backspace clears the text.
+// Esc ends it and leaves a command in the type-ahead buffer, the way an
+// installer hands over to the program it installed.
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 #include "pc/runner.h"
 #include "pc/video.h"
+#include "support/standard_options.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +54,19 @@ void draw_frame(pc::Pc& pc)
     put_text(pc, frame_top, (80 - static_cast<int>(title.size())) / 2 + 1, title, pc::make_attribute(15, 4));
 }
 
+// The cursor after the typed text, shaped by the insert state.
+void place_cursor(pc::Pc& pc, const std::string& typed)
+{
+    pc::Regs flags;
+    flags.ax = 0x0200;
+    pc.intr(0x16, flags);
+    bool insert = (flags.al() & pc::key_flag::insert) != 0;
+    pc::Console& con = pc.console();
+    con.locate(11, frame_left + 3 + 11 + static_cast<int>(typed.size()));
+    con.cursor_shape(insert ? 3 : 6, 7);
+    con.show_cursor(true);
+}
+
 std::string disk_in_a(pc::Pc& pc)
 {
     if (!pc.drives().find('A'))
@@ -76,6 +94,7 @@ void demo(pc::Pc& pc)
 
     field(pc, 5, "Keys arrive here. Esc ends the demo, F1 beeps.", "");
     field(pc, 6, "Ctrl-F4 swaps the disk in A:.", "");
+    field(pc, 7, "Ins switches the cursor, Ctrl+Backspace clears the text.", "");
     field(pc, 9, "Last key:  ", "(none yet)");
     field(pc, 11, "Typed:     ", "");
     field(pc, 13, "Date:      ", date_text);
@@ -84,6 +103,7 @@ void demo(pc::Pc& pc)
              pc::make_attribute(0, 7));
 
     std::string typed;
+    place_cursor(pc, typed);
     std::uint32_t last_check = pc.clock().ticks();
     for (;;) {
         pc::Regs peek;
@@ -106,9 +126,12 @@ void demo(pc::Pc& pc)
             pc.beep();
         if (ch == 8 && !typed.empty())
             typed.pop_back();
+        else if (ch == 127)
+            typed.clear();
         else if (ch >= 32 && typed.size() < 50)
             typed.push_back(static_cast<char>(ch));
         field(pc, 11, "Typed:     ", typed);
+        place_cursor(pc, typed);
     }
 
     // Hand over to the next program: change to the start drive and run
@@ -125,6 +148,25 @@ void demo(pc::Pc& pc)
     pc.intr(0x21, end);
 }
 
+constexpr const char* kHelp =
+    "usage: pcdemo\n"
+    "\n"
+    "Runs a small program on the virtual PC: it draws a frame, echoes the keys\n"
+    "it gets, shows what is in drive A: and beeps on F1; Esc ends it. It runs\n"
+    "in the terminal (at least 80x25), or from a key script when\n"
+    "INSTALLER_SCRIPT is set; the INSTALLER_* settings map the drives.\n"
+    "\n"
+    "Exit status: 0 after Esc, 2 for bad settings or a bad script, 3 for a\n"
+    "script that failed or was used up, 124 when a scripted run outlived its\n"
+    "limit, 128 + n after signal n, 70 for a fault of the virtual PC.\n";
+
 } // namespace
 
-int main() { return pc::run_program("pcdemo", demo); }
+// Arguments other than a lone --help or --version are ignored, as they
+// always were.
+int main(int argc, char** argv)
+{
+    if (const auto done = support::standard_option(std::vector<std::string>(argv, argv + argc), "pcdemo", kHelp))
+        return *done;
+    return pc::run_program("pcdemo", demo);
+}

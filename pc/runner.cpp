@@ -49,9 +49,12 @@ std::string describe_keys(const std::vector<std::uint16_t>& codes)
     std::string out;
     for (auto code : codes) {
         auto ch = static_cast<std::uint8_t>(code & 0xFF);
+        // Ctrl+Backspace gives character 127 from the Backspace key: a key
+        // by name, not the character of that code.
+        bool control = ch < 32 || (ch == 127 && code >> 8 != 0);
         if (ch == '\r')
             out += "<Enter>";
-        else if (ch >= 32)
+        else if (!control)
             out += cp437_to_utf8(std::string(1, static_cast<char>(ch)));
         else
             out += "<" + key_name(code) + ">";

@@ -1,4 +1,4 @@
-// Screen rows from the video buffer.
+// Screen rows and attribute rows from the video buffer.
 #include "screen_text.h"
 
 #include "cp437.h"
@@ -27,6 +27,24 @@ std::string screen_text(Pc& pc)
     std::string out;
     for (const auto& r : screen_lines(pc))
         out += r + "\n";
+    return out;
+}
+
+std::string screen_attributes(Pc& pc)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    Video& v = pc.video();
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            std::uint8_t a = v.attribute_at(r, c);
+            if (c > 0)
+                out += ' ';
+            out += kHex[a >> 4];
+            out += kHex[a & 15];
+        }
+        out += '\n';
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "mouse.h"
 #include "screen_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,43 @@ int to_int(int line, const std::string& text, int lo, int hi)
     e.code = code;
     e.message = message;
     throw e;
+}
+
+// The keys of a typeahead command: key names, and texts in double quotes
+// whose characters are one key each.
+std::vector<KeyPress> typeahead_keys(int line, std::string_view args)
+{
+    std::vector<KeyPress> keys;
+    for (std::size_t i = args.find_first_not_of(" \t"); i != std::string_view::npos;
+         i = args.find_first_not_of(" \t", i)) {
+        if (args[i] == '"') {
+            std::size_t close = args.find('"', i + 1);
+            if (close == std::string_view::npos)
+                bad(line, "a text of typeahead has no closing quote");
+            auto bytes = utf8_to_cp437(args.substr(i + 1, close - i - 1));
+            if (!bytes || bytes->empty())
+                bad(line, "typeahead needs text in the PC character set between its quotes");
+            for (char ch : *bytes)
+                keys.push_back(key_of_char(static_cast<std::uint8_t>(ch)));
+            i = close + 1;
+            continue;
+        }
+        std::size_t end = std::min(args.find_first_of(" \t", i), args.size());
+        std::string name(args.substr(i, end - i));
+        auto k = key_by_name(name);
+        if (!k)
+            bad(line, "\"" + name + "\" is no key name (a text goes in double quotes)");
+        if (k->code == 0)
+            bad(line, name + " switches a lock and cannot wait in the type-ahead buffer");
+        keys.push_back(*k);
+        i = end;
+    }
+    if (keys.empty())
+        bad(line, "typeahead needs keys");
+    if (keys.size() > kTypeAheadKeys)
+        bad(line, "typeahead gives " + std::to_string(keys.size()) + " keys; the type-ahead buffer holds " +
+                      std::to_string(kTypeAheadKeys));
+    return keys;
 }
 
 } // namespace
@@ -76,6 +114,9 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
                 bad(line_no, "type needs text in the PC character set");
             c.kind = ScriptCommand::Kind::type;
             c.text = *bytes;
+        } else if (word == "typeahead") {
+            c.kind = ScriptCommand::Kind::typeahead;
+            c.keys = typeahead_keys(line_no, rest);
         } else if (word == "wait") {
             c.kind = ScriptCommand::Kind::wait;
             c.a = to_int(line_no, arg, 0, 1000000);
@@ -85,11 +126,15 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
             c.kind = ScriptCommand::Kind::expect;
             c.text = rest;
         } else if (word == "swap") {
-            if (arg.size() != 1 || (std::toupper(static_cast<unsigned char>(arg[0])) != 'A' &&
-                                    std::toupper(static_cast<unsigned char>(arg[0])) != 'B'))
-                bad(line_no, "swap takes the drive A or B");
+            std::istringstream words(arg);
+            std::string drive, disk, extra;
+            words >> drive >> disk >> extra;
+            char letter = drive.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))) : 0;
+            if ((letter != 'A' && letter != 'B') || !extra.empty())
+                bad(line_no, "swap takes the drive A or B, then a disk number or none");
             c.kind = ScriptCommand::Kind::swap;
-            c.a = std::toupper(static_cast<unsigned char>(arg[0]));
+            c.a = letter;
+            c.b = disk.empty() ? -1 : disk == "none" ? 0 : to_int(line_no, disk, 1, 99);
         } else if (word == "mouse") {
             std::istringstream nums(arg);
             std::string r, col, extra;
@@ -105,6 +150,10 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
             if (c.a == 0)
                 bad(line_no, "click takes left, right, middle or both");
         } else if (word == "dump") {
+            static constexpr std::string_view kAttributes = " attributes";
+            c.attributes = arg.size() > kAttributes.size() && arg.ends_with(kAttributes);
+            if (c.attributes)
+                arg.resize(arg.size() - kAttributes.size());
             if (arg.empty())
                 bad(line_no, "dump needs a file name");
             c.kind = ScriptCommand::Kind::dump;
@@ -150,6 +199,22 @@ bool ScriptFrontEnd::step(Pc& pc)
         typed_ = 0;
         return true;
     }
+    case ScriptCommand::Kind::typeahead: {
+        // The buffer is empty here, so all of them fit unless the program
+        // made its buffer smaller.
+        std::size_t stored = 0;
+        for (const KeyPress& k : c.keys) {
+            KeyPress typed = apply_caps_lock(k, kb.flags());
+            if (!kb.press(typed.code, typed.held))
+                break;
+            ++stored;
+        }
+        if (stored < c.keys.size())
+            end_run(ProgramExit::Kind::front_end, 3,
+                    "script line " + std::to_string(c.line) + ": the type-ahead buffer took " +
+                        std::to_string(stored) + " of the " + std::to_string(c.keys.size()) + " keys");
+        return true;
+    }
     case ScriptCommand::Kind::wait: {
         auto now = pc.clock().elapsed_virtual();
         if (!wait_until_)
@@ -176,7 +241,14 @@ bool ScriptFrontEnd::step(Pc& pc)
         return false;
     }
     case ScriptCommand::Kind::swap:
-        pc.swap_disk(static_cast<char>(c.a));
+        if (c.b < 0)
+            pc.swap_disk(static_cast<char>(c.a));
+        else if (!pc.insert_disk(static_cast<char>(c.a), c.b))
+            end_run(ProgramExit::Kind::front_end, 3,
+                    "script line " + std::to_string(c.line) + ": " +
+                        (c.b == 0 ? std::string("there is no diskette drive ") + static_cast<char>(c.a) + ":"
+                                  : std::string("drive ") + static_cast<char>(c.a) + ": has no disk " +
+                                        std::to_string(c.b)));
         return true;
     case ScriptCommand::Kind::mouse:
         pc.mouse().move_to_cell(c.a, c.b);
@@ -187,6 +259,8 @@ bool ScriptFrontEnd::step(Pc& pc)
     case ScriptCommand::Kind::dump: {
         std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
         out << screen_text(pc);
+        if (c.attributes)
+            out << screen_attributes(pc);
         if (!out)
             end_run(ProgramExit::Kind::front_end, 3,
                     "script line " + std::to_string(c.line) + ": cannot write " + c.text);

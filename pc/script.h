@@ -2,20 +2,31 @@
 // tests. One command a line (blank lines and lines starting with "#" are
 // passed over):
 //
-//   key NAME        a key: Enter, Esc, F1 to F10, Up, Down, Left, Right,
-//                   Home, End, PgUp, PgDn, Ins, Del, Backspace, Tab,
-//                   Alt+X, Ctrl+Left, Ctrl+Alt+X, CapsLock, ... (keys.h)
+//   key NAME        a key: Enter, Esc, F1 to F12, Up, Down, Left, Right,
+//                   Home, End, PgUp, PgDn, Ins, Del, Backspace, Tab, with
+//                   Ctrl+, Alt+ and Shift+ (Alt+X, Ctrl+Left, Ctrl+Alt+X,
+//                   Ctrl+Backspace, Shift+F1), CapsLock, ... (keys.h)
 //   type TEXT       the characters of TEXT, one key each
+//   typeahead KEYS  up to 15 keys put into the type-ahead buffer at once,
+//                   as typed while the program is busy: key names and
+//                   texts in double quotes ("C:" Enter F1 "yes")
 //   wait TICKS      let TICKS clock ticks pass
 //   expect TEXT     wait until TEXT stands on the screen, at most 5 seconds
-//   swap A          the next disk in drive A: (or B:)
+//   swap A          the next disk in drive A: (or B:); after the last, none
+//   swap A 2        disk 2 of the drive's list (counted from 1)
+//   swap A none     no disk in the drive
 //   mouse ROW COL   the mouse pointer to a cell, counted from 1
 //   click BUTTON    left, right, middle or both
 //   dump FILE       the 25 screen rows as UTF-8 text
+//   dump FILE attributes
+//                   the same, followed by 25 rows of the 80 attribute bytes,
+//                   two hexadecimal digits each (screen_text.h)
 //
 // Keys are handed over one at a time, each when the program has taken the
 // one before, as a person types; the other commands, but for expect, also
-// wait until the program has taken the last key. The run ends with a non-zero status when
+// wait until the program has taken the last key. A typeahead refuses more
+// keys than the buffer holds when the script is read. The run ends with a
+// non-zero status when
 // an expect fails, when the run outlives its time limit, or when the script
 // is used up while the program still waits for a key (at once in a blocking
 // read, after a second of polling otherwise).
@@ -34,12 +45,15 @@
 namespace pc {
 
 struct ScriptCommand {
-    enum class Kind { key, type, wait, expect, swap, mouse, click, dump };
+    enum class Kind { key, type, typeahead, wait, expect, swap, mouse, click, dump };
     Kind kind = Kind::key;
     int line = 0;
     KeyPress key;
+    std::vector<KeyPress> keys; // typeahead
+    bool attributes = false;    // dump: with the attribute rows
     std::string text;  // type: PC bytes; expect: UTF-8; dump: file name
-    int a = 0, b = 0;  // wait: ticks; mouse: row and column; click: button mask; swap: drive letter
+    int a = 0, b = 0;  // wait: ticks; mouse: row and column; click: button mask;
+                       // swap: drive letter and disk number (-1 = the next, 0 = none)
 };
 
 class ScriptError : public std::runtime_error {

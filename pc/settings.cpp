@@ -104,148 +104,232 @@ std::vector<DriveSpec> parse_drive_map(const std::string& text)
     return out;
 }
 
+namespace {
+
+// Without a start path the program starts from C:, or from the first
+// mapped drive when there is no C:.
+void start_on_first_drive(Config& c)
+{
+    char first = c.drives.front().letter;
+    for (const auto& d : c.drives)
+        first = d.letter == 'C' ? 'C' : first;
+    c.start[0] = first;
+}
+
+void set_drives(Config& c, const std::string& v)
+{
+    c.drives = parse_drive_map(v);
+    start_on_first_drive(c);
+}
+
+void default_drives(Config& c)
+{
+    c.drives = parse_drive_map("C=" + std::filesystem::current_path().string());
+    start_on_first_drive(c);
+}
+
+void set_start(Config& c, const std::string& s)
+{
+    if (s.size() < 3 || s[1] != ':' || (s[2] != '\\' && s[2] != '/'))
+        throw SettingsError("INSTALLER_START: \"" + s + "\" should be a full DOS path such as A:\\INSTALL.EXE");
+    char letter = drive_letter("INSTALLER_START", s.substr(0, 1));
+    bool mapped = false;
+    for (const auto& d : c.drives)
+        mapped = mapped || d.letter == letter;
+    if (!mapped)
+        throw SettingsError("INSTALLER_START: drive " + std::string(1, letter) + ": is not mapped");
+    c.start = s;
+    c.start[0] = letter;
+}
+
+void set_script(Config& c, const std::string& v) { c.script = v; }
+void set_transcript(Config& c, const std::string& v) { c.transcript = v; }
+void set_time_limit(Config& c, const std::string& v)
+{
+    c.time_limit_s = static_cast<int>(number("INSTALLER_TIME_LIMIT", v, 1, 86400));
+}
+void set_esc_delay(Config& c, const std::string& v)
+{
+    c.esc_delay_ms = static_cast<int>(number("INSTALLER_ESC_DELAY", v, 0, 5000));
+}
+
+void set_dos(Config& c, const std::string& v)
+{
+    auto [major, minor] = version("INSTALLER_SIM_DOS", v);
+    c.dos_major = static_cast<std::uint8_t>(major);
+    c.dos_minor = static_cast<std::uint8_t>(minor);
+}
+
+void set_video(Config& c, const std::string& v)
+{
+    static const std::pair<const char*, Display> kNames[] = {
+        {"colour", Display::colour}, {"color", Display::colour}, {"vga", Display::colour},
+        {"cga", Display::cga},       {"mono", Display::mono},    {"ega-mono", Display::ega_mono},
+    };
+    for (const auto& [name, display] : kNames) {
+        if (v == name) {
+            c.display = display;
+            return;
+        }
+    }
+    throw SettingsError("INSTALLER_SIM_VIDEO: \"" + v + "\" is none of colour, cga, mono, ega-mono");
+}
+
+void set_multitasker(Config& c, const std::string& v)
+{
+    auto parts = split(v, ':');
+    std::string kind = parts.empty() ? "" : parts[0];
+    if (kind == "none" || kind.empty())
+        c.multitasker = MultitaskerKind::none;
+    else if (kind == "topview")
+        c.multitasker = MultitaskerKind::topview;
+    else if (kind == "desqview")
+        c.multitasker = MultitaskerKind::desqview;
+    else
+        throw SettingsError("INSTALLER_SIM_MULTITASKER: \"" + v + "\" is none of none, topview, desqview");
+    if (parts.size() > 1) {
+        auto [major, minor] = version("INSTALLER_SIM_MULTITASKER", parts[1]);
+        c.multitasker_version = static_cast<std::uint16_t>((major << 8) | minor);
+    }
+}
+
+void set_mouse(Config& c, const std::string& v)
+{
+    c.mouse_buttons = static_cast<int>(number("INSTALLER_SIM_MOUSE", v, 0, 3));
+    if (c.mouse_buttons == 1)
+        throw SettingsError("INSTALLER_SIM_MOUSE: a mouse has 0 (none), 2 or 3 buttons");
+}
+
+void set_ems(Config& c, const std::string& v)
+{
+    if (v == "none")
+        return;
+    auto parts = split(v, ',');
+    if (parts.size() < 3 || parts.size() > 4)
+        throw SettingsError("INSTALLER_SIM_EMS: \"" + v + "\" should be VERSION,TOTAL,FREE[,STATUS]");
+    auto [major, minor] = version("INSTALLER_SIM_EMS", parts[0]);
+    c.ems.present = true;
+    c.ems.version = static_cast<std::uint8_t>((major << 4) | (minor % 10));
+    c.ems.total_pages = static_cast<std::uint16_t>(number("INSTALLER_SIM_EMS", parts[1], 0, 65535));
+    c.ems.free_pages = static_cast<std::uint16_t>(number("INSTALLER_SIM_EMS", parts[2], 0, c.ems.total_pages));
+    if (parts.size() == 4)
+        c.ems.status = static_cast<std::uint8_t>(std::strtol(parts[3].c_str(), nullptr, 16));
+}
+
+void set_clock(Config& c, const std::string& v)
+{
+    DateTime t;
+    char extra = 0;
+    int n = std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                        &t.second, &extra);
+    if (n != 6 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+        t.second > 59 || t.year < 1980)
+        throw SettingsError("INSTALLER_SIM_CLOCK: \"" + v + "\" should be YYYY-MM-DD HH:MM:SS");
+    c.clock_start = civil_seconds(t);
+}
+
+void set_speed(Config& c, const std::string& v)
+{
+    char* end = nullptr;
+    double s = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0' || !(s > 0 && s <= 1000))
+        throw SettingsError("INSTALLER_SIM_SPEED: \"" + v + "\" is not a factor above 0 and at most 1000");
+    c.speed = s;
+}
+
+void set_country(Config& c, const std::string& v)
+{
+    auto parts = split(v, ',');
+    if (parts.size() != 4 || parts[1].size() != 1 || parts[2].size() != 1 || (parts[3] != "12" && parts[3] != "24"))
+        throw SettingsError("INSTALLER_SIM_COUNTRY: \"" + v + "\" should be FORMAT,DATESEP,TIMESEP,12|24");
+    c.country.date_format = static_cast<std::uint16_t>(number("INSTALLER_SIM_COUNTRY", parts[0], 0, 2));
+    c.country.date_separator = parts[1][0];
+    c.country.time_separator = parts[2][0];
+    c.country.clock_24h = parts[3] == "24";
+}
+
+// Free space per drive, "C=820000;D=1600c": bytes, or 512-byte clusters
+// with a "c" after the number.
+void set_free(Config& c, const std::string& v)
+{
+    const std::string name = "INSTALLER_SIM_FREE";
+    constexpr long kMaxBytes = 2147483647;
+    for (const auto& raw : split(v, ';')) {
+        std::string item = trim(raw);
+        if (item.empty())
+            continue;
+        auto eq = item.find('=');
+        if (eq == std::string::npos)
+            throw SettingsError(name + ": \"" + item + "\" should be LETTER=BYTES or LETTER=CLUSTERSc");
+        char letter = drive_letter(name, trim(item.substr(0, eq)));
+        std::string figure = trim(item.substr(eq + 1));
+        bool clusters = !figure.empty() && (figure.back() == 'c' || figure.back() == 'C');
+        if (clusters) {
+            figure.pop_back();
+            c.free_space[letter] = static_cast<std::uint64_t>(number(name, figure, 0, kMaxBytes / 512)) * 512;
+        } else {
+            c.free_space[letter] = static_cast<std::uint64_t>(number(name, figure, 0, kMaxBytes));
+        }
+    }
+}
+
+void set_read_only(Config& c, const std::string& v)
+{
+    for (char ch : v) {
+        if (ch == ' ' || ch == ',' || ch == ';')
+            continue;
+        c.read_only.insert(drive_letter("INSTALLER_SIM_READONLY", std::string(1, ch)));
+    }
+}
+
+struct Setting {
+    const char* name;
+    void (*parse)(Config&, const std::string&);
+    void (*unset)(Config&) = nullptr; // what an unset variable means, when not the Config's default
+};
+
+// In this order: the start path is checked against the drive map.
+constexpr Setting kSettings[] = {
+    {"INSTALLER_DRIVES", set_drives, default_drives},
+    {"INSTALLER_START", set_start},
+    {"INSTALLER_SCRIPT", set_script},
+    {"INSTALLER_TRANSCRIPT", set_transcript},
+    {"INSTALLER_TIME_LIMIT", set_time_limit},
+    {"INSTALLER_ESC_DELAY", set_esc_delay},
+    {"INSTALLER_SIM_DOS", set_dos},
+    {"INSTALLER_SIM_VIDEO", set_video},
+    {"INSTALLER_SIM_MULTITASKER", set_multitasker},
+    {"INSTALLER_SIM_MOUSE", set_mouse},
+    {"INSTALLER_SIM_EMS", set_ems},
+    {"INSTALLER_SIM_CLOCK", set_clock},
+    {"INSTALLER_SIM_SPEED", set_speed},
+    {"INSTALLER_SIM_COUNTRY", set_country},
+    {"INSTALLER_SIM_FREE", set_free},
+    {"INSTALLER_SIM_READONLY", set_read_only},
+};
+
+} // namespace
+
+std::vector<std::string> setting_names()
+{
+    std::vector<std::string> out;
+    for (const auto& s : kSettings)
+        out.emplace_back(s.name);
+    return out;
+}
+
 Config read_settings(const std::string& program, const std::function<const char*(const char*)>& getenv)
 {
-    auto get = [&](const char* n) -> std::optional<std::string> {
-        const char* v = getenv(n);
-        if (!v)
-            return std::nullopt;
-        return std::string(v);
-    };
     Config c;
     std::string upper;
     for (char ch : program)
         upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
     c.start = "C:\\" + upper.substr(0, 8) + ".EXE";
-
-    if (auto v = get("INSTALLER_DRIVES"))
-        c.drives = parse_drive_map(*v);
-    else
-        c.drives = parse_drive_map("C=" + std::filesystem::current_path().string());
-    // Without a start path the program starts from C:, or from the first
-    // mapped drive when there is no C:.
-    char first = c.drives.front().letter;
-    for (const auto& d : c.drives)
-        first = d.letter == 'C' ? 'C' : first;
-    c.start[0] = first;
-    if (auto v = get("INSTALLER_START")) {
-        const std::string& s = *v;
-        if (s.size() < 3 || s[1] != ':' || (s[2] != '\\' && s[2] != '/'))
-            throw SettingsError("INSTALLER_START: \"" + s + "\" should be a full DOS path such as A:\\INSTALL.EXE");
-        char letter = drive_letter("INSTALLER_START", s.substr(0, 1));
-        bool mapped = false;
-        for (const auto& d : c.drives)
-            mapped = mapped || d.letter == letter;
-        if (!mapped)
-            throw SettingsError("INSTALLER_START: drive " + std::string(1, letter) + ": is not mapped");
-        c.start = s;
-        c.start[0] = letter;
-    }
-    if (auto v = get("INSTALLER_SCRIPT"))
-        c.script = *v;
-    if (auto v = get("INSTALLER_TRANSCRIPT"))
-        c.transcript = *v;
-    if (auto v = get("INSTALLER_ESC_DELAY"))
-        c.esc_delay_ms = static_cast<int>(number("INSTALLER_ESC_DELAY", *v, 0, 5000));
-    if (auto v = get("INSTALLER_TIME_LIMIT"))
-        c.time_limit_s = static_cast<int>(number("INSTALLER_TIME_LIMIT", *v, 1, 86400));
-
-    if (auto v = get("INSTALLER_SIM_DOS")) {
-        auto [major, minor] = version("INSTALLER_SIM_DOS", *v);
-        c.dos_major = static_cast<std::uint8_t>(major);
-        c.dos_minor = static_cast<std::uint8_t>(minor);
-    }
-    if (auto v = get("INSTALLER_SIM_VIDEO")) {
-        if (*v == "colour" || *v == "color" || *v == "vga")
-            c.display = Display::colour;
-        else if (*v == "cga")
-            c.display = Display::cga;
-        else if (*v == "mono")
-            c.display = Display::mono;
-        else if (*v == "ega-mono")
-            c.display = Display::ega_mono;
-        else
-            throw SettingsError("INSTALLER_SIM_VIDEO: \"" + *v + "\" is none of colour, cga, mono, ega-mono");
-    }
-    if (auto v = get("INSTALLER_SIM_MULTITASKER")) {
-        auto parts = split(*v, ':');
-        std::string kind = parts.empty() ? "" : parts[0];
-        if (kind == "none" || kind.empty())
-            c.multitasker = MultitaskerKind::none;
-        else if (kind == "topview")
-            c.multitasker = MultitaskerKind::topview;
-        else if (kind == "desqview")
-            c.multitasker = MultitaskerKind::desqview;
-        else
-            throw SettingsError("INSTALLER_SIM_MULTITASKER: \"" + *v + "\" is none of none, topview, desqview");
-        if (parts.size() > 1) {
-            auto [major, minor] = version("INSTALLER_SIM_MULTITASKER", parts[1]);
-            c.multitasker_version = static_cast<std::uint16_t>((major << 8) | minor);
-        }
-    }
-    if (auto v = get("INSTALLER_SIM_MOUSE")) {
-        c.mouse_buttons = static_cast<int>(number("INSTALLER_SIM_MOUSE", *v, 0, 3));
-        if (c.mouse_buttons == 1)
-            throw SettingsError("INSTALLER_SIM_MOUSE: a mouse has 0 (none), 2 or 3 buttons");
-    }
-    if (auto v = get("INSTALLER_SIM_EMS"); v && *v != "none") {
-        auto parts = split(*v, ',');
-        if (parts.size() < 3 || parts.size() > 4)
-            throw SettingsError("INSTALLER_SIM_EMS: \"" + *v + "\" should be VERSION,TOTAL,FREE[,STATUS]");
-        auto [major, minor] = version("INSTALLER_SIM_EMS", parts[0]);
-        c.ems.present = true;
-        c.ems.version = static_cast<std::uint8_t>((major << 4) | (minor % 10));
-        c.ems.total_pages = static_cast<std::uint16_t>(number("INSTALLER_SIM_EMS", parts[1], 0, 65535));
-        c.ems.free_pages = static_cast<std::uint16_t>(number("INSTALLER_SIM_EMS", parts[2], 0, c.ems.total_pages));
-        if (parts.size() == 4)
-            c.ems.status = static_cast<std::uint8_t>(std::strtol(parts[3].c_str(), nullptr, 16));
-    }
-    if (auto v = get("INSTALLER_SIM_CLOCK")) {
-        DateTime t;
-        char extra = 0;
-        int n = std::sscanf(v->c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour,
-                            &t.minute, &t.second, &extra);
-        if (n != 6 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 ||
-            t.minute > 59 || t.second > 59 || t.year < 1980)
-            throw SettingsError("INSTALLER_SIM_CLOCK: \"" + *v + "\" should be YYYY-MM-DD HH:MM:SS");
-        c.clock_start = civil_seconds(t);
-    }
-    if (auto v = get("INSTALLER_SIM_SPEED")) {
-        char* end = nullptr;
-        double s = std::strtod(v->c_str(), &end);
-        if (v->empty() || *end != '\0' || !(s > 0 && s <= 1000))
-            throw SettingsError("INSTALLER_SIM_SPEED: \"" + *v + "\" is not a factor above 0 and at most 1000");
-        c.speed = s;
-    }
-    if (auto v = get("INSTALLER_SIM_COUNTRY")) {
-        auto parts = split(*v, ',');
-        if (parts.size() != 4 || parts[1].size() != 1 || parts[2].size() != 1 ||
-            (parts[3] != "12" && parts[3] != "24"))
-            throw SettingsError("INSTALLER_SIM_COUNTRY: \"" + *v + "\" should be FORMAT,DATESEP,TIMESEP,12|24");
-        c.country.date_format = static_cast<std::uint16_t>(number("INSTALLER_SIM_COUNTRY", parts[0], 0, 2));
-        c.country.date_separator = parts[1][0];
-        c.country.time_separator = parts[2][0];
-        c.country.clock_24h = parts[3] == "24";
-    }
-    if (auto v = get("INSTALLER_SIM_FREE")) {
-        for (const auto& raw : split(*v, ';')) {
-            std::string item = trim(raw);
-            if (item.empty())
-                continue;
-            auto eq = item.find('=');
-            if (eq == std::string::npos)
-                throw SettingsError("INSTALLER_SIM_FREE: \"" + item + "\" should be LETTER=BYTES");
-            char letter = drive_letter("INSTALLER_SIM_FREE", trim(item.substr(0, eq)));
-            c.free_space[letter] = static_cast<std::uint64_t>(
-                number("INSTALLER_SIM_FREE", trim(item.substr(eq + 1)), 0, 2147483647));
-        }
-    }
-    if (auto v = get("INSTALLER_SIM_READONLY")) {
-        for (char ch : *v) {
-            if (ch == ' ' || ch == ',' || ch == ';')
-                continue;
-            c.read_only.insert(drive_letter("INSTALLER_SIM_READONLY", std::string(1, ch)));
-        }
+    for (const auto& s : kSettings) {
+        if (const char* v = getenv(s.name))
+            s.parse(c, v);
+        else if (s.unset)
+            s.unset(c);
     }
     return c;
 }

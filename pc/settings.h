@@ -11,7 +11,7 @@
 //                         multitasker, mouse, expanded memory, clock,
 //                         country, free space, write-protected drives)
 //
-// The README's section on the virtual PC lists every value.
+// docs/virtual-pc.md lists every variable and its values.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,7 @@ struct Config {
     std::optional<std::int64_t> clock_start; // civil seconds (see clock.h); host time when unset
     double speed = 1.0;                      // how much faster than real time the clock runs
     Country country;
-    std::map<char, std::uint64_t> free_space; // reported free bytes per drive letter
+    std::map<char, std::uint64_t> free_space; // reported free bytes per drive letter (before rounding to clusters)
     std::set<char> read_only;                 // write-protected drive letters
 };
 
@@ -87,5 +87,7 @@ Config read_settings(const std::string& program);
 
 // Pieces of the parser that tests reach directly.
 std::vector<DriveSpec> parse_drive_map(const std::string& text);
+// The names of the variables read, in the order they are read.
+std::vector<std::string> setting_names();
 
 } // namespace pc

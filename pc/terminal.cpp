@@ -9,6 +9,7 @@
 #include "mouse.h"
 #include "video.h"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <langinfo.h>
@@ -77,6 +78,13 @@ char ascii_stand_in(std::uint8_t b)
     return '?';
 }
 
+// A string capability of the terminal, null when it has none.
+const char* terminal_string(const char* cap)
+{
+    char* s = tigetstr(const_cast<char*>(cap));
+    return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
 bool terminal_size(int fd, int& rows, int& columns)
 {
     winsize ws{};
@@ -122,6 +130,8 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
     t->fd_ = fd;
     t->esc_delay_ms_ = config.esc_delay_ms;
     ::tcgetattr(fd, &t->saved_);
+    if (t->saved_.c_cc[VERASE] == 0x08)
+        t->erase_ = 0x08;
     t->in_ = ::fdopen(::dup(fd), "r");
     t->out_ = ::fdopen(::dup(fd), "w");
     SCREEN* screen = t->in_ && t->out_ ? newterm(nullptr, t->out_, t->in_) : nullptr;
@@ -158,11 +168,12 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
 
     // What a second signal writes to put the terminal back by itself.
     std::string reset = mouse_off;
+    t->set_cursor_style_ = terminal_string("Ss");
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-        char* s = tigetstr(const_cast<char*>(cap));
-        if (s && s != reinterpret_cast<char*>(-1))
+        if (const char* s = terminal_string(cap))
             reset += s;
     }
+    reset += t->cursor_style_reset();
     std::snprintf(reset_sequence, sizeof reset_sequence, "%s", reset.c_str());
     signal_fd = fd;
     signal_saved = t->saved_;
@@ -192,6 +203,11 @@ void TerminalFrontEnd::finish()
             std::fflush(out_);
         }
         curs_set(1);
+        if (cursor_style_ != 0) {
+            std::fputs(cursor_style_reset().c_str(), out_);
+            std::fflush(out_);
+            cursor_style_ = 0;
+        }
         endwin();
         delscreen(static_cast<SCREEN*>(screen_));
         screen_ = nullptr;
@@ -235,6 +251,10 @@ void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
 {
     switch (e.kind) {
     case TerminalEvent::Kind::key: {
+        if (chooser_ != Chooser::closed) {
+            chooser_key(pc, e.key.code);
+            return;
+        }
         KeyPress k = apply_caps_lock(e.key, pc.keyboard().flags());
         if (!pc.keyboard().press(k.code, k.held))
             beep();
@@ -244,12 +264,8 @@ void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
         pc.keyboard().toggle(e.lock);
         return;
     case TerminalEvent::Kind::swap_disk:
-        if (!pc.drives().find('A') || !pc.drives().find('A')->diskette) {
-            status_ = " There is no diskette drive A: ";
-        } else {
-            status_ = " Drive " + pc.swap_disk('A') + " ";
-        }
-        status_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        chooser_ = Chooser::drive;
+        chooser_digits_.clear();
         return;
     case TerminalEvent::Kind::mouse_press:
     case TerminalEvent::Kind::mouse_release:
@@ -263,6 +279,70 @@ void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
     case TerminalEvent::Kind::none:
         return;
     }
+}
+
+void TerminalFrontEnd::show_status(std::string text)
+{
+    status_ = std::move(text);
+    status_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+}
+
+void TerminalFrontEnd::chooser_key(Pc& pc, std::uint16_t code)
+{
+    auto ch = static_cast<char>(code & 0xFF);
+    if (ch == '\x1b') {
+        chooser_ = Chooser::closed;
+        show_status(" Disk change cancelled ");
+        return;
+    }
+    if (chooser_ == Chooser::drive) {
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (letter != 'A' && letter != 'B') {
+            beep();
+            return;
+        }
+        const Drive* d = pc.drives().find(letter);
+        if (!d || !d->diskette) {
+            chooser_ = Chooser::closed;
+            show_status(std::string(" There is no diskette drive ") + letter + ": ");
+            return;
+        }
+        chooser_drive_ = letter;
+        chooser_ = Chooser::disk;
+        return;
+    }
+    // A number is taken as soon as no further digit could extend it, or
+    // with Enter.
+    int count = static_cast<int>(pc.drives().find(chooser_drive_)->disks.size());
+    bool take = ch == '\r' && !chooser_digits_.empty();
+    if (ch >= '0' && ch <= '9') {
+        chooser_digits_.push_back(ch);
+        int n = std::stoi(chooser_digits_);
+        if (n > count) {
+            chooser_digits_.pop_back();
+            beep();
+            return;
+        }
+        take = n == 0 || n * 10 > count;
+    } else if (ch == '\b' && !chooser_digits_.empty()) {
+        chooser_digits_.pop_back();
+    } else if (!take) {
+        beep();
+    }
+    if (!take)
+        return;
+    chooser_ = Chooser::closed;
+    show_status(" Drive " + pc.insert_disk(chooser_drive_, std::stoi(chooser_digits_)).value_or("?") + " ");
+}
+
+std::string TerminalFrontEnd::chooser_prompt(Pc& pc) const
+{
+    if (chooser_ == Chooser::drive)
+        return " Disk change: which drive, A or B? (Esc cancels) ";
+    int count = static_cast<int>(pc.drives().find(chooser_drive_)->disks.size());
+    std::string range = count == 0 ? "" : count == 1 ? "1, " : "1 to " + std::to_string(count) + ", ";
+    return std::string(" Disk for drive ") + chooser_drive_ + ": " + range + "0 for none (Esc cancels): " +
+           chooser_digits_;
 }
 
 void TerminalFrontEnd::check_size()
@@ -299,7 +379,7 @@ void TerminalFrontEnd::pump(Pc& pc, PollReason why)
     auto now = std::chrono::steady_clock::now();
     while (!input_.empty()) {
         bool waited = esc_since_ && now - *esc_since_ >= std::chrono::milliseconds(esc_delay_ms_);
-        Decoded d = decode_terminal(input_, waited);
+        Decoded d = decode_terminal(input_, waited, erase_);
         if (d.incomplete) {
             if (!esc_since_)
                 esc_since_ = now;
@@ -325,7 +405,8 @@ void TerminalFrontEnd::draw(Pc& pc)
     Memory& m = pc.memory();
     bool mono = v.mode() == 7;
     auto now = std::chrono::steady_clock::now();
-    bool status_on = !status_.empty() && now < status_until_;
+    bool choosing = chooser_ != Chooser::closed;
+    bool status_on = choosing || (!status_.empty() && now < status_until_);
     if (!status_.empty() && !status_on) {
         status_.clear();
         full_redraw_ = true;
@@ -372,8 +453,12 @@ void TerminalFrontEnd::draw(Pc& pc)
     full_redraw_ = false;
     if (status_on) {
         int row = LINES > screen_rows ? screen_rows : screen_rows - 1;
+        if (row == screen_rows) {
+            move(row, 0);
+            clrtoeol();
+        }
         attron(A_REVERSE);
-        mvaddstr(row, 0, status_.c_str());
+        mvaddstr(row, 0, (choosing ? chooser_prompt(pc) : status_).c_str());
         attroff(A_REVERSE);
         if (row == screen_rows - 1)
             std::fill(shown_.begin() + (screen_rows - 1) * screen_columns, shown_.end(), 0xFFFF);
@@ -381,13 +466,42 @@ void TerminalFrontEnd::draw(Pc& pc)
         move(screen_rows, 0);
         clrtoeol();
     }
-    if (v.cursor_visible() && v.cursor_row() < screen_rows && v.cursor_column() < screen_columns) {
-        curs_set(1);
+    CursorShape shape = v.cursor_shape();
+    bool cursor_on = shape != CursorShape::hidden && v.cursor_row() < screen_rows &&
+                     v.cursor_column() < screen_columns;
+    if (cursor_on) {
+        if (curs_set(1) == 0)
+            cursor_style_ = -1; // showing the cursor may have reset its style
         move(v.cursor_row(), v.cursor_column());
     } else {
         curs_set(0);
     }
     refresh();
+    if (cursor_on && set_cursor_style_ && cursor_style(shape) != cursor_style_) {
+        cursor_style_ = cursor_style(shape);
+        std::fputs(tiparm(set_cursor_style_, cursor_style_), out_);
+        std::fflush(out_);
+    }
+}
+
+std::string TerminalFrontEnd::cursor_style_reset() const
+{
+    if (!set_cursor_style_)
+        return "";
+    if (const char* reset = terminal_string("Se"))
+        return reset;
+    return tiparm(set_cursor_style_, 0);
+}
+
+int cursor_style(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::underline: return 3;
+    case CursorShape::half_block: return 5;
+    case CursorShape::full_block: return 1;
+    case CursorShape::hidden: break;
+    }
+    return 0;
 }
 
 } // namespace pc

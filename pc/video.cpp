@@ -84,6 +84,20 @@ void Video::set_cursor(int row, int column)
     pc_.memory().set_bda_byte(bda::cursor_pos + 1, static_cast<std::uint8_t>(row));
 }
 
+CursorShape cursor_shape_of(std::uint8_t start, std::uint8_t end, bool mono)
+{
+    int first = start & 0x1F, last = end & 0x1F;
+    if ((start & 0x20) != 0 || first > last)
+        return CursorShape::hidden;
+    int cell = std::max(mono ? 14 : 8, last + 1);
+    int lines = last - first + 1;
+    if (lines * 4 >= cell * 3)
+        return CursorShape::full_block;
+    if (lines * 8 >= cell * 3)
+        return CursorShape::half_block;
+    return CursorShape::underline;
+}
+
 std::uint8_t Video::cursor_start() const { return pc_.memory().bda_byte(bda::cursor_start); }
 std::uint8_t Video::cursor_end() const { return pc_.memory().bda_byte(bda::cursor_end); }
 

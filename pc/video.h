@@ -26,6 +26,16 @@ constexpr std::uint8_t make_attribute(int fore, int back)
     return static_cast<std::uint8_t>(((back & 15) << 4) | ((fore & 16) << 3) | (fore & 15));
 }
 
+// What the cursor shape bytes draw in a character cell of 8 scan lines
+// (14 in mode 7, more when the end line lies further down, as programs for
+// taller cells set it): nothing when bit 5 of the start is set or the start
+// lies below the end; a full block when the lines cover three quarters of
+// the cell, an underline when they cover less than three eighths, and a
+// half block between (the colour modes' 6-7 is an underline, 3-7 a half
+// block, 0-7 a full block; mode 7's 11-12, 6-12 and 0-13 likewise).
+enum class CursorShape { hidden, underline, half_block, full_block };
+CursorShape cursor_shape_of(std::uint8_t start, std::uint8_t end, bool mono);
+
 class Video {
 public:
     explicit Video(Pc& pc);
@@ -52,6 +62,7 @@ public:
     std::uint8_t cursor_end() const;
     void set_cursor_shape(std::uint8_t start, std::uint8_t end);
     bool cursor_visible() const { return (cursor_start() & 0x20) == 0; }
+    CursorShape cursor_shape() const { return cursor_shape_of(cursor_start(), cursor_end(), mode() == 7); }
 
     std::uint8_t border() const { return border_; }
     void set_border(std::uint8_t colour) { border_ = colour & 15; }

@@ -1,6 +1,7 @@
 // The client library when the driver is missing, dies, stops answering or
-// comes back: the line functions answer "no line", the others leave the
-// registers as they were, and no call waits longer than its limit.
+// comes back: the line functions answer "no line", the read-backs the
+// driver's defaults, the others FFFFh, and no call waits longer than its
+// limit.
 #include "driver_process.h"
 
 #include "driver/client.h"
@@ -23,7 +24,11 @@ void expect_no_driver_answers(Client& client)
     EXPECT_EQ(client.call({0x0E00, 0, 0, 0}).ax, 0xFFFF);
     EXPECT_EQ(client.call({0x0300, 0, 0, 0}).ax, 0xFFFF);
     EXPECT_EQ(client.call({0x0200, 0, 0, 0}).ax, 0xFFFF);
-    EXPECT_EQ(client.call({0xF501, 1, 2, 3}), (Registers {0xF501, 1, 2, 3}));
+    EXPECT_EQ(client.call({0xF501, 1, 2, 3}), (Registers {0x0007, 1, 2, 3}));
+    EXPECT_EQ(client.call({0xF601, 0, 0, 0}).ax, 0x0700);
+    EXPECT_EQ(client.call({0xFC01, 0, 0, 0}).ax, 0xB800);
+    // A call that stores a value is not carried out, and says so.
+    EXPECT_EQ(client.call({0xF500, 1, 2, 0x0107}), (Registers {0xFFFF, 1, 2, 0x0107}));
     EXPECT_FALSE(client.try_call({0xF501, 0, 0, 0}));
 }
 
@@ -73,9 +78,10 @@ TEST(DriverClient, ClientFindsARestartedDriverAgain)
     ASSERT_TRUE(second.ready()) << second.output();
     // Both the client that saw the driver go and the one whose kept
     // connection still leads to the old driver reach the new one at the
-    // first call. A new driver keeps nothing of the old one.
-    EXPECT_EQ(client.call({0xF501, 0, 0, 0}).ax, 0x0000);
-    EXPECT_EQ(idle.try_call({0xF501, 0, 0, 0}), (Registers {0x0000, 0, 0, 0}));
+    // first call. A new driver keeps nothing of the old one: it starts from
+    // its defaults.
+    EXPECT_EQ(client.call({0xF501, 0, 0, 0}).ax, 0x0007);
+    EXPECT_EQ(idle.try_call({0xF501, 0, 0, 0}), (Registers {0x0007, 0, 0, 0}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "driver/local_socket.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -184,6 +185,21 @@ bool RawConnection::closed_by_peer(std::chrono::milliseconds limit)
             return true;
     }
     return false;
+}
+
+BackgroundDriver::BackgroundDriver(const std::string& start_output)
+{
+    const auto at = start_output.find("pid ");
+    if (at != std::string::npos)
+        pid_ = std::atoi(start_output.c_str() + at + 4);
+    if (pid_ <= 0)
+        pid_ = -1;
+}
+
+BackgroundDriver::~BackgroundDriver()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGKILL);
 }
 
 } // namespace driver_test

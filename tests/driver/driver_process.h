@@ -43,6 +43,22 @@ private:
     std::string output_;
 };
 
+// The driver that a `commdrv start` run put in the background, told by the
+// pid in its output (-1 when there is none); killed when the object goes,
+// so it never outlives the test whatever the test found.
+class BackgroundDriver {
+public:
+    explicit BackgroundDriver(const std::string& start_output);
+    ~BackgroundDriver();
+    BackgroundDriver(const BackgroundDriver&) = delete;
+    BackgroundDriver& operator=(const BackgroundDriver&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // A raw connection for sending bytes that the client library would never
 // send. Reads wait at most `limit`.
 class RawConnection {

@@ -90,14 +90,9 @@ TEST(DriverInstance, StartsInTheBackgroundAndStopsOnRequest)
     const std::string socket = dir / "d.sock";
     const auto started = run({commdrv_path(), "start", "--socket", socket}, dir.str(), std::chrono::seconds(15));
     ASSERT_EQ(started.status, 0) << started.output;
-    // Whatever happens below, the background driver must not outlive the test.
-    const auto at = started.output.find("pid ");
-    const pid_t pid = at == std::string::npos ? -1 : std::stoi(started.output.substr(at + 4));
+    const driver_test::BackgroundDriver driver(started.output);
+    const pid_t pid = driver.pid();
     ASSERT_GT(pid, 0) << started.output;
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { ::kill(pid, SIGKILL); }
-    } reaper {pid};
 
     // The start command returned only once the driver was ready.
     Client client(socket);

@@ -1,6 +1,6 @@
 // The tools on files that fail under them: a full disk for each file they
-// write (a link to /dev/full at its name, or a file size limit for a disk
-// that fills up part way), directories where nothing can be written (a
+// write (a file size limit that a file already nearly reaches, or one for
+// a disk that fills up part way), directories where nothing can be written (a
 // path under a regular file, or a read-only file system such as /proc, so
 // that the test holds for root too), inputs that are directories, pipes,
 // endless devices or unreadable, and files that shrink while being read.
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bag/temp_files.h"
 #include "hostile_fixture.h"
 #include "tool_fixture.h"
 
@@ -34,6 +35,9 @@ const std::string kBag = dos_lines({"<START OF BAG>", "INFO", "<START OF ENVELOP
                                     "<END OF BAG>"});
 const std::string kReply = "FROM:T\r\nFILE/BOD:body.txt\r\n<END OF MESSAGE>\r\n";
 const std::string kOld = "OLD\r\n";
+// A file size limit, and a file that holds all but three bytes of it.
+constexpr long kFullAt = 4000;
+const std::string kNearlyFull(kFullAt - 3, 'o');
 
 // What a case expects of a file in the box afterwards.
 const std::string kLink = "(still a link)";
@@ -105,26 +109,24 @@ void PrintTo(const ToolFault& c, std::ostream* os) { *os << c.tool << ": " << c.
 
 std::vector<ToolFault> faults()
 {
-    const std::string full = " (No space left on device)";
     const std::string big = " (File too large)";
     return {
-        // A full disk for each file.
-        {P, {"the mailbag on a full disk", full_at("mail.bag", {{"packsack.log", kOld}}),
-             {"info", "list.txt", "mail.bag"}, "\n BAD WRITE OF OUTPUT FILE mail.bag" + full + "\n", 1,
-             {{"packsack.log", kOld}}}},
-        {P, {"the log on a full disk", full_at("packsack.log", {{"mail.bag", kOld}}),
-             {"info", "list.txt", "mail.bag"}, "\nBAD WRITE OF LOG FILE packsack.log" + full + "\n", 1,
-             {{"mail.bag", kOld}}}},
-        {O, {"the envelope file on a full disk", full_at("env.txt"), {"in.bag", "env.txt"},
-             "Failed to write file: env.txt" + full + "\n", 1, {{"abc.bin", "abc"}, {"abcd.bin", "abcd"}}}},
-        {O, {"uxed.txt on a full disk", full_at("uxed.txt"), {"in.bag", "env.txt"},
-             "Failed to write file: uxed.txt" + full + "\n", 1, {{"env.txt", "TO: X\r\n"}, {"abc.bin", "abc"}}}},
-        {O, {"the log on a full disk", full_at("opensack.log"), {"in.bag", "env.txt"},
-             "Failed to write file: opensack.log" + full + "\n", 1, {{"abc.bin", "abc"}}}},
-        {O, {"a carried file on a full disk", full_at("abc.bin"), {"in.bag", "env.txt"},
-             "Failed to write file: abc.bin" + full + "\n", 1, {{"abc.bin", kLink}, {"abcd.bin", "abcd"}}}},
-        {R, {"the output on a full disk", full_at("out.txt"), {"in.txt", "out.txt"},
-             "\n out.txt COULD NOT BE WRITTEN" + full + " \n", 1, {}}},
+        // A full disk for each file that runs append to: the file already
+        // holds all but a few of the bytes that it may grow to.
+        {P, {"the mailbag on a full disk", write({{"mail.bag", kNearlyFull}, {"packsack.log", kOld}}),
+             {"info", "list.txt", "mail.bag"}, "\n BAD WRITE OF OUTPUT FILE mail.bag" + big + "\n", 1,
+             {{"mail.bag", kNearlyFull}, {"packsack.log", kOld}}, kFullAt}},
+        {P, {"the log on a full disk", write({{"packsack.log", kNearlyFull}, {"mail.bag", kOld}}),
+             {"info", "list.txt", "mail.bag"}, "\nBAD WRITE OF LOG FILE packsack.log" + big + "\n", 1,
+             {{"mail.bag", kOld}, {"packsack.log", kNearlyFull}}, kFullAt}},
+        {O, {"the envelope file on a full disk", write({{"env.txt", kNearlyFull}}), {"in.bag", "env.txt"},
+             "Failed to write file: env.txt" + big + "\n", 1,
+             {{"env.txt", kNearlyFull}, {"abc.bin", "abc"}, {"abcd.bin", "abcd"}}, kFullAt}},
+        {O, {"the log on a full disk", write({{"opensack.log", kNearlyFull}}), {"in.bag", "env.txt"},
+             "Failed to write file: opensack.log" + big + "\n", 1,
+             {{"opensack.log", kNearlyFull}, {"abc.bin", "abc"}}, kFullAt}},
+        {R, {"the output on a full disk", write({{"out.txt", kNearlyFull}}), {"in.txt", "out.txt"},
+             "\n out.txt COULD NOT BE WRITTEN" + big + " \n", 1, {{"out.txt", kNearlyFull}}, kFullAt}},
         // A body on the device is no body: it is neither read nor replaced.
         {R, {"the body on a full disk", full_at("body.txt"), {"in.txt", "out.txt"},
              "Couldn't open original body file.\n", 0, {{"out.txt", kReply}, {"body.txt", kLink}}}},
@@ -150,15 +152,16 @@ std::vector<ToolFault> faults()
              "\nBAD OPEN OF LOG FILE /proc/self/fd/packsack.log\n", 1, {{"mail.bag", ""}}}},
         {O, {"the envelope file's directory is a file", no_setup, {"in.bag", "x.bin/env.txt"},
              "Failed to open envelope file: x.bin/env.txt\n", 1, {{"abc.bin", kAbsent}}}},
-        // The envelope lines go to standard output, the carried files
-        // nowhere.
-        {O, {"the carried files' directory is read-only", no_setup, {"in.bag", "/proc/self/fd/1"},
-             "TO: X\r\nFailed to open file: /proc/self/fd/abc.bin\nFailed to open file: /proc/self/fd/abcd.bin\n",
-             0, {}}},
+        // Standard output is reached through a link, which an envelope file
+        // never is: nothing goes there, and no carried file is made in the
+        // read-only directory.
+        {O, {"the envelope file is a link in a read-only directory", no_setup, {"in.bag", "/proc/self/fd/1"},
+             "Failed to open envelope file: /proc/self/fd/1 (a symbolic link, which is not followed)\n",
+             1, {}}},
         {O, {"uxed.txt in a read-only directory", no_setup, {"@/in.bag", "@/env.txt"},
              "Failed to open uxed.txt...\n", 1, {{"env.txt", kAbsent}}, 0, "/proc"}},
         {R, {"the work file in a read-only directory", no_setup, {"@/in.txt", "@/out.txt"},
-             "Couldn't open temp body file.\n", 0, {{"out.txt", kReply}, {"body.txt", "body\r\n"}}, 0, "/proc"}},
+             "Couldn't open temp body file.\n", 1, {{"out.txt", kReply}, {"body.txt", "body\r\n"}}, 0, "/proc"}},
         {R, {"the output's directory is a file", no_setup, {"in.txt", "x.bin/out.txt"},
              "\n x.bin/out.txt IS NOT A VALID OUTPUT FILE \n", 1, {{"body.txt", "body\r\n"}}}},
 
@@ -191,7 +194,7 @@ std::vector<ToolFault> faults()
              {"info", "mem", "mail.bag"}, "\n mem COULD NOT BE READ (Input/output error) \n", 1,
              {{"mail.bag", kOld}, {"packsack.log", kOld}}}},
         {O, {"a pipe at a carried file's name", pipe_at("abc.bin"), {"in.bag", "env.txt"},
-             "Failed to open file: abc.bin\n", 0, {{"abcd.bin", "abcd"}}}},
+             "Failed to open file: abc.bin\n", 1, {{"abcd.bin", "abcd"}}}},
         {O, {"the mailbag cannot be read", link_at("mem", "/proc/self/mem"), {"mem", "env.txt"},
              "\n mem COULD NOT BE READ (Input/output error) \n", 1, {}}},
         {R, {"the body is a pipe", pipe_at("body.txt"), {"in.txt", "out.txt"},
@@ -237,8 +240,7 @@ TEST_P(Faults, EndWithAClearMessageAndLeaveGoodFilesAlone)
     // No new file that a failed write began is left behind.
     for (const auto& e : fs::directory_iterator(box())) {
         const std::string name = e.path().filename().string();
-        EXPECT_FALSE(name.starts_with("opensack.") && name != "opensack.log") << name;
-        EXPECT_FALSE(name.starts_with("zuvtmp.") && name != "zuvtmp.tmp") << name;
+        EXPECT_FALSE(name.starts_with(bag::kTempPrefix)) << name;
     }
 }
 

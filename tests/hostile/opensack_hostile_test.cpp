@@ -62,6 +62,7 @@ struct Case {
     int status;
     std::vector<std::pair<std::string, std::string>> files;   // left in that directory
     std::vector<std::string> absent;                           // not made there
+    int keep_status = -1;   // in keep-encoded mode, when not `status`
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -78,19 +79,19 @@ std::vector<Case> cases()
                       abc("../../passwd"), abc("..\\uxed.txt")})),
          "Failed to open file: @/\nFailed to open file: @/.\nFailed to open file: @/..\n"
          "Failed to open file: @/\n",
-         0, {{"x", "abc"}, {"passwd", "abc"}, {"uxed.txt", "abc"}}, {}},
+         1, {{"x", "abc"}, {"passwd", "abc"}, {"uxed.txt", "abc"}}, {}},
         // A header is read in pieces of 199 characters like any line: the
         // name is what the first piece holds.
         {"very long names", bag_of(join({abc(kLongName), abc(std::string(5000, 'm'))})), "", 0,
          {{std::string(188, 'n'), "abc"}, {std::string(188, 'm'), "abc"}}, {}},
         {"control characters in a name", bag_of(abc(kControlName)), "", 0, {{kControlName, "abc"}}, {}},
-        {"a NUL in a name", bag_of(abc(kNulName)), "Failed to open file: @/" + kNulName + "\n", 0, {},
+        {"a NUL in a name", bag_of(abc(kNulName)), "Failed to open file: @/" + kNulName + "\n", 1, {},
          {"ab"}},
         {"lines of thousands of characters",
          bag_of({"<FILE/BIN:long.bin>", "<RECORD=TYPE2>", std::string(5000, 'H'), "HF9S|"},
                 "SUBJECT: " + std::string(5000, 's')),
-         "Damaged data line in file: @/long.bin\n", 0,
-         {{"env.txt", "SUBJECT: " + std::string(5000, 's') + "\r\n"}}, {}},
+         "Damaged data line in file: @/long.bin\n", 1,
+         {{"env.txt", "SUBJECT: " + std::string(5000, 's') + "\r\n"}}, {}, 0},
         {"NUL bytes in envelope and data lines",
          bag_of({"<FILE/BIN:nul.bin>", "<RECORD=TYPE2>", std::string("\0\0\0\0|", 5)},
                 std::string("TO: a\0b", 7)),
@@ -102,23 +103,24 @@ std::vector<Case> cases()
          {{"runs.bin", std::string(10, 'S') + "A" + std::string(10, '\xf1') + "B"}}, {}},
         {"a data line that stops inside a group",
          bag_of({"<FILE/BIN:cut.bin>", "<RECORD=TYPE2>", "HF9SH", "HF9S|"}),
-         "Damaged data line in file: @/cut.bin\n", 0, {{"cut.bin", "abcabc"}}, {}},
+         "Damaged data line in file: @/cut.bin\n", 1, {{"cut.bin", "abcabc"}}, {}, 0},
         {"a section that never ends, with its bag",
-         bag_of({"<FILE/BIN:open.bin>", "<RECORD=TYPE2>", "HF9S", "HF9S"}) + bag_of(abc("next.bin")), "",
-         0, {{"open.bin", "abcabc"}, {"next.bin", "abc"}}, {}},
+         bag_of({"<FILE/BIN:open.bin>", "<RECORD=TYPE2>", "HF9S", "HF9S"}) + bag_of(abc("next.bin")),
+         "File cut short, not written: @/open.bin\n", 1, {{"next.bin", "abc"}}, {"open.bin"}},
         {"a section that never ends, with the file",
          dos_lines({"<START OF BAG>", "INFO", "<START OF ENVELOPES>", "<START OF FILES>",
                     "<FILE/BIN:end.bin>", "<RECORD=TYPE2>", "HF9S"}),
-         "Didn't find <END OF BAG>\n", 1, {{"end.bin", "abc"}}, {}},
+         "File cut short, not written: @/end.bin\nDidn't find <END OF BAG>\n", 1, {}, {"end.bin"}},
         {"a header that never gets its record line",
          bag_of({"<FILE/BIN:never.bin>", "HF9S|", "<FILE/BIN:other.bin>"}), "", 0, {},
          {"never.bin", "other.bin"}},
         {"<END OF BAG> inside data", bag_of({"<FILE/BIN:in.bin>", "<RECORD=TYPE2>", "HF9S"}) +
                                          bag_of(abc("after.bin")),
-         "", 0, {{"in.bin", "abc"}, {"after.bin", "abc"}}, {}},
-        {"a file that is all junk", junk(100000, 1), "", 0, {}, {"uxed.txt", "env.txt"}},
-        // The Part gives this stop no message.
-        {"junk after the start of a bag", "<START OF BAG>\r\n" + junk(100000, 2), "", 1,
+         "File cut short, not written: @/in.bin\n", 1, {{"after.bin", "abc"}}, {"in.bin"}},
+        {"a file that is all junk", junk(100000, 1), "Didn't find <START OF BAG>\n", 1, {},
+         {"uxed.txt", "env.txt"}},
+        {"junk after the start of a bag", "<START OF BAG>\r\n" + junk(100000, 2),
+         "Didn't find <START OF ENVELOPES>\n", 1,
          {{"env.txt", ""}}, {}},
     };
 }
@@ -132,11 +134,12 @@ TEST_P(OpensackHostile, EndsWithTheRightMessageInsideItsDirectory)
     const std::vector<std::string> argv = {tool_fixture::opensack(), dir / "in/mail.bag",
                                            box("env.txt")};
 
-    // Keep-encoded mode copies data lines as they stand and ends a section
-    // by another rule; its run must keep the same bounds.
+    // Keep-encoded mode copies data lines as they stand (so it finds no
+    // damaged line) and ends a section by another rule; its run must keep
+    // the same bounds.
     std::vector<std::string> keep = argv;
     keep.push_back("1");
-    EXPECT_EQ(run_checked(keep).status, c.status);
+    EXPECT_EQ(run_checked(keep).status, c.keep_status >= 0 ? c.keep_status : c.status);
     std::filesystem::remove_all(box());
     std::filesystem::create_directory(box());
 

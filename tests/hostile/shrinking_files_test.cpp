@@ -92,12 +92,11 @@ TEST_F(ShrinkingFiles, AMailbagStopsTheRunAsAnEndOfFileWould)
     CutWhenGrown cutter(box("env.txt"), 0, box("mail.bag"));
     const testing_support::RunResult r = run_checked({tool_fixture::opensack(), "mail.bag", "env.txt"});
     ASSERT_TRUE(cutter.stop()) << "opensack was done before the mailbag was cut: " << r.output;
-    // The last line read may have been cut inside a group.
-    const std::string end = "Didn't find <END OF BAG>\n";
-    EXPECT_TRUE(r.output == end || r.output == "Damaged data line in file: big.bin\n" + end) << r.output;
+    // The cut section is dropped.
+    EXPECT_EQ(r.output, "File cut short, not written: big.bin\nDidn't find <END OF BAG>\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(box("env.txt")), "TO: X\r\n");
-    EXPECT_LT(fs::file_size(box("big.bin")), 500000u * 48);
+    EXPECT_FALSE(fs::exists(box("big.bin")));
 }
 
 } // namespace

@@ -108,10 +108,10 @@ TEST_F(Opensack, UsageAndFailuresBeforeTheFirstBag)
           "\nINVALID KEY: ITS CHARACTER CODES ADD UP BELOW ZERO\n"}},
         {"uxed.txt", "out/env.txt"});
 
-    // A file without any bag is read to its end: nothing written, status 0.
+    // A file without any bag is read to its end: nothing written, status 1.
     const RunResult r = unpack("no bag here\r\n<START OF BAG>   \r\n");
-    EXPECT_EQ(r.output, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "Didn't find <START OF BAG>\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir / "uxed.txt"));
 }
 
@@ -124,7 +124,8 @@ TEST_F(Opensack, BagsCutShort)
         std::string envelopes;
     };
     const Case cases[] = {
-        {"no envelope marker", dos_lines({"<START OF BAG>", "info", "SUBJECT: x"}), "", ""},
+        {"no envelope marker", dos_lines({"<START OF BAG>", "info", "SUBJECT: x"}),
+         "Didn't find <START OF ENVELOPES>\n", ""},
         {"ends in the envelopes", dos_lines({"<START OF BAG>", "info", "<START OF ENVELOPES>", "SUBJECT: x"}),
          "Didn't find <START OF FILES>\n", "SUBJECT: x\r\n"},
         {"files marker with a blank", dos_lines({"<START OF BAG>", "info", "<START OF ENVELOPES>",
@@ -133,8 +134,8 @@ TEST_F(Opensack, BagsCutShort)
         {"ends in the files section",
          dos_lines(join({{"<START OF BAG>", "info", "<START OF ENVELOPES>", "TO: y", "<START OF FILES>"},
                          kAbc, {"<FILE/BIN:cut.bin>", "<RECORD=TYPE2>", "HF9SHF9SHF9S", "<END OF BAG> "}})),
-         // The marker with a blank is a data line, three groups and a blank.
-         "Damaged data line in file: out/cut.bin\nDidn't find <END OF BAG>\n", "TO: y\r\n"},
+         // The marker with a blank is a data line: the section never ends.
+         "File cut short, not written: out/cut.bin\nDidn't find <END OF BAG>\n", "TO: y\r\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "out/env.txt");
@@ -144,10 +145,9 @@ TEST_F(Opensack, BagsCutShort)
         EXPECT_EQ(read_file(dir / "uxed.txt"), "info\r\n") << c.name;
         EXPECT_EQ(out("env.txt"), c.envelopes) << c.name;
     }
-    // What came before the end stays, the bytes held back included.
+    // The files that ended before stay; the cut one is not put in place.
     EXPECT_EQ(out("abc.bin"), "abc");
-    EXPECT_EQ(out("cut.bin").substr(0, 9), "abcabcabc");
-    EXPECT_EQ(out("cut.bin").size(), 18u);
+    EXPECT_FALSE(file_exists(dir / "out/cut.bin"));
 }
 
 TEST_F(Opensack, InfoAndEnvelopeFilesThatCannotBeOpened)
@@ -211,7 +211,7 @@ TEST_F(Opensack, FilesSectionStates)
                         "Failed to open file: out/env.txt\n"
                         "Failed to open file: out/opensack.log\n"
                         "Damaged data line in file: out/damaged.bin\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(out("abc.bin"), "abc");
     EXPECT_EQ(out("odd.bin").size(), 9u);
     EXPECT_EQ(out("env.txt"), "TO: x\r\n");
@@ -226,13 +226,15 @@ TEST_F(Opensack, FilesSectionStates)
     EXPECT_NE(out("mail.bag").find("<START OF BAG>"), std::string::npos);
 }
 
-TEST_F(Opensack, EndOfBagInsideDataClosesTheFile)
+TEST_F(Opensack, EndOfBagInsideDataDropsTheCutFile)
 {
+    write_file(dir / "out/a.bin", "older");
     const std::string file =
         bag("I", {}, {"<FILE/BIN:a.bin>", "<RECORD=TYPE2>", "HF9SHF9S"}) + bag("J", {}, kAbc);
     const RunResult r = unpack(file);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(out("a.bin"), "abcabc");
+    EXPECT_EQ(r.output, "File cut short, not written: out/a.bin\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(out("a.bin"), "older");
     EXPECT_EQ(out("abc.bin"), "abc");
 }
 
@@ -274,10 +276,11 @@ TEST_F(Opensack, KeepEncodedSectionsEndAtEveryTail)
         bag("I", {}, join({{"<FILE/BIN:del.bin>", "<RECORD=TYPE2>", "HF9S\x7f"}, kAbc})) +
         bag("J", {}, {"<FILE/BOD:cut.txt>", "<RECORD=TYPE1>", "B6T="}) + bag("K", {}, kAbcd);
     const RunResult r = unpack(file, {"1"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "File cut short, not written: out/cut.txt\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(out("del.bin"), dos_lines({"<FILE/BIN:del.bin>", "<RECORD=TYPE2>", "HF9S\x7f"}));
     EXPECT_EQ(out("abc.bin"), dos_lines(kAbc));
-    EXPECT_EQ(out("cut.txt"), "Hi\r");
+    EXPECT_FALSE(file_exists(dir / "out/cut.txt"));
     EXPECT_EQ(out("abcd.bin"), dos_lines(kAbcd));
 }
 

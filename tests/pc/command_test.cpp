@@ -1,6 +1,8 @@
 // The command interpreter: DOS paths become host paths, redirection, no
-// shell between the command line and the program, exit codes, and the
-// built-in copy and del.
+// shell between the command line and the program, exit codes, the search
+// for a program, the environment and standard handles a program gets, and
+// the built-in copy and del.
+#include "command_fixture.h"
 #include "pc_fixture.h"
 
 #include "pc/command.h"
@@ -32,13 +34,19 @@ TEST(Command, ArgumentsThatAreDosPathsBecomeHostPathsAndShellSyntaxStaysPlain)
     EXPECT_EQ(parsed.output.value_or(""), "log.txt");
     EXPECT_TRUE(parsed.append);
     EXPECT_EQ(parsed.input.value_or(""), "in");
+    // "2>" only when the 2 stands alone.
+    parsed = pc::CommandInterpreter::parse("prog a2>out 2 2>>err");
+    EXPECT_EQ(parsed.words, (std::vector<std::string>{"prog", "a2", "2"}));
+    EXPECT_EQ(parsed.output.value_or(""), "out");
+    EXPECT_EQ(parsed.errors.value_or(""), "err");
+    EXPECT_TRUE(parsed.errors_append);
 }
 
 TEST(Command, ProgramsOnDrivesRunWithTheirOutputOnScreenAndTheirExitCodeKept)
 {
     pc_test::Machine m;
-    write_file(m.c() + "/FAIL.BAT", "#!/bin/sh\necho failing in $(pwd)\nexit 3\n");
-    ::chmod((m.c() + "/FAIL.BAT").c_str(), 0755);
+    write_file(m.c() + "/FAIL.COM", "#!/bin/sh\necho failing in $(pwd)\nexit 3\n");
+    ::chmod((m.c() + "/FAIL.COM").c_str(), 0755);
     std::filesystem::create_directories(m.c() + "/WORK");
     ASSERT_EQ(m.dos().change_dir("C:\\WORK"), pc::Error::none);
 
@@ -59,11 +67,11 @@ TEST(Command, ProgramsOnDrivesRunWithTheirOutputOnScreenAndTheirExitCodeKept)
 
     const auto& lines = m.pc->transcript().lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "run c:\\fail => " + m.c() + "/FAIL.BAT => exit 3");
+    EXPECT_EQ(lines[0], "run c:\\fail => " + m.c() + "/FAIL.COM => exit 3");
     EXPECT_EQ(lines[1], "run NOSUCHPROGRAM => not found => exit 1");
 }
 
-TEST(Command, BuiltInCopyAndDelWorkWithWildcards)
+TEST(Command, BuiltInCopyAndDelWorkWithWildcardsAndCdNeedsNoBlank)
 {
     pc_test::Machine m;
     write_file(m.disk(1) + "/ONE.TXT", "1");
@@ -86,6 +94,13 @@ TEST(Command, BuiltInCopyAndDelWorkWithWildcards)
     EXPECT_EQ(cmd.run("del C:\\DEST\\*.TXT"), 1);
     EXPECT_EQ(cmd.run("erase c:\\dest\\renamed.dat"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(m.c() + "/DEST"));
+
+    EXPECT_EQ(cmd.run("cd C:\\DEST"), 0);
+    EXPECT_EQ(cmd.run("cd.."), 0);
+    EXPECT_EQ(m.dos().current_path(), "C:\\");
+    EXPECT_EQ(cmd.run("cd C:\\DEST"), 0);
+    EXPECT_EQ(cmd.run("cd\\"), 0);
+    EXPECT_EQ(m.dos().current_path(), "C:\\");
 }
 
 TEST(Command, DosExecOfTheCommandInterpreterRunsItsLine)
@@ -106,4 +121,95 @@ TEST(Command, DosExecOfTheCommandInterpreterRunsItsLine)
     m.pc->intr(0x21, r);
     EXPECT_FALSE(r.carry);
     EXPECT_TRUE(std::filesystem::is_directory(m.c() + "/MADE"));
+}
+
+TEST(Command, ProgramsAreFoundInTheCurrentDirectoryThenAlongTheDosPathInDosOrder)
+{
+    pc_test::Machine m;
+    pc_test::set_dos_environment(*m.pc, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\BIN;D:\\TOOLS"});
+    for (const auto& dir : {"/WORK", "/BIN"})
+        std::filesystem::create_directories(m.c() + dir);
+    std::filesystem::create_directories(m.d() + "/TOOLS");
+    ASSERT_EQ(m.dos().change_dir("C:\\WORK"), pc::Error::none);
+    auto& cmd = m.pc->command();
+
+    // Each step adds a file that now comes first.
+    struct Step {
+        std::string add;   // host file to create
+        std::string found; // what "hello" runs then
+    } steps[] = {
+        {m.d() + "/TOOLS/HELLO.BAT", m.d() + "/TOOLS/HELLO.BAT"},
+        {m.d() + "/TOOLS/HELLO.EXE", m.d() + "/TOOLS/HELLO.EXE"},
+        {m.d() + "/TOOLS/HELLO.COM", m.d() + "/TOOLS/HELLO.COM"},
+        {m.c() + "/BIN/HELLO.BAT", m.c() + "/BIN/HELLO.BAT"},
+        {m.c() + "/WORK/HELLO.BAT", m.c() + "/WORK/HELLO.BAT"},
+    };
+    EXPECT_FALSE(cmd.find_program("hello"));
+    for (const auto& step : steps) {
+        pc_test::put_program(step.add, "echo ran\n");
+        EXPECT_EQ(cmd.find_program("hello").value_or("").string(), step.found) << step.add;
+    }
+    // A directory in the word means that directory only; an extension
+    // means that file only.
+    EXPECT_EQ(cmd.find_program("D:\\TOOLS\\HELLO").value_or("").string(), m.d() + "/TOOLS/HELLO.COM");
+    EXPECT_EQ(cmd.find_program("hello.exe").value_or("").string(), m.d() + "/TOOLS/HELLO.EXE");
+    EXPECT_FALSE(cmd.find_program("C:\\HELLO"));
+
+    // Found along the path, the program runs in the current directory.
+    pc_test::put_program(m.d() + "/TOOLS/WHERE.EXE", "pwd\n");
+    EXPECT_EQ(cmd.run("where >C:\\WHERE.TXT"), 0);
+    EXPECT_EQ(read_file(m.c() + "/WHERE.TXT"), m.c() + "/WORK\n");
+}
+
+TEST(Command, AProgramGetsTheDosEnvironmentAndNoTerminal)
+{
+    pc_test::Machine m;
+    pc_test::set_dos_environment(*m.pc, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\;D:\\TOOLS;E:\\GONE",
+                                         "PROMPT=$p$g", "INSTALLER_SCRIPT=dos.script"});
+    std::filesystem::create_directories(m.d() + "/TOOLS");
+    ::setenv("INSTALLER_TRANSCRIPT", "host.log", 1);
+    ::setenv("COMMAND_TEST_HOST_ONLY", "1", 1);
+    pc_test::put_program(m.c() + "/SHOWENV.COM", "env | sort; echo stdin=$(wc -c)\n");
+
+    EXPECT_EQ(m.pc->command().run("showenv >C:\\ENV.TXT"), 0);
+    ::unsetenv("INSTALLER_TRANSCRIPT");
+    ::unsetenv("COMMAND_TEST_HOST_ONLY");
+    std::string env = read_file(m.c() + "/ENV.TXT");
+    const char* host_path = std::getenv("PATH");
+    std::string path = "PATH=" + std::string(host_path ? host_path : "/usr/bin:/bin") + ":" + m.c() + ":" +
+                       m.d() + "/TOOLS\n";
+    for (const std::string& wanted : {std::string("COMSPEC=C:\\COMMAND.COM\n"), std::string("PROMPT=$p$g\n"), path,
+                                      std::string("stdin=0\n")})
+        EXPECT_NE(env.find(wanted), std::string::npos) << wanted << "\n" << env;
+    for (const char* unwanted : {"INSTALLER_", "COMMAND_TEST_HOST_ONLY"})
+        EXPECT_EQ(env.find(unwanted), std::string::npos) << unwanted << "\n" << env;
+}
+
+TEST(Command, StandardErrorFollowsTheOutputUnlessRedirectedOnItsOwn)
+{
+    struct Case {
+        std::string line;
+        std::string screen_has, screen_lacks, log, errors;
+    } cases[] = {
+        {"complain", "complaint", "", "", ""},
+        {"complain >NUL", "", "complaint", "", ""},
+        {"complain >C:\\LOG.TXT", "", "complaint", "normal\ncomplaint\n", ""},
+        {"complain >NUL 2>C:\\ERR.TXT", "", "complaint", "", "complaint\n"},
+        {"complain 2>nul", "normal", "complaint", "", ""},
+        {"complain >C:\\LOG.TXT 2>&1", "", "complaint", "normal\ncomplaint\n", ""},
+    };
+    for (const auto& c : cases) {
+        pc_test::Machine m;
+        pc_test::put_program(m.c() + "/COMPLAIN.EXE", "echo normal; echo complaint >&2\n");
+        m.pc->command().run(c.line);
+        std::string screen = pc::screen_text(*m.pc);
+        if (!c.screen_has.empty()) {
+            EXPECT_NE(screen.find(c.screen_has), std::string::npos) << c.line << "\n" << screen;
+        }
+        if (!c.screen_lacks.empty()) {
+            EXPECT_EQ(screen.find(c.screen_lacks), std::string::npos) << c.line << "\n" << screen;
+        }
+        EXPECT_EQ(file_exists(m.c() + "/LOG.TXT") ? read_file(m.c() + "/LOG.TXT") : "", c.log) << c.line;
+        EXPECT_EQ(file_exists(m.c() + "/ERR.TXT") ? read_file(m.c() + "/ERR.TXT") : "", c.errors) << c.line;
+    }
 }

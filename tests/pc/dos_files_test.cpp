@@ -63,7 +63,7 @@ TEST(DosFiles, LookupIsCaseBlindNewNamesAreUpperCaseAndCutToEightThree)
     EXPECT_EQ(m.dos().current_dir(0).value, "NEWDIR");
 }
 
-TEST(DosFiles, ErrorCodesAreThoseOfDosAndTheLastOneIsKept)
+TEST(DosFiles, ErrorCodesAreThoseOfDosAndASuccessClearsTheLastOne)
 {
     pc_test::Machine m;
     std::filesystem::create_directories(m.c() + "/SUB/DEEP");
@@ -102,9 +102,7 @@ TEST(DosFiles, ErrorCodesAreThoseOfDosAndTheLastOneIsKept)
         {"free space of an unmapped drive", [&] { return dos.free_space(17).error; }, Error::invalid_drive},
         {"seek before the start", [&] {
              auto h = dos.open("C:\\SUB\\FILE.TXT", om::read);
-             auto e = dos.seek(h.value, -5, pc::Seek::current).error;
-             dos.close(h.value);
-             return e;
+             return dos.seek(h.value, -5, pc::Seek::current).error; // the handle stays open
          }, Error::seek_error},
     };
     for (const auto& c : cases) {
@@ -112,10 +110,27 @@ TEST(DosFiles, ErrorCodesAreThoseOfDosAndTheLastOneIsKept)
         EXPECT_EQ(c.call(), c.expected) << c.what;
         EXPECT_EQ(dos.last_error(), c.expected) << c.what;
     }
-    // A success leaves the last error as it was.
+    // A success leaves no earlier error behind, for the typed services and
+    // for function 59h alike; a call that cannot fail leaves it alone.
     auto ok = dos.open("C:\\SUB\\FILE.TXT", om::read);
     EXPECT_TRUE(ok.ok());
-    EXPECT_EQ(dos.last_error(), Error::seek_error);
+    EXPECT_EQ(dos.last_error(), Error::none);
+    EXPECT_EQ(dos.remove("C:\\NOSUCH.TXT"), Error::file_not_found);
+    pc::Regs r;
+    r.ax = 0x2A00; // get date
+    m.pc->intr(0x21, r);
+    r.ax = 0x5900;
+    m.pc->intr(0x21, r);
+    EXPECT_EQ(r.ax, pc::code(Error::file_not_found));
+    r.ax = 0x4700; // current directory of C:
+    r.dx = 3;
+    r.ds = 0x3000;
+    r.si = 0;
+    m.pc->intr(0x21, r);
+    EXPECT_FALSE(r.carry);
+    r.ax = 0x5900;
+    m.pc->intr(0x21, r);
+    EXPECT_EQ(r.ax, 0);
 }
 
 TEST(DosFiles, SharingModesFollowTheDosTable)

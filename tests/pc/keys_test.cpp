@@ -2,6 +2,7 @@
 // the script parser's refusals.
 #include "pc/keyboard.h"
 #include "pc/keys.h"
+#include "pc/runner.h"
 #include "pc/script.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,27 @@ TEST(Keys, ScriptKeyNamesGiveBiosCodesAndHeldShiftKeys)
         {"Alt+1", 0x7800, kf::alt}, {"Ctrl+Left", 0x7300, kf::ctrl}, {"Ctrl+PgUp", 0x8400, kf::ctrl},
         {"Ctrl+Alt+X", 0x2D00, kf::ctrl | kf::alt}, {"Ctrl+C", 0x2E03, kf::ctrl},
         {"Alt+F4", 0x6B00, kf::alt}, {"Shift+F1", 0x5400, kf::left_shift},
+        // The editing keys of an input field and the rest of the keyboard.
+        {"Ctrl+Backspace", 0x0E7F, kf::ctrl}, {"Ctrl+Right", 0x7400, kf::ctrl},
+        {"Ctrl+Home", 0x7700, kf::ctrl}, {"Ctrl+End", 0x7500, kf::ctrl}, {"Del", 0x5300, 0},
+        {"Shift+Tab", 0x0F00, kf::left_shift}, {"Ctrl+F10", 0x6700, kf::ctrl}, {"Alt+F10", 0x7100, kf::alt},
+        {"Shift+F10", 0x5D00, kf::left_shift}, {"F12", 0x8600, 0}, {"Alt+;", 0x2700, kf::alt},
+        {"Alt+=", 0x8300, kf::alt}, {"Alt+Shift+e", 0x1200, kf::alt | kf::left_shift},
+        {"Ctrl+Enter", 0x1C0A, kf::ctrl}, {"Alt+Backspace", 0x0E00, kf::alt}, {"Ctrl+[", 0x1A1B, kf::ctrl},
+        {"Ctrl+Alt+Del", 0xA300, kf::ctrl | kf::alt}, {"PageUp", 0x4900, 0}, {"Scan+188", 0xBC00, 0},
     };
     for (const auto& c : cases) {
         auto k = pc::key_by_name(c.name);
         ASSERT_TRUE(k) << c.name;
         EXPECT_EQ(k->code, c.code) << c.name;
         EXPECT_EQ(k->held, c.held) << c.name;
+        // The name a message shows for the code leads back to it.
+        auto again = pc::key_by_name(pc::key_name(c.code));
+        ASSERT_TRUE(again) << c.name << " shown as " << pc::key_name(c.code);
+        EXPECT_EQ(again->code, c.code) << c.name << " shown as " << pc::key_name(c.code);
     }
-    for (const char* bad : {"F11", "F0", "Alt+", "Ctrl+Alt+", "Hyper+X", "", "EnterX"})
+    for (const char* bad : {"F13", "F0", "Alt+", "Ctrl+Alt+", "Hyper+X", "", "EnterX", "Shift+a", "Scan+0",
+                            "Scan+256", "Ctrl+1"})
         EXPECT_FALSE(pc::key_by_name(bad)) << bad;
     EXPECT_EQ(pc::key_of_char('a').code, 0x1E61);
     EXPECT_EQ(pc::key_of_char('A').code, 0x1E41);
@@ -49,6 +63,16 @@ TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
         {"\x1b[2~", 0x5200, 0}, {"\x1b[3~", 0x5300, 0}, {"\x1bOP", 0x3B00, 0}, {"\x1b[15~", 0x3F00, 0},
         {"\x1b[21~", 0x4400, 0}, {"\x1b[[A", 0x3B00, 0}, {"\x1bx", 0x2D00, kf::alt},
         {"\x1b\x18", 0x2D00, kf::ctrl | kf::alt}, {"\x03", 0x2E03, kf::ctrl}, {"\xc3\xa9", 0x0082, 0},
+        // With DEL as the erase byte, BS is what terminals send for Ctrl+Backspace.
+        {"\x08", 0x0E7F, kf::ctrl}, {"\x1b\x7f", 0x0E00, kf::alt}, {"\x1b[127;5u", 0x0E7F, kf::ctrl},
+        {"\x1b[27;5;13~", 0x1C0A, kf::ctrl}, {"\x1b[1;5C", 0x7400, kf::ctrl}, {"\x1b[1;5H", 0x7700, kf::ctrl},
+        {"\x1b[1;5F", 0x7500, kf::ctrl}, {"\x1b[6;5~", 0x7600, kf::ctrl}, {"\x1b[1;3A", 0x9800, kf::alt},
+        {"\x1b[1;2P", 0x5400, kf::left_shift}, {"\x1b[15;3~", 0x6C00, kf::alt}, {"\x1b[23~", 0x8500, 0},
+        {"\x1b;", 0x2700, kf::alt}, {"\x1b" "1", 0x7800, kf::alt}, {"\x1c", 0x2B1C, kf::ctrl},
+        {"\x1b[Z", 0x0F00, kf::left_shift},
+        // rxvt's own forms.
+        {"\x1bOd", 0x7300, kf::ctrl}, {"\x1bOc", 0x7400, kf::ctrl}, {"\x1b[7^", 0x7700, kf::ctrl},
+        {"\x1b[5^", 0x8400, kf::ctrl}, {"\x1b[2$", 0x5200, kf::left_shift}, {"\x1b[a", 0x4800, kf::left_shift},
     };
     for (const auto& c : keys) {
         auto d = pc::decode_terminal(c.bytes, false);
@@ -57,6 +81,10 @@ TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
         EXPECT_EQ(d.event.key.code, c.code) << c.bytes;
         EXPECT_EQ(d.event.key.held, c.held) << c.bytes;
     }
+    // A terminal whose Backspace sends BS: DEL is then Ctrl+Backspace.
+    EXPECT_EQ(pc::decode_terminal("\x08", false, 0x08).event.key.code, 0x0E08);
+    EXPECT_EQ(pc::decode_terminal("\x7f", false, 0x08).event.key.code, 0x0E7F);
+
     // A lone Esc waits for the delay; then it is Esc.
     EXPECT_TRUE(pc::decode_terminal("\x1b", false).incomplete);
     EXPECT_TRUE(pc::decode_terminal("\x1b[1;5", false).incomplete);
@@ -78,17 +106,40 @@ TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
 TEST(Keys, TheScriptParserNamesTheLineOfABadCommand)
 {
     auto ok = pc::parse_script("# comment\n\nkey Enter\ntype  two words \nwait 18\nexpect Done\n"
-                               "swap a\nmouse 12 40\nclick both\ndump out.txt\n");
-    ASSERT_EQ(ok.size(), 8u);
+                               "swap a\nmouse 12 40\nclick both\ndump out.txt\n"
+                               "typeahead \"C: x\" Ctrl+Backspace  F1\ndump my screen.txt attributes\n"
+                               "dump attributes\n");
+    ASSERT_EQ(ok.size(), 11u);
     EXPECT_EQ(ok[1].text, " two words ");
     EXPECT_EQ(ok[4].a, 'A');
     EXPECT_EQ(ok[6].a, 3);
-    for (const char* bad : {"key Hyper", "wait soon", "mouse 26 1", "click twice", "swap C", "jump", "dump"}) {
+    EXPECT_FALSE(ok[7].attributes);
+    std::vector<std::uint16_t> ahead;
+    for (const auto& k : ok[8].keys)
+        ahead.push_back(k.code);
+    EXPECT_EQ(ahead, (std::vector<std::uint16_t>{0x2E43, 0x273A, 0x3920, 0x2D78, 0x0E7F, 0x3B00}));
+    EXPECT_EQ(ok[9].text, "my screen.txt");
+    EXPECT_TRUE(ok[9].attributes);
+    EXPECT_EQ(ok[10].text, "attributes"); // a file of that name, dumped as text
+    EXPECT_FALSE(ok[10].attributes);
+    for (const char* bad : {"key Hyper", "wait soon", "mouse 26 1", "click twice", "swap C", "jump", "dump",
+                            "typeahead", "typeahead abc", "typeahead \"open", "typeahead CapsLock",
+                            "typeahead \"0123456789abcde\" Enter"}) {
         try {
             pc::parse_script(std::string("key Enter\n") + bad + "\n");
             ADD_FAILURE() << bad;
         } catch (const pc::ScriptError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("script line 2:", 0), 0u) << e.what();
+            if (std::string(bad).ends_with("Enter")) {
+                EXPECT_NE(std::string(e.what()).find("16 keys; the type-ahead buffer holds 15"), std::string::npos)
+                    << e.what();
+            }
         }
     }
+}
+
+TEST(Keys, KeysLeftInTheBufferReadAsTheyWereTyped)
+{
+    EXPECT_EQ(pc::describe_keys({0x2E43, 0x273A, 0x1C0D, 0x0E7F, 0x0E08, 0x3B00, 0x2D00, 0x1A1B}),
+              "C:<Enter><Ctrl+Backspace><Backspace><F1><Alt+X><Ctrl+[>");
 }

@@ -2,6 +2,7 @@
 // compared with a fixture, the transcript, the ways a script run fails)
 // and in a real terminal under tmux.
 #include "test_support.h"
+#include "tmux_session.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,10 @@ TEST(Pcdemo, AScriptedRunDumpsTheScreenAndWritesTheTranscript)
     auto r = demo.script(read_file(fixtures + "/pcdemo.script"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(read_file(demo.tmp / "screen.txt"), read_file(fixtures + "/pcdemo_screen.txt"));
+    // The frame in yellow on blue, the title white on red, the fields white
+    // on blue and the status line black on grey, after the same text.
+    EXPECT_EQ(read_file(demo.tmp / "attributes.txt"),
+              read_file(fixtures + "/pcdemo_screen.txt") + read_file(fixtures + "/pcdemo_attributes.txt"));
     std::string c = demo.tmp / "c";
     EXPECT_EQ(read_file(demo.tmp / "transcript.txt"),
               "beep\nswap A: disk2\nkeys C:<Enter>\\PCDEMO<Enter>\nhost cd " + c + " && " + c + "/PCDEMO\nexit 0\n");
@@ -90,61 +95,14 @@ TEST(Pcdemo, AScriptRunFailsClearlyWhenTheScriptIsUsedUpOrAnExpectFails)
 
 namespace {
 
-// A tmux server of its own for one test, killed at the end.
-struct Tmux {
-    std::string socket = "pcdemo-test-" + std::to_string(::getpid());
-    std::string cmd(const std::string& args) const { return "tmux -L " + socket + " -f /dev/null " + args; }
-    int run(const std::string& args) const { return std::system((cmd(args) + " >/dev/null 2>&1").c_str()); }
-    // What a tmux command prints.
-    std::string output(const std::string& args) const
-    {
-        std::string out;
-        FILE* p = ::popen(cmd(args).c_str(), "r");
-        if (!p)
-            return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-        return out;
-    }
-    std::string capture() const { return output("capture-pane -p -t demo"); }
-    // Waits, at most `limit`, until the pane shows `text`.
-    bool wait_for(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) const
-    {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (capture().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~Tmux() { run("kill-server"); }
-};
-
-} // namespace
-
-namespace {
+using pc_test::Tmux;
 
 // Starts pcdemo in a tmux session of its own and waits for its frame;
 // false (with `why` set) when this machine cannot run it.
 bool start_in_tmux(const Tmux& tmux, DemoRun& demo, std::string& why)
 {
     std::string drives = "A=" + (demo.tmp / "disk1") + "|" + (demo.tmp / "disk2") + ";C=" + (demo.tmp / "c");
-    std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                        "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + std::string(PCDEMO_PATH) +
-                        "; echo pcdemo ended with \\$?; sleep 30\"";
-    if (tmux.run(start) != 0) {
-        why = "tmux cannot start a session here";
-        return false;
-    }
-    if (!tmux.wait_for("Virtual PC demo")) {
-        why = "no usable terminal environment: " + tmux.capture();
-        return false;
-    }
-    return true;
+    return tmux.start_pcdemo(PCDEMO_PATH, drives, why);
 }
 
 // pcdemo running in a terminal of its own; skipped where tmux cannot run.
@@ -171,7 +129,7 @@ TEST_F(PcdemoInTmux, RunsInARealTerminal)
     EXPECT_NE(tmux.capture().find("\u2554\u2550\u2550"), std::string::npos) << "no frame glyphs:\n" << tmux.capture();
     tmux.run("send-keys -t demo -l 'hello'");
     EXPECT_TRUE(tmux.wait_for("Typed:     hello")) << tmux.capture();
-    tmux.run("send-keys -t demo C-F4");
+    tmux.run("send-keys -t demo C-F4 a 2");
     EXPECT_TRUE(tmux.wait_for("Disk in A: DISK2.TAG")) << tmux.capture();
     tmux.run("send-keys -t demo M-x");
     EXPECT_TRUE(tmux.wait_for("Last key:  Alt+X")) << tmux.capture();
@@ -180,6 +138,65 @@ TEST_F(PcdemoInTmux, RunsInARealTerminal)
     std::string after = tmux.capture();
     EXPECT_NE(after.find("they stand for the host command"), std::string::npos) << after;
     EXPECT_EQ(after.find("Virtual PC demo"), std::string::npos) << "the terminal was not restored:\n" << after;
+}
+
+TEST_F(PcdemoInTmux, TakesTheEditKeys)
+{
+    struct Case {
+        const char* keys; // as tmux names them
+        const char* shown;
+    } cases[] = {
+        {"C-h", "Ctrl+Backspace"}, {"C-Right", "Ctrl+Right"}, {"C-Left", "Ctrl+Left"}, {"C-Home", "Ctrl+Home"},
+        {"C-End", "Ctrl+End"},     {"PPage", "PgUp"},         {"C-PPage", "Ctrl+PgUp"}, {"NPage", "PgDn"},
+        {"DC", "Del"},             {"M-F4", "Alt+F4"},        {"S-F1", "Shift+F1"},   {"C-F10", "Ctrl+F10"},
+        {"M-s", "Alt+S"},          {"C-M-x", "Alt+X"},        {"End", "End"},         {"Home", "Home"},
+    };
+    for (const auto& c : cases) {
+        tmux.run(std::string("send-keys -t demo ") + c.keys);
+        EXPECT_TRUE(tmux.wait_for(std::string("Last key:  ") + c.shown + " ")) << c.keys << "\n" << tmux.capture();
+    }
+    // Ctrl+Backspace clears what was typed.
+    tmux.run("send-keys -t demo -l 'abc'");
+    ASSERT_TRUE(tmux.wait_for("Typed:     abc")) << tmux.capture();
+    tmux.run("send-keys -t demo C-h");
+    EXPECT_TRUE(tmux.wait_for("Last key:  Ctrl+Backspace")) << tmux.capture();
+    EXPECT_EQ(tmux.capture().find("Typed:     abc"), std::string::npos) << tmux.capture();
+}
+
+TEST_F(PcdemoInTmux, ShowsTheCursorShape)
+{
+    std::string term = tmux.output("show -gv default-terminal");
+    while (!term.empty() && (term.back() == '\n' || term.back() == '\r'))
+        term.pop_back();
+    if (std::system(("infocmp -x '" + term + "' 2>/dev/null | grep -q 'Ss='").c_str()) != 0)
+        GTEST_SKIP() << "the terminal tmux offers (" << term << ") has no cursor styles";
+    // What pcdemo writes to the terminal from now on.
+    std::string raw = demo.tmp / "raw.out";
+    ASSERT_EQ(tmux.run("pipe-pane -o -t demo 'cat >> " + raw + "'"), 0);
+    // Ins turns the keyboard's insert state on: the half block, shown as a
+    // bar; again off: the underline.
+    // The cursor style the terminal was last told, once it is `wanted`.
+    auto last_style_becomes = [&](const std::string& wanted) {
+        std::string last;
+        for (int i = 0; i < 50; ++i) {
+            std::string out = read_file(raw);
+            std::size_t end = out.rfind(" q");
+            std::size_t start = end == std::string::npos ? end : out.rfind("\x1b[", end);
+            last = start == std::string::npos ? "" : out.substr(start, end + 2 - start);
+            if (last == wanted)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return last;
+    };
+    tmux.run("send-keys -t demo IC");
+    EXPECT_EQ(last_style_becomes("\x1b[5 q"), "\x1b[5 q");
+    tmux.run("send-keys -t demo IC");
+    EXPECT_EQ(last_style_becomes("\x1b[3 q"), "\x1b[3 q");
+    // The terminal's own style is put back at the end.
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("pcdemo ended with 0")) << tmux.capture();
+    EXPECT_EQ(last_style_becomes("\x1b[2 q"), "\x1b[2 q");
 }
 
 TEST_F(PcdemoInTmux, ASignalEndsTheRunAndRestoresTheTerminal)

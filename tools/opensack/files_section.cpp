@@ -3,6 +3,8 @@
 // are tested; data lines are decoded, or copied as read.
 #include "files_section.h"
 
+#include <algorithm>
+
 #include "bag/console.h"
 #include "bag/envelope.h"
 #include "bag/groups.h"
@@ -89,6 +91,7 @@ void FilesSection::on_record(std::string_view line)
     decoder_.start(record_type_);
     if (!may_write(path_) || !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary)) {
         bag::say("Failed to open file: " + path_ + "\n");
+        failed_ = true;
         return;
     }
     if (keep)
@@ -106,25 +109,47 @@ void FilesSection::on_data(std::string_view line)
     }
     // The bytes go straight into the carried file's buffer; without a file
     // the data are decoded all the same, to find where they end.
+    const std::string_view text = bag::line_text(line);
     bool ended;
     if (out_.is_open()) {
-        ended = decoder_.feed(bag::line_text(line), out_.out());
+        ended = decoder_.feed(text, out_.out());
     } else {
-        ended = decoder_.feed(bag::line_text(line), bytes_);
+        ended = decoder_.feed(text, bytes_);
         bytes_.clear();
     }
     if (ended)
+        end_decoded_data(text);
+}
+
+// Decoded data end with the line that carries the tail character or with a
+// line that stands for no bytes. An empty line is such an end; a line that
+// holds only part of a group and no tail is what a bag cut inside a line
+// leaves, so the section counts as cut short.
+void FilesSection::end_decoded_data(std::string_view last_line)
+{
+    const bool has_tail = std::any_of(last_line.begin(), last_line.end(),
+                                      [](char c) { return bag::is_tail(static_cast<unsigned char>(c)); });
+    if (last_line.empty() || has_tail)
         end_section();
+    else
+        cut_section();
 }
 
 void FilesSection::end_section()
 {
     if (out_.is_open() && !out_.commit()) {
         bag::say("Failed to write file: " + path_ + " (" + bag::error_text(out_.error()) + ")\n");
-        write_failed_ = true;
+        failed_ = true;
     }
-    if (state_ == State::data && decoder_.malformed())
+    if (state_ == State::data && decoder_.malformed()) {
         bag::say("Damaged data line in file: " + path_ + "\n");
+        failed_ = true;
+    }
+    clear_section();
+}
+
+void FilesSection::clear_section()
+{
     path_.clear();
     record_type_.clear();
     state_ = State::no_section;
@@ -132,16 +157,20 @@ void FilesSection::end_section()
         mode_ = DecodeMode::keep_encoded;
 }
 
+void FilesSection::cut_section()
+{
+    out_.discard();
+    bag::say("File cut short, not written: " + path_ + "\n");
+    failed_ = true;
+    clear_section();
+}
+
 void FilesSection::end_bag()
 {
-    if (state_ == State::data && mode_ != DecodeMode::keep_encoded) {
-        if (out_.is_open())
-            decoder_.cut_short(out_.out());
-        else
-            decoder_.cut_short(bytes_);
-        bytes_.clear();
-    }
-    end_section();
+    if (state_ == State::data)
+        cut_section();
+    else
+        clear_section();
 }
 
 bool FilesSection::may_write(const std::string& path) const

@@ -13,7 +13,7 @@
 #include "bag/envelope.h"
 #include "bag/file_id.h"
 #include "bag/xlate.h"
-#include "replaced_file.h"
+#include "bag/replaced_file.h"
 
 namespace opensack {
 
@@ -44,20 +44,24 @@ public:
     void handle(std::string_view line)
     {
         if (state_ == State::data && mode_ != DecodeMode::keep_encoded && out_.is_open()) {
-            if (decoder_.feed(bag::line_text(line), out_.out()))
-                end_section();
+            const std::string_view text = bag::line_text(line);
+            if (decoder_.feed(text, out_.out()))
+                end_decoded_data(text);
             return;
         }
         handle_other(line);
     }
 
-    // The bag ends: a section still open is cut short and closed, and the
-    // body mode ends with it.
+    // The bag ends. A section still open did not get to its end: what was
+    // written of it is dropped, the file that stood at its name is left as
+    // it was, and the section is reported. The body mode ends with it.
     void end_bag();
 
-    // True once a write to a carried file has failed; the file that stood
-    // at its name, if any, is then left as it was.
-    bool write_failed() const { return write_failed_; }
+    // True once a carried file was lost: it could not be created or
+    // written, a data line of it was damaged, or its section was cut short.
+    // A file that stood at its name is then left as it was, except after a
+    // damaged line, whose file is written as decoded.
+    bool failed() const { return failed_; }
 
 private:
     enum class State { no_section, header_seen, data };
@@ -66,7 +70,10 @@ private:
     void on_header(std::string_view line);
     void on_record(std::string_view line);
     void on_data(std::string_view line);
+    void end_decoded_data(std::string_view last_line);
     void end_section();
+    void cut_section();
+    void clear_section();
     bool may_write(const std::string& path) const;
 
     FilesSettings settings_;
@@ -75,11 +82,11 @@ private:
     std::string path_;         // the current output path
     std::string record_type_;  // the current record type text
     std::string saved_header_; // keep-encoded mode: header and record line
-    ReplacedFile out_;
+    bag::ReplacedFile out_;
     bag::SectionDecoder decoder_;
     std::string bytes_;
     std::vector<bag::GuardedFile> protected_;
-    bool write_failed_ = false;
+    bool failed_ = false;
 };
 
 } // namespace opensack

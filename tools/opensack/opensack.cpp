@@ -3,6 +3,7 @@
 // envelope file and the log, and its files section.
 #include "opensack.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -14,9 +15,10 @@
 #include "bag/key.h"
 #include "bag/log.h"
 #include "bag/path.h"
+#include "bag/replaced_file.h"
+#include "bag/temp_files.h"
 #include "bag/xlate.h"
 #include "files_section.h"
-#include "replaced_file.h"
 
 namespace opensack {
 
@@ -56,6 +58,11 @@ bool flush_or_cut_back(bag::OutFile& file, const std::string& path)
     return false;
 }
 
+// Where reading one part of a bag stopped: at the line that ends the part,
+// at a "<START OF BAG>" line that cuts the bag short and begins the next,
+// or at the end of the mailbag file.
+enum class Reached { part_end, next_bag, end_of_file };
+
 // One run over the mailbag file.
 class Opener {
 public:
@@ -73,9 +80,11 @@ private:
     enum class BagEnd { next, stop_ok, stop_failed };
 
     BagEnd unpack_bag();
-    bool write_info_line();
-    bool copy_envelopes();
-    bool unpack_files();
+    Reached write_info_line();
+    Reached find_envelopes();
+    Reached copy_envelopes();
+    Reached unpack_files();
+    bool open_log();
     int status(int wanted);
 
     std::string bag_path_;
@@ -88,107 +97,154 @@ private:
     std::optional<bag::XlateTable> table_;
     bag::InFile bag_;
     bag::OutFile log_;
+    bool log_refused_ = false;
     std::optional<FilesSection> files_;
-    bool write_failed_ = false;
+    bool failed_ = false;
 };
 
 int Opener::run()
 {
+    // Files left half written by a run that was killed go first.
+    bag::remove_stale_temp_files(envelope_dir_);
+    bag::remove_stale_temp_files("");
     bag_.open(bag_path_, bag::Mode::text);
     if (!bag_.is_open()) {
         bag::say("\n " + bag_path_ + " IS NOT A VALID INPUT FILE \n");
         return 1;
     }
-    if (!bag::skip_to_marker(bag_, bag::kStartOfBag))
-        return status(0);
+    if (!bag::skip_to_marker(bag_, bag::kStartOfBag)) {
+        if (!bag_.failed())
+            bag::say("Didn't find <START OF BAG>\n");
+        return status(1);
+    }
     table_ = bag::xlate_load(bag::program_dir() + "opensack.chc");
     files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
     files_->protect(bag_path_);
     files_->protect(envelope_path_);
 
-    int result = 0;
-    for (;;) {
-        const BagEnd end = unpack_bag();
-        write_failed_ = write_failed_ || files_->write_failed();
-        if (end != BagEnd::next) {
-            result = end == BagEnd::stop_ok ? 0 : 1;
-            break;
-        }
-    }
+    BagEnd end;
+    do {
+        end = unpack_bag();
+    } while (end == BagEnd::next);
+    failed_ = failed_ || files_->failed() || end == BagEnd::stop_failed;
     if (log_.is_open() && !flush_or_cut_back(log_, log_path_))
-        write_failed_ = true;
+        failed_ = true;
     log_.close();
-    return status(result);
+    return status(failed_ ? 1 : 0);
 }
 
-// The exit status: 1 after any write that failed, and after a mailbag file
-// that could not be read to its end, whose bags after the failure were
-// never seen.
+// The exit status: 1 after anything lost, and after a mailbag file that
+// could not be read to its end, whose bags after the failure were never
+// seen.
 int Opener::status(int wanted)
 {
     if (bag_.failed()) {
         bag::say("\n " + bag_path_ + " COULD NOT BE READ (" + bag::error_text(bag_.error()) + ") \n");
         return 1;
     }
-    return write_failed_ ? 1 : wanted;
+    return wanted;
 }
 
+// One bag, from its info line on. A bag cut short by the next one's
+// "<START OF BAG>" is reported, and the next one is unpacked all the same.
 Opener::BagEnd Opener::unpack_bag()
 {
-    if (!write_info_line())
-        return BagEnd::stop_failed;
-    if (!copy_envelopes())
-        return BagEnd::stop_failed;
-    if (!unpack_files())
-        return BagEnd::stop_failed;
+    for (Reached (Opener::*part)() :
+         {&Opener::write_info_line, &Opener::copy_envelopes, &Opener::unpack_files}) {
+        const Reached reached = (this->*part)();
+        if (reached == Reached::next_bag) {
+            failed_ = true;
+            return BagEnd::next;
+        }
+        if (reached == Reached::end_of_file)
+            return BagEnd::stop_failed;
+    }
     return bag::skip_to_marker(bag_, bag::kStartOfBag) ? BagEnd::next : BagEnd::stop_ok;
 }
 
 // "uxed.txt" in the current directory gets the info line as read, line end
 // included; after a run it holds the last bag's.
-bool Opener::write_info_line()
+Reached Opener::write_info_line()
 {
+    // The info line is free text, also when it reads "<START OF BAG>": the
+    // writer puts it right after that marker, in the same write.
+    std::string line;
+    const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
     // Neither this file nor the envelope file may be the mailbag being read.
-    ReplacedFile info;
+    bag::ReplacedFile info;
     if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
         bag::say("Failed to open uxed.txt...\n");
-        return false;
+        return Reached::end_of_file;
     }
-    std::string line;
-    if (bag_.read_line(line, bag::kMarkerLineLimit))
+    if (got)
         info.out().write(line);
     if (!info.commit()) {
         say_write_failure(kInfoFile, info.error());
-        write_failed_ = true;
+        failed_ = true;
     }
-    return true;
+    return Reached::part_end;
 }
 
-// The envelope section goes through the table into the envelope file, its
-// "SUBJECT:" and "FROM:" lines also into the log.
-bool Opener::copy_envelopes()
+// The lines up to "<START OF ENVELOPES>" are skipped.
+Reached Opener::find_envelopes()
+{
+    std::string line;
+    while (bag_.read_line(line, bag::kMarkerLineLimit)) {
+        if (line.back() == '\n' && bag::line_is(line, bag::kStartOfEnvelopes))
+            return Reached::part_end;
+        if (bag::line_is(line, bag::kStartOfBag)) {
+            bag::say("Didn't find <START OF FILES>\n");
+            return Reached::next_bag;
+        }
+    }
+    bag::say("Didn't find <START OF ENVELOPES>\n");
+    return Reached::end_of_file;
+}
+
+// The log is opened with the first bag, and tried again with each later
+// one when it could not be opened. A symbolic link at its name is refused
+// and reported once; other failures leave the run without a log, silently.
+bool Opener::open_log()
+{
+    if (log_.is_open() || log_refused_)
+        return log_.is_open();
+    log_ = bag::open_log(envelope_dir_, "opensack.log");
+    if (log_.is_open()) {
+        files_->protect(log_path_);
+    } else if (log_.error() == ELOOP) {
+        bag::say("Failed to open log file: " + log_path_ + " (" + bag::error_text(ELOOP) + ")\n");
+        log_refused_ = true;
+        failed_ = true;
+    }
+    return log_.is_open();
+}
+
+// The envelope section, after the lines up to "<START OF ENVELOPES>",
+// goes through the table into the envelope file, its "SUBJECT:" and
+// "FROM:" lines also into the log.
+Reached Opener::copy_envelopes()
 {
     bag::OutFile envelope;
     if (bag_file_.is(envelope_path_) ||
         !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
-        bag::say("Failed to open envelope file: " + envelope_path_ + "\n");
-        return false;
+        const std::string why = envelope.error() == ELOOP ? " (" + bag::error_text(ELOOP) + ")" : "";
+        bag::say("Failed to open envelope file: " + envelope_path_ + why + "\n");
+        return Reached::end_of_file;
     }
-    if (!log_.is_open()) {
-        // Without a log the run goes on, and tries again with the next bag.
-        log_ = bag::open_log(envelope_dir_, "opensack.log");
-        if (log_.is_open())
-            files_->protect(log_path_);
-    }
-    if (log_.is_open())
+    if (open_log())
         log_.write("Mailbag unpacked on: " + bag::date_text());
-    if (!bag::skip_to_marker(bag_, bag::kStartOfEnvelopes))
-        return false;
+    Reached reached = find_envelopes();
+    if (reached != Reached::part_end)
+        return reached;
 
     std::string line;
     bag_.read_line(line, bag::kEnvelopeLineLimit);
-    bool complete = true;
     while (!bag::line_is(line, bag::kStartOfFiles)) {
+        if (bag::line_is(line, bag::kStartOfBag)) {
+            bag::say("Didn't find <START OF FILES>\n");
+            reached = Reached::next_bag;
+            break;
+        }
         bag::xlate_apply(table_, line);
         if (log_.is_open() &&
             (line.starts_with(bag::kSubjectPrefix) || line.starts_with(bag::kFromPrefix)))
@@ -197,31 +253,38 @@ bool Opener::copy_envelopes()
             envelope.write(line);
         if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
             bag::say("Didn't find <START OF FILES>\n");
-            complete = false;
+            reached = Reached::end_of_file;
             break;
         }
     }
     if (!flush_or_cut_back(envelope, envelope_path_))
-        write_failed_ = true;
+        failed_ = true;
     envelope.close();
-    return complete;
+    return reached;
 }
 
-bool Opener::unpack_files()
+Reached Opener::unpack_files()
 {
     // Lines are looked at where they lie in the mailbag's buffer whenever
     // they can be: the files section is most of a bag.
     std::string spare;
     std::string_view line;
-    bool complete = bag_.read_line(line, spare, bag::kEnvelopeLineLimit);
-    while (complete && !bag::line_is(line, bag::kEndOfBag)) {
+    Reached reached = Reached::end_of_file;
+    while (bag_.read_line(line, spare, bag::kEnvelopeLineLimit)) {
+        if (bag::line_is(line, bag::kEndOfBag)) {
+            reached = Reached::part_end;
+            break;
+        }
+        if (bag::line_is(line, bag::kStartOfBag)) {
+            reached = Reached::next_bag;
+            break;
+        }
         files_->handle(line);
-        complete = bag_.read_line(line, spare, bag::kEnvelopeLineLimit);
     }
     files_->end_bag();
-    if (!complete)
+    if (reached != Reached::part_end)
         bag::say("Didn't find <END OF BAG>\n");
-    return complete;
+    return reached;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "bag/bag_tail.h"
 #include "bag/console.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
@@ -94,6 +95,11 @@ int run(const std::vector<std::string>& args)
         bag::say("\n BAD OPEN OF OUTPUT FILE " + bag_path + "\n");
         return 1;
     }
+    const bag::BagTail tail = bag::read_bag_tail(bag_path);
+    if (tail.last_bag_cut)
+        bag::say("The last bag in " + bag_path + " was cut short; the new bag follows it.\n");
+    if (tail.ends_inside_line)
+        bag.write("\n");   // "<START OF BAG>" must stand on a line of its own
     const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
     const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";

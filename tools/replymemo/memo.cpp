@@ -14,6 +14,7 @@
 #include "bag/dos_file.h"
 #include "bag/host_path.h"
 #include "bag/log.h"
+#include "bag/replaced_file.h"
 #include "replace_file.h"
 #include "bag/console.h"
 
@@ -66,36 +67,40 @@ std::string memo_head(std::string_view replier, std::string_view date, std::stri
 bool make_memo(const std::string& body_path, std::string_view replier, std::string_view subject,
                const std::vector<std::string>& files_in_use)
 {
-    // Checked before the work file is made, since making it would empty a
-    // body that is the work file.
+    // A body that is the work file would be lost when the work file takes
+    // its name.
     if (in_use(body_path, files_in_use)) {
         bag::say("Couldn't open original body file.\n");
         return true;
     }
-    bag::OutFile work(kWorkFile, bag::Mode::text, bag::Disposition::truncate);
-    if (!work.is_open()) {
+    // The work file is made beside its name and takes it once complete, so
+    // a symbolic link at that name is replaced, never written through.
+    bag::ReplacedFile work;
+    if (!work.open(kWorkFile, bag::Mode::text)) {
         bag::say("Couldn't open temp body file.\n");
-        return true;
+        return false;
     }
-    work.write(memo_head(replier, bag::date_text(), subject));
+    work.out().write(memo_head(replier, bag::date_text(), subject));
 
-    // Checked again now that the work file exists: a body of that name that
-    // was missing before would now be the work file itself. Only a regular
-    // file is a body: a device may never end and a pipe may never open.
+    // Only a regular file is a body: a device may never end and a pipe may
+    // never open.
     bag::InFile body;
     if (!bag::is_host_path(body_path) || in_use(body_path, files_in_use) ||
         !is_regular_file(body_path) || !body.open(body_path, bag::Mode::text)) {
         // The work file keeps the head; the next memo replaces it.
+        work.commit();
         bag::say("Couldn't open original body file.\n");
         return true;
     }
-    const bool read = copy_text(body, work);
+    const bool read = copy_text(body, work.out());
     const int read_error = body.error();
     body.close();
     bool made = false;
-    if (!work.close())
+    if (!work.commit()) {
         bag::say("Couldn't write temp body file (" + bag::error_text(work.error()) + ").\n");
-    else if (!read)
+        return false;
+    }
+    if (!read)
         bag::say("Couldn't read original body file (" + bag::error_text(read_error) + ").\n");
     else if (!replace_file(body_path, kWorkFile))
         bag::say("Couldn't replace original body file.\n");

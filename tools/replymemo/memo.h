@@ -21,8 +21,8 @@ std::string memo_head(std::string_view replier, std::string_view date, std::stri
 // anything fails on the way. A body that is one of `files_in_use` or the
 // work file itself is refused as if it could not be opened. Gives false,
 // after saying why, when the memo was lost on the way: the work file could
-// not be written, the body could not be read to its end, or the memo could
-// not take the body's place.
+// not be created or written, the body could not be read to its end, or the
+// memo could not take the body's place.
 bool make_memo(const std::string& body_path, std::string_view replier, std::string_view subject,
                const std::vector<std::string>& files_in_use);
 

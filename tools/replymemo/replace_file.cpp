@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "bag/host_path.h"
+#include "bag/replaced_file.h"
+#include "bag/temp_files.h"
 
 namespace replymemo {
 
@@ -68,9 +70,13 @@ bool replace_file(const std::string& target, const std::string& source)
 {
     if (!bag::is_host_path(target) || !bag::is_host_path(source))
         return false;
+    // A symbolic link at the target's name is replaced like a file, and
+    // the new file then gets the usual permission bits rather than those
+    // of whatever the link points at.
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0)
+    if (::lstat(target.c_str(), &old) != 0)
         return false;
+    const mode_t mode = S_ISLNK(old.st_mode) ? bag::new_file_mode() : old.st_mode & 0777;
     // Only a regular file has an end to copy up to: a work file that turned
     // out to be a device such as /dev/zero would fill the disk.
     struct stat from {};
@@ -79,17 +85,25 @@ bool replace_file(const std::string& target, const std::string& source)
         return false;
 
     // A name of its own beside the target keeps the rename on one file
-    // system, and mkostemp() never opens an existing file.
-    std::string temp = bag::command_path_dir(target) + "zuvtmp.XXXXXX";
-    Fd out {::mkostemp(temp.data(), O_CLOEXEC)};
-    if (out.fd < 0)
+    // system, and O_EXCL never opens an existing file. Set-user-ID and
+    // set-group-ID bits are not carried over to the new content.
+    Fd out {-1};
+    int error = 0;
+    const std::string temp = bag::make_temp_file(
+        bag::command_path_dir(target),
+        [&](const std::string& name) {
+            out.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return out.fd < 0 ? errno : 0;
+        },
+        error);
+    if (temp.empty())
         return false;
-    bool ok = copy_all(in.fd, out.fd) && ::fchmod(out.fd, old.st_mode & 07777) == 0 &&
-              ::fsync(out.fd) == 0;
+    bool ok = copy_all(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0 && ::fsync(out.fd) == 0;
     ok = ::close(out.release()) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
+    bag::forget_temp_file(temp);
     return ok;
 }
 

@@ -9,7 +9,9 @@ namespace replymemo {
 // Makes `target` hold exactly the bytes of `source`. The copy is written to
 // a new file beside the target, flushed to the disk and renamed over the
 // target, so the target is either the old file or the whole copy, also
-// after a crash or on a full disk. The target's permission bits are kept.
+// after a crash or on a full disk. The target's permission bits are kept,
+// without set-user-ID and set-group-ID; a symbolic link at the target's
+// name is replaced, not written through.
 // Gives false, with the target as it was and no new file left behind, when
 // any step fails.
 bool replace_file(const std::string& target, const std::string& source);

@@ -8,6 +8,7 @@
 // before it were taken as lines while more of the input followed.
 #include "reply_pass.h"
 
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "bag/envelope.h"
 #include "bag/host_path.h"
 #include "bag/path.h"
+#include "bag/temp_files.h"
 #include "memo.h"
 #include "bag/console.h"
 
@@ -77,6 +79,10 @@ std::optional<std::string> ReplyPass::take(const std::string& line)
 
 int run(const std::string& input_path, const std::string& output_path)
 {
+    // Files left half written by a run that was killed go first.
+    const std::string body_dir = bag::command_path_dir(input_path);
+    bag::remove_stale_temp_files(body_dir);
+    bag::remove_stale_temp_files("");
     bag::InFile in(input_path, bag::Mode::text);
     if (!in.is_open()) {
         bag::say("\n " + input_path + " IS NOT A VALID INPUT FILE \n");
@@ -88,10 +94,12 @@ int run(const std::string& input_path, const std::string& output_path)
     if (bag::same_file(input_path, output_path) ||
         !out.open(output_path, bag::Mode::text, bag::Disposition::append)) {
         bag::say("\n " + output_path + " IS NOT A VALID OUTPUT FILE \n");
+        if (out.error() == ELOOP)
+            bag::say(" " + output_path + ": " + bag::error_text(ELOOP) + "\n");
         return 1;
     }
 
-    ReplyPass pass(bag::command_path_dir(input_path), {input_path, output_path});
+    ReplyPass pass(body_dir, {input_path, output_path});
     std::string line;
     while (in.read_line(line, bag::kEnvelopeLineLimit)) {
         if (line.back() != '\n' && in.at_end())

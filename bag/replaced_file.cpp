@@ -4,41 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "bag/host_path.h"
+#include "bag/temp_files.h"
 
-namespace opensack {
+namespace bag {
 
 namespace {
-
-// The permission bits that a newly created file gets. The mask can only
-// be read by setting it, so it is read once and put back at once.
-mode_t new_file_mode()
-{
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return 0666 & ~mask;
-    }();
-    return mode;
-}
-
-// A name for a new file beside the old one: six characters drawn at random,
-// so that a name left by a run that was cut short is unlikely to be met
-// again.
-std::string temp_name(const std::string& dir)
-{
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937 random {std::random_device {}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-    std::string name = dir + "opensack.";
-    for (int i = 0; i < 6; ++i)
-        name += kChars[pick(random)];
-    return name;
-}
 
 // Gives the complete new file at `temp` the name `path`. Over an old file
 // the two are exchanged and the old one, now at `temp`, is deleted: some
@@ -58,28 +32,40 @@ bool put_in_place(const std::string& temp, const std::string& path, bool replace
 
 } // namespace
 
-bool ReplacedFile::open(const std::string& path, bag::Mode mode)
+// The mask can only be read by setting it, so it is read once and put back
+// at once.
+mode_t new_file_mode()
+{
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    return mode;
+}
+
+bool ReplacedFile::open(const std::string& path, Mode mode)
 {
     discard();
     path_ = path;
     error_ = 0;
     struct stat at {};
     const bool exists = ::lstat(path.c_str(), &at) == 0;
-    if (exists && !S_ISREG(at.st_mode)) {
-        struct stat target {};
-        if (S_ISFIFO(at.st_mode) ||
-            (S_ISLNK(at.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISFIFO(target.st_mode))) {
-            error_ = ENXIO;
-            return false;
-        }
-        if (!out_.open(path, mode, bag::Disposition::truncate)) {
+    if (exists && S_ISFIFO(at.st_mode)) {
+        error_ = ENXIO;
+        return false;
+    }
+    if (exists && !S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
+        if (!out_.open(path, mode, Disposition::truncate)) {
             error_ = out_.error();
             return false;
         }
         return true;
     }
-    // A file that may not be written is not replaced either.
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
+    // A file that may not be written is not replaced either; a link is
+    // only a name, replaced whatever it points at.
+    const bool regular = exists && S_ISREG(at.st_mode);
+    if (regular && ::access(path.c_str(), W_OK) != 0) {
         error_ = errno;
         return false;
     }
@@ -87,19 +73,17 @@ bool ReplacedFile::open(const std::string& path, bag::Mode mode)
     // does not count as an emptied file that the file system must write out
     // at once; made with the usual permission bits, it needs changing only
     // when the old file had others.
-    const std::string dir = bag::command_path_dir(path);
-    for (int attempt = 0; !out_.is_open(); ++attempt) {
-        const std::string temp = temp_name(dir);
-        if (out_.open(temp, mode, bag::Disposition::create_new)) {
-            temp_ = temp;
-        } else if (out_.error() != EEXIST || attempt == 100) {
-            error_ = out_.error();
-            return false;
-        }
-    }
-    replaces_ = exists;
-    const mode_t wanted = exists ? at.st_mode & 07777 : new_file_mode();
-    if (wanted != new_file_mode() && ::chmod(temp_.c_str(), wanted) != 0) {
+    temp_ = make_temp_file(
+        command_path_dir(path),
+        [&](const std::string& name) {
+            return out_.open(name, mode, Disposition::create_new) ? 0 : out_.error();
+        },
+        error_);
+    if (temp_.empty())
+        return false;
+    replaces_ = regular;
+    const mode_t wanted = regular ? at.st_mode & 0777 : new_file_mode();
+    if (wanted != new_file_mode() && ::fchmod(out_.descriptor(), wanted) != 0) {
         error_ = errno;
         discard();
         return false;
@@ -121,6 +105,7 @@ bool ReplacedFile::commit()
         }
         if (!ok)
             ::unlink(temp_.c_str());
+        forget_temp_file(temp_);
         temp_.clear();
     }
     return ok;
@@ -129,9 +114,11 @@ bool ReplacedFile::commit()
 void ReplacedFile::discard()
 {
     out_.close();
-    if (!temp_.empty())
+    if (!temp_.empty()) {
         ::unlink(temp_.c_str());
+        forget_temp_file(temp_);
+    }
     temp_.clear();
 }
 
-} // namespace opensack
+} // namespace bag

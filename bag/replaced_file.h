@@ -1,19 +1,25 @@
 // Files that a run writes in place of whatever stands at their name: the
-// carried files and "uxed.txt".
+// carried files, "uxed.txt" and the reply memos.
 //
 // A failed write must not leave half a file where a good one stood, so the
-// new content goes to a new file beside the old one and takes its name
-// only once every write has gone well. Names that hold no regular file
-// (a symbolic link, a device) are written through, as the user who put
-// them there meant; a pipe is refused, since opening it waits for a reader
-// that may never come.
+// new content goes to a temporary file beside the old one (temp_files.h)
+// and takes its name only once every write has gone well. A symbolic link
+// at the name is replaced by the new file, as a rename does, and never
+// written through: in a folder that others can write, it could point
+// anywhere. A device at the name is written to, as the user who put it
+// there meant; a pipe is refused, since opening it waits for a reader that
+// may never come.
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 #include "bag/dos_file.h"
 
-namespace opensack {
+namespace bag {
+
+// The permission bits that a newly created file gets under the umask.
+mode_t new_file_mode();
 
 class ReplacedFile {
 public:
@@ -24,10 +30,12 @@ public:
 
     // Opens the file at `path` for writing; false, with error() telling
     // why, when it cannot be written (a directory, a pipe, a file without
-    // write permission, a directory where no file can be made).
-    bool open(const std::string& path, bag::Mode mode);
+    // write permission, a directory where no file can be made). The new
+    // file gets the old one's permission bits without set-user-ID and
+    // set-group-ID, or the usual ones for a new file.
+    bool open(const std::string& path, Mode mode);
     bool is_open() const { return out_.is_open(); }
-    bag::OutFile& out() { return out_; }
+    OutFile& out() { return out_; }
 
     // Closes the file and puts it in place. False, with the old file left
     // as it was, when a write failed or the new file could not take the
@@ -42,8 +50,8 @@ private:
     std::string path_;
     std::string temp_;   // the new file beside the old, empty when writing through
     bool replaces_ = false; // a regular file stands at the name
-    bag::OutFile out_;
+    OutFile out_;
     int error_ = 0;
 };
 
-} // namespace opensack
+} // namespace bag

@@ -1,0 +1,41 @@
+// The files that the tools write beside a target before they give it the
+// target's name: how they are named, a table of the ones this run has open
+// so that they can be removed on the way out, and the removal of those that
+// a run killed before it could clean up has left behind.
+//
+// Every such file is called "mailbag-tmp.<process id>.<six characters>", so
+// that a later run can tell a leftover from a live run's file: the process
+// that made it no longer exists.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace bag {
+
+inline constexpr const char* kTempPrefix = "mailbag-tmp.";
+
+// Makes a new file in `dir` (empty for the current directory, otherwise
+// ending with a separator) under a fresh temporary name. `create` is given
+// each name tried and gives 0 once it has created the file there, EEXIST
+// to have another name tried, or any other errno value to give up. The
+// name that was made is recorded in the run's table (see
+// remove_own_temp_files) and given back; on failure the result is empty
+// and `error` tells why.
+std::string make_temp_file(const std::string& dir, const std::function<int(const std::string&)>& create,
+                           int& error);
+
+// Takes a name out of the run's table once the file no longer stands
+// there under it (renamed into place or deleted).
+void forget_temp_file(const std::string& path);
+
+// Deletes every temporary file that this run has made and not yet put in
+// place. Safe to call from a signal handler: it only reads a fixed table
+// and calls unlink().
+void remove_own_temp_files() noexcept;
+
+// Deletes the temporary files in `dir` (as for make_temp_file) whose
+// process no longer exists: the leftovers of a run that was killed.
+void remove_stale_temp_files(const std::string& dir);
+
+} // namespace bag

@@ -1,0 +1,58 @@
+// The data file search: candidate directories from the environment and the
+// installation prefix, and the first of them that holds the file.
+#include "support/data_files.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace support {
+
+namespace {
+
+std::string with_slash(std::string dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+// The user's configuration directory of the project, or empty when neither
+// XDG_CONFIG_HOME nor HOME says where it is. A relative XDG_CONFIG_HOME is
+// not used, as the base directory rules ask.
+std::string user_config_dir()
+{
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/')
+        return with_slash(xdg) + "officemail/";
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return with_slash(home) + ".config/officemail/";
+    return {};
+}
+
+} // namespace
+
+std::optional<std::string> find_data_file(const std::string& name, const std::vector<std::string>& dirs)
+{
+    for (const std::string& dir : dirs) {
+        const std::string path = with_slash(dir) + name;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> config_dirs(const std::string& program_dir)
+{
+    std::vector<std::string> dirs{with_slash(program_dir)};
+    if (std::string user = user_config_dir(); !user.empty())
+        dirs.push_back(user);
+    dirs.push_back(with_slash(OM_SYSCONFDIR) + "officemail/");
+    return dirs;
+}
+
+std::vector<std::string> data_dirs(const std::string& program_dir)
+{
+    return {with_slash(program_dir), with_slash(OM_DATADIR) + "officemail/"};
+}
+
+} // namespace support

@@ -1,0 +1,31 @@
+// Where a program finds the data files it reads at start (translation
+// tables, the message file). A file beside the executable wins, as on DOS;
+// then the user's configuration directory, then the system one of the
+// installation. The lookup is one small function so that every program
+// searches the same places in the same order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// The first of `dirs` that holds an entry called `name` (a file, or a link
+// to one), as that directory joined with the name; nothing when none does.
+// An empty directory stands for the current one.
+std::optional<std::string> find_data_file(const std::string& name, const std::vector<std::string>& dirs);
+
+// The places a program's configuration files are searched, in order:
+// `program_dir` (the executable's own directory), then
+// $XDG_CONFIG_HOME/officemail/ (default ~/.config/officemail/), then the
+// system configuration directory of the installation (/etc/officemail/ for
+// the prefix /usr, <prefix>/etc/officemail/ otherwise). Every entry ends
+// with a slash except an empty `program_dir`.
+std::vector<std::string> config_dirs(const std::string& program_dir);
+
+// The places a program's shipped data is searched: `program_dir`, then the
+// installation's data directory (<prefix>/share/officemail/).
+std::vector<std::string> data_dirs(const std::string& program_dir);
+
+} // namespace support
