@@ -30,8 +30,7 @@ void StopWithoutMessages()
         pc.wait_ticks(kAlarmTicks);
     }
     EndProgram(kRestartFlag, kFatalExitCode,
-               std::string("the message file ") + MessageService::kDefaultFile +
-                   " is not in the directory the program started from");
+               std::string("the message file ") + MessageService::kDefaultFile + " cannot be found");
 }
 
 void StopWithText(std::string_view text)

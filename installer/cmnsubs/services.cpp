@@ -37,6 +37,11 @@ void Services::set_message_notice(std::function<void(const std::string&)> notice
     messages_.set_hooks(MessageService::Hooks {std::move(notice), [] { StopWithoutMessages(); }});
 }
 
+void Services::set_message_fallback(MessageFileAccess* fallback)
+{
+    files_.set_fallback(MessageService::kDefaultFile, fallback);
+}
+
 UseServices::UseServices(Services& services) : previous_(current) { current = &services; }
 
 UseServices::~UseServices() { current = previous_; }

@@ -53,6 +53,9 @@ public:
 
     // The seam of the missing-message notice (the one-line input box).
     void set_message_notice(std::function<void(const std::string&)> notice);
+    // Where the message file comes from when the directory the program
+    // started from has none: the program's own copy; nullptr for none.
+    void set_message_fallback(MessageFileAccess* fallback);
 
 private:
     pc::Pc& pc_;

@@ -9,6 +9,7 @@
 #include "installer/cmnsubs/dos_message_files.h"
 #include "installer/cmnsubs/fatal_stop.h"
 #include "installer/cmnsubs/services.h"
+#include "memory_files.h"
 #include "messages/message_cache.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
@@ -199,6 +200,25 @@ TEST(Services, ASeventeenthBlockEndsTheProgram)
     EXPECT_FALSE(installer::toolbox().clock_running());
     EXPECT_FALSE(p.machine.has("RESTART.FLG"));
     EXPECT_EQ(p.machine.pc->video().char_at(0, 0), 'T');   // the text on the console
+}
+
+TEST(Services, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
+{
+    test_files::MemoryFiles own;
+    own.files["K7SVCMSG.ENC"] = compiled("module 2\n1 \"OWN.LST\"\n2 \"MORE.LST\"\n");
+    {
+        Program p;
+        p.services.set_message_fallback(&own);
+        EXPECT_EQ(installer::GetMessage(2, 1), "OWN.LST");
+        // After a suspension (another disk in the drive) it is opened again.
+        installer::SuspendMessages();
+        EXPECT_EQ(installer::GetMessage(2, 2), "MORE.LST");
+    }
+    // A message file in the start directory comes first.
+    Program q;
+    q.machine.put("K7SVCMSG.ENC", compiled());
+    q.services.set_message_fallback(&own);
+    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
 }
 
 TEST(Services, NoneAreCurrentOutsideAUse)

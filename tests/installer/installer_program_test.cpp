@@ -29,9 +29,10 @@ const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALL
                                  "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT", "INSTALLER_DRIVER", "INSTALLER_SIM_DOS",
                                  "INSTALLER_SIM_EMS"};
 
-// One run of the installer in a fresh folder: C: holds the message file,
-// and the resident driver's socket is one of the folder's own, so that no
-// driver of the machine is found.
+// One run of the installer in a fresh folder: C: is empty, so the message
+// file is the program's own copy beside it, and the resident driver's
+// socket is one of the folder's own, so that no driver of the machine is
+// found.
 struct InstallerRun {
     TempDir tmp;
     std::string socket = tmp / "commdrv.sock";
@@ -40,7 +41,6 @@ struct InstallerRun {
     InstallerRun()
     {
         std::filesystem::create_directories(tmp / "c");
-        std::filesystem::copy_file(std::filesystem::path(kInstaller).parent_path() / "K7SVCMSG.ENC", tmp / "c/K7SVCMSG.ENC");
         ::setenv("INSTALLER_DRIVES", ("C=" + (tmp / "c")).c_str(), 1);
         ::setenv("INSTALLER_START", "C:\\INSTALL.EXE", 1);
         ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
