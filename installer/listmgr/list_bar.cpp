@@ -6,6 +6,7 @@
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/get_key.h"
+#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_window.h"
 #include "installer/listmgr/pick_list.h"
@@ -63,6 +64,8 @@ std::string ListBar(int handle, int row)
         kept.push_back(read_cell(pc, video, at));
         write_attribute(pc, video, at, bar_attribute());
     }
+    if (on_inside)
+        RefreshShadow(video.cell(screen_row, 1), 80);
     pc.console().show_cursor(false);
 
     std::string key = wait_for_key();
@@ -70,6 +73,8 @@ std::string ListBar(int handle, int row)
     for (int c = inside.left; on_inside && c <= inside.right; ++c)
         write_attribute(pc, video, video.cell(screen_row, c),
                         static_cast<std::uint8_t>(kept[static_cast<std::size_t>(c - inside.left)] >> 8));
+    if (on_inside)
+        RefreshShadow(video.cell(screen_row, 1), 80);
     return key;
 }
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/cursor.h"
+#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_type_ahead.h"
 #include "installer/listmgr/pick_list.h"
@@ -79,7 +81,10 @@ public:
     }
 
     std::optional<WindowResult> act(const std::string& key);
-    void draw() const;
+    // Draws the inside, the markers and the bottom edge. When only top moved,
+    // by one entry, the inside is moved one row in video memory and only the
+    // row that comes in is drawn.
+    void draw();
 
     int current() const { return s_.top + s_.bar - 1; }
 
@@ -115,7 +120,12 @@ private:
     std::optional<WindowResult> type_letter(char letter);
     void take_back_letter();
 
+    // The cells of inside row `i` (from 0): a blank margin each side of the
+    // entry's text from the sideways offset on.
+    std::vector<std::uint16_t> compose_row(int i) const;
+    void write_rows(int first, const std::vector<std::uint16_t>& cells) const;
     void draw_inside() const;
+    void shift_inside(bool up) const;
     void draw_markers() const;
     void draw_prefix() const;
 
@@ -124,6 +134,8 @@ private:
     WindowState& s_;
     int n_;
     int p_;
+    bool drawn_ = false;
+    int drawn_top_ = 0, drawn_offset_ = 0;
 };
 
 const std::array<ListWindow::KeyAction, 10> ListWindow::kKeys {{
@@ -261,27 +273,58 @@ std::optional<WindowResult> ListWindow::act(const std::string& key)
     return std::nullopt;
 }
 
-// The inside is composed first and then written in one pass.
-void ListWindow::draw_inside() const
+std::vector<std::uint16_t> ListWindow::compose_row(int i) const
 {
     const std::uint8_t attribute = normal_attribute();
     const int columns = inside_.columns();
-    std::vector<std::uint16_t> cells(static_cast<std::size_t>(columns * p_), make_cell(kBlank, attribute));
-    for (int i = 0; i < shown(); ++i) {
-        const std::string& text = entries_.shown[static_cast<std::size_t>(s_.top + i)];
-        const auto from = static_cast<std::size_t>(s_.offset - 1);
-        if (from >= text.size())
-            continue;
-        const std::string_view part = std::string_view(text).substr(from, static_cast<std::size_t>(std::max(0, columns - 2)));
-        for (std::size_t k = 0; k < part.size(); ++k)
-            cells[static_cast<std::size_t>(i * columns + 1) + k] = make_cell(static_cast<std::uint8_t>(part[k]), attribute);
-    }
+    std::vector<std::uint16_t> cells(static_cast<std::size_t>(columns), make_cell(kBlank, attribute));
+    if (i >= shown())
+        return cells;
+    const std::string& text = entries_.shown[static_cast<std::size_t>(s_.top + i)];
+    const auto from = static_cast<std::size_t>(s_.offset - 1);
+    if (from >= text.size())
+        return cells;
+    const std::string_view part =
+        std::string_view(text).substr(from, static_cast<std::size_t>(std::max(0, columns - 2)));
+    for (std::size_t k = 0; k < part.size(); ++k)
+        cells[1 + k] = make_cell(static_cast<std::uint8_t>(part[k]), attribute);
+    return cells;
+}
+
+// Writes whole inside rows from row `first` (from 0) on.
+void ListWindow::write_rows(int first, const std::vector<std::uint16_t>& cells) const
+{
     pc::Pc& pc = current_services().pc();
     const VideoBuffer video = box_video();
-    for (int r = 0; r < p_; ++r)
-        for (int c = 0; c < columns; ++c)
-            write_cell(pc, video, video.cell(inside_.top + r, inside_.left + c),
-                       cells[static_cast<std::size_t>(r * columns + c)]);
+    const auto columns = static_cast<std::size_t>(inside_.columns());
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        write_cell(pc, video,
+                   video.cell(inside_.top + first + static_cast<int>(k / columns), inside_.left + static_cast<int>(k % columns)),
+                   cells[k]);
+}
+
+// The inside is composed first and then written in one pass.
+void ListWindow::draw_inside() const
+{
+    std::vector<std::uint16_t> cells;
+    for (int i = 0; i < p_; ++i) {
+        const std::vector<std::uint16_t> row = compose_row(i);
+        cells.insert(cells.end(), row.begin(), row.end());
+    }
+    write_rows(0, cells);
+}
+
+// Moves the inside's rows one up (the list moved on) or one down.
+void ListWindow::shift_inside(bool up) const
+{
+    pc::Pc& pc = current_services().pc();
+    const VideoBuffer video = box_video();
+    for (int k = 0; k + 1 < p_; ++k) {
+        const int to = up ? inside_.top + k : inside_.bottom - k;
+        const int from = up ? to + 1 : to - 1;
+        for (int c = inside_.left; c <= inside_.right; ++c)
+            write_cell(pc, video, video.cell(to, c), read_cell(pc, video, video.cell(from, c)));
+    }
 }
 
 void ListWindow::draw_markers() const
@@ -320,11 +363,27 @@ void ListWindow::draw_prefix() const
                    make_cell(static_cast<std::uint8_t>(letters[k]), bar_attribute()));
 }
 
-void ListWindow::draw() const
+void ListWindow::draw()
 {
-    draw_inside();
+    const bool by_one = drawn_ && drawn_offset_ == s_.offset && std::abs(s_.top - drawn_top_) == 1;
+    if (by_one) {
+        const bool up = s_.top > drawn_top_;
+        shift_inside(up);
+        const int row = up ? p_ - 1 : 0;
+        write_rows(row, compose_row(row));
+    } else {
+        draw_inside();
+    }
+    drawn_ = true;
+    drawn_top_ = s_.top;
+    drawn_offset_ = s_.offset;
     draw_prefix();
     draw_markers();
+    // Under a multitasker that keeps a shadow buffer, the frame and the
+    // inside are shown from it.
+    const VideoBuffer video = box_video();
+    const int first = std::max(1, inside_.top - 1);
+    RefreshShadow(video.cell(first, 1), static_cast<std::size_t>((inside_.bottom + 1 - first + 1) * 80));
 }
 
 // Puts back the cursor and colours that the window found.

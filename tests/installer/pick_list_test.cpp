@@ -4,6 +4,7 @@
 // list hands on (help, notifications, hot keys).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,10 @@ TEST(PickList, DrawsTheEntriesWithBarAndMarkers)
     s.picture(first, 4, 9, 9, 24);
     s.keys({kDown, kDown, kDown});
     s.picture(moved, 4, 9, 9, 24);
-    s.keys({kEnter});
+    ListScreen::Picture back;
+    s.keys({kUp, kUp, kUp});
+    s.picture(back, 4, 9, 9, 24);
+    s.keys({kDown, kDown, kDown, kEnter});
     const PickResult r = PickList("Apple,Banana,Brown,Cherry,Date", ",", handle, "", 1, 0, 0, 5, 10);
 
     EXPECT_EQ(first.text, (std::vector<std::string> {
@@ -114,6 +118,8 @@ TEST(PickList, DrawsTheEntriesWithBarAndMarkers)
                               "                ",
                           }));
     EXPECT_EQ(moved.attributes[3], "NBBBBBBBBBBBNss.");
+    EXPECT_EQ(back.text, first.text);
+    EXPECT_EQ(back.attributes, first.attributes);
     EXPECT_EQ(r.text, "Cherry");
     EXPECT_EQ(r.index, 4);
     EXPECT_EQ(r.top, 2);
@@ -295,6 +301,21 @@ TEST(PickList, TypeAheadShowsAnEntryOutsideTheWindowOnItsSecondRow)
     EXPECT_EQ(r.top, 7);
 }
 
+TEST(PickList, TypeAheadInAWindowOfOneRowShowsTheEntryOnIt)
+{
+    ListScreen s;
+    int handle = s.open({5, 10, 5, 20}, "");
+    ListScreen::Picture p;
+    s.keys({ch('d')});
+    s.picture(p, 5, 6, 9, 21);
+    s.keys({kEnter});
+    const PickResult r = PickList("a,b,c,d,e", ",", handle, "", 1, 0, 0, 0, 0);
+    EXPECT_EQ(p.text, (std::vector<std::string> {"║ d         ║", "╚═D═════════▼"}));
+    EXPECT_EQ(p.attributes, (std::vector<std::string> {"NBBBBBBBBBBBN", "NNBNNNNNNNNNN"}));
+    EXPECT_EQ(r.text, "d");
+    EXPECT_EQ(r.top, 4);
+}
+
 TEST(PickList, KeysTypedBeforeTheListOpensAreTakenInOrder)
 {
     ListScreen s;
@@ -398,6 +419,27 @@ TEST(PickList, TurnsTheClockOffWhileItsBoxReachesTheHeaderLine)
     installer::AskChoice(numbered(30), ",", "", 0, 0);
     EXPECT_FALSE(running);
     EXPECT_TRUE(s.services.toolbox().clock_running());
+}
+
+TEST(PickList, HasAMultitaskersShadowBufferShownAfterEveryChange)
+{
+    ListScreen s;
+    s.services.screen().VideoType = "TVIEW";
+    // The screen rows each refresh covers, from the first key on.
+    std::set<int> rows;
+    bool listening = false;
+    test_screen::InterruptSpy spy(*s.machine.pc, 0x10, [&](const pc::Regs& in, const pc::Regs&) {
+        if (!listening || in.ah() != 0xFF)
+            return;
+        for (int cell = in.di / 2; cell < in.di / 2 + in.cx; ++cell)
+            rows.insert(cell / 80 + 1);
+    });
+    s.feed.steps.push_back({0, [&] { listening = true; }});
+    s.keys({kDown, kEnter});
+    pick_in_new_box("A,B,C", 999, 0);
+    // The box's inside is rows 12 to 14, its frame rows 11 and 15.
+    for (int row = 11; row <= 15; ++row)
+        EXPECT_TRUE(rows.count(row)) << row;
 }
 
 TEST(PickList, DrawsTheBarGreyOnBlackOverGreyBoxes)
