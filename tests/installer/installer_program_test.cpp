@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <unistd.h>
 
 #include "test_support.h"
+#include "tests/pc/tmux_session.h"
 
 using testing_support::read_file;
 using testing_support::run;
@@ -128,8 +126,7 @@ TEST(InstallerProgram, WithTheDriverItShowsTheFrameAndEscEndsIt)
 
 namespace {
 
-// The installer in a tmux session of its own; the server goes with the
-// object.
+// The installer in a tmux session of its own, with commdrv running.
 class InstallerInTmux : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,51 +135,28 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         ::unsetenv("INSTALLER_TRANSCRIPT");
         ASSERT_TRUE(r.start_driver());
-        const std::string start = "new-session -d -s inst -x 100 -y 30 -e 'INSTALLER_DRIVES=C=" + (r.tmp / "c") +
-                                  "' -e 'INSTALLER_DRIVER=" + r.socket + "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" +
-                                  kInstaller + "; echo installer ended with \\$?; sleep 30\"";
-        if (tmux(start) != 0)
+        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=C=" + (r.tmp / "c") +
+                                  "' -e 'INSTALLER_DRIVER=" + r.socket +
+                                  "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
+                                  "; echo installer ended with \\$?; sleep 30\"";
+        if (tmux.run(start) != 0)
             GTEST_SKIP() << "tmux cannot start a session here";
-        if (!wait_for("Office Mail: Installation"))
-            GTEST_SKIP() << "no usable terminal environment: " << pane();
-    }
-    void TearDown() override { tmux("kill-server"); }
-
-    int tmux(const std::string& args) const
-    {
-        return std::system(("tmux -L " + server_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
-    }
-    std::string pane() const
-    {
-        std::string out;
-        if (FILE* p = ::popen(("tmux -L " + server_ + " capture-pane -p -t inst").c_str(), "r")) {
-            char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-                out.append(buf, n);
-            ::pclose(p);
-        }
-        return out;
-    }
-    bool wait_for(const std::string& text) const
-    {
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(100)))
-            if (contains(pane(), text))
-                return true;
-        return false;
+        if (!tmux.wait_for("Office Mail: Installation"))
+            GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
     }
 
     InstallerRun r;
-    std::string server_ = "installer-test-" + std::to_string(::getpid());
+    pc_test::Tmux tmux;
 };
 
 } // namespace
 
 TEST_F(InstallerInTmux, ShowsTheFrameAndEscRestoresTheTerminal)
 {
-    EXPECT_TRUE(contains(pane(), "3-5-1991")) << pane();
-    EXPECT_TRUE(contains(pane(), "F1 Help")) << pane();
-    tmux("send-keys -t inst Escape");
-    ASSERT_TRUE(wait_for("installer ended with 0")) << pane();
-    EXPECT_FALSE(contains(pane(), "Office Mail: Installation")) << "the terminal was not restored:\n" << pane();
+    EXPECT_TRUE(contains(tmux.capture(), "3-5-1991")) << tmux.capture();
+    EXPECT_TRUE(contains(tmux.capture(), "F1 Help")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0")) << tmux.capture();
+    EXPECT_FALSE(contains(tmux.capture(), "Office Mail: Installation")) << "the terminal was not restored:\n"
+                                                                         << tmux.capture();
 }
