@@ -121,17 +121,19 @@ private:
         return std::max(past_screen ? kScreenColumns - col_ : length_, 1);
     }
 
-    // Polls until a key or a pending notification comes.
+    // Polls until a key or a pending notification comes. A key that came
+    // with a notification goes first; the notification stays pending for
+    // the next poll, so that neither is lost.
     std::string next_key()
     {
         for (;;) {
             std::string key = GetKey().key;
+            if (!key.empty())
+                return key;
             if (common_data().number(kNotificationField) != 0) {
                 common_data().put_number(kNotificationField, 0);
                 return extended_key(kNotificationScan);
             }
-            if (!key.empty())
-                return key;
             WaitForInput();
         }
     }

@@ -102,9 +102,11 @@ TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
                   "abc");
     }
 
+    // A notification that comes with a key waits until the key is taken.
     EditScreen s;
-    s.services.common().put_number(48, 1); // a notification is pending
-    EXPECT_EQ(s.run({text("ab") + kEnter}, [] { return InputBox("Q", "(9)X", 5, 10, 0, false, "", "", 0); }), "ab");
+    s.services.common().put_number(48, 1);
+    s.machine.pc->keyboard().press(0x1E61);
+    EXPECT_EQ(s.run({text("b") + kEnter}, [] { return InputBox("Q", "(9)X", 5, 10, 0, false, "", "", 0); }), "ab");
     EXPECT_EQ(s.services.common().number(48), 0);
     EXPECT_EQ(s.services.common().text(7), "Text arrived");
 }
