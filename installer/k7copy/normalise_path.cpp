@@ -3,7 +3,9 @@
 // directory tests change into a directory and back; nothing is opened.
 #include "installer/k7copy/k7copy.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
