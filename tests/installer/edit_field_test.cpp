@@ -115,6 +115,15 @@ TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
     EXPECT_EQ(console.column(), 30);
 }
 
+TEST(EditField, StopsBeforeTheScreensLastColumn)
+{
+    EditScreen s;
+    const std::string answer = s.run({text("abcdef"), kEnter}, [] { return EditField("XXXXXXXXXX", 3, 76, '_', "", false); });
+    EXPECT_EQ(answer, "abcdef");
+    EXPECT_EQ(s.shots[1].rows[2].substr(75), "def_ ");
+    EXPECT_EQ(s.shots[1].cursor_col, 79);
+}
+
 TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
 {
     for (const char* video : {"CGA", "MONO"}) {
