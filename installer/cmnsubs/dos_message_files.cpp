@@ -2,6 +2,8 @@
 // through DOS handles.
 #include "installer/cmnsubs/dos_message_files.h"
 
+#include <cctype>
+#include <utility>
 #include <vector>
 
 #include "installer/function/file_helpers.h"
@@ -17,7 +19,30 @@ constexpr std::uint8_t kReadMode = pc::open_mode::read | pc::open_mode::compatib
 
 DosMessageFiles::~DosMessageFiles() { close(); }
 
-bool DosMessageFiles::exists(const std::string& name) { return CountFiles(dos_, name) >= 1; }
+void DosMessageFiles::set_fallback(std::string name, MessageFileAccess* fallback)
+{
+    close();
+    fallback_name_ = std::move(name);
+    fallback_ = fallback;
+}
+
+bool DosMessageFiles::falls_back(const std::string& name) const
+{
+    const auto upper = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    return fallback_ != nullptr && upper(name) == upper(fallback_name_);
+}
+
+bool DosMessageFiles::exists(const std::string& name)
+{
+    pc::FindState state;
+    if (dos_.find_first(dos_name(name), pc::attr::hidden | pc::attr::system, state).ok())
+        return true;
+    return falls_back(name) && fallback_->exists(name);
+}
 
 std::optional<std::string> DosMessageFiles::read_start(const std::string& name, std::size_t max)
 {
@@ -35,11 +60,15 @@ bool DosMessageFiles::open(const std::string& name)
     auto opened = dos_.open(name, kReadMode);
     if (opened.ok())
         handle_ = opened.value;
-    return handle_.has_value();
+    else if (falls_back(name))
+        fallback_open_ = fallback_->open(name);
+    return handle_.has_value() || fallback_open_;
 }
 
 std::string DosMessageFiles::read(std::uint32_t offset, std::size_t count)
 {
+    if (fallback_open_)
+        return fallback_->read(offset, count);
     if (!handle_)
         return {};
     auto at = dos_.seek(*handle_, static_cast<std::int32_t>(offset), pc::Seek::start);
@@ -53,6 +82,9 @@ void DosMessageFiles::close()
     if (handle_)
         dos_.close(*handle_);
     handle_.reset();
+    if (fallback_open_)
+        fallback_->close();
+    fallback_open_ = false;
 }
 
 std::optional<std::string> DosMessageFiles::read_some(std::uint16_t handle, std::size_t count)

@@ -1,9 +1,12 @@
 // The message service's file access over the DOS of the virtual PC: every
 // file is opened for reading in compatibility mode, names are relative to
-// the current drive and directory.
+// the current drive and directory. One name may also be taken from a
+// fallback when DOS has no file of that name: the program's own copy of
+// the message file, which the program finds outside the machine.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "installer/cmnsubs/message_file_access.h"
 
@@ -26,11 +29,20 @@ public:
     std::string read(std::uint32_t offset, std::size_t count) override;
     void close() override;
 
+    // Files called `name` (any case) that DOS does not have come from
+    // `fallback`; nullptr takes the fallback away.
+    void set_fallback(std::string name, MessageFileAccess* fallback);
+
 private:
+    bool falls_back(const std::string& name) const;
+
     std::optional<std::string> read_some(std::uint16_t handle, std::size_t count);
 
     pc::Dos& dos_;
     std::optional<std::uint16_t> handle_;
+    std::string fallback_name_;
+    MessageFileAccess* fallback_ = nullptr;
+    bool fallback_open_ = false;
 };
 
 } // namespace installer

@@ -5,13 +5,11 @@
 
 namespace installer {
 
-class CommonData;
-
 // The common data field that the F3 reset clears.
 inline constexpr int kAbortFlagField = 47;
 
-// Puts 0 into the abort flag (field 47).
-void F3Reset(CommonData& common);
+// Puts 0 into the abort flag (field 47) of the current services.
+void F3Reset();
 
 // Present for the key dispatch; does nothing.
 void F3Handler();

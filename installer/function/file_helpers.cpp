@@ -1,9 +1,12 @@
-// CountFiles, FileSize and ReadSmallFile over the DOS services.
+// CountFiles, FileSize and ReadSmallFile over the DOS of the current
+// services.
 #include "installer/function/file_helpers.h"
 
 #include <vector>
 
+#include "installer/cmnsubs/services.h"
 #include "pc/dos.h"
+#include "pc/machine.h"
 
 namespace installer {
 
@@ -34,12 +37,15 @@ private:
     std::optional<std::uint16_t> handle_;
 };
 
+pc::Dos& dos_of_services() { return current_services().pc().dos(); }
+
 } // namespace
 
 std::string_view dos_name(std::string_view name) { return name.substr(0, name.find('\0')); }
 
-int CountFiles(pc::Dos& dos, std::string_view pattern)
+int CountFiles(std::string_view pattern)
 {
+    pc::Dos& dos = dos_of_services();
     pc::FindState state;
     int count = 0;
     for (auto found = dos.find_first(dos_name(pattern), pc::attr::hidden | pc::attr::system, state); found.ok();
@@ -48,8 +54,9 @@ int CountFiles(pc::Dos& dos, std::string_view pattern)
     return count;
 }
 
-std::uint32_t FileSize(pc::Dos& dos, std::string_view name)
+std::uint32_t FileSize(std::string_view name)
 {
+    pc::Dos& dos = dos_of_services();
     Handle file(dos, dos_name(name));
     if (!file.ok())
         return 0;
@@ -57,12 +64,13 @@ std::uint32_t FileSize(pc::Dos& dos, std::string_view name)
     return end.ok() ? end.value : 0;
 }
 
-std::string ReadSmallFile(pc::Dos& dos, std::string_view name)
+std::string ReadSmallFile(std::string_view name)
 {
+    pc::Dos& dos = dos_of_services();
     name = dos_name(name);
-    if (CountFiles(dos, name) == 0)
+    if (CountFiles(name) == 0)
         return {};
-    const std::uint32_t size = FileSize(dos, name);
+    const std::uint32_t size = FileSize(name);
     if (size == 0)
         return {};
     Handle file(dos, name);

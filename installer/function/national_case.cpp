@@ -12,7 +12,7 @@ void NationalCase::upper(std::string& text)
         if (load_)
             pairs_ = load_();
     }
-    UpperCase(text, pairs_);
+    upper_case_by_pairs(text, pairs_);
 }
 
 } // namespace installer

@@ -35,7 +35,7 @@ void TrimText(std::string& text)
     text = text.substr(begin, end - begin);
 }
 
-void UpperCase(std::string& text, std::string_view pairs)
+void upper_case_by_pairs(std::string& text, std::string_view pairs)
 {
     for (std::size_t k = text.size(); k-- > 0;) {
         char& c = text[k];

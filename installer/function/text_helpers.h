@@ -15,12 +15,13 @@ inline constexpr std::string_view kNoField = "-9999";
 // (blanks, control characters, NUL).
 void TrimText(std::string& text);
 
-// In place: national upper case with the case-pair table `pairs`, a string
+// In place: national upper case with the case-pair table `pairs` (the
+// program's UpperCase takes its table from the message file), a string
 // of character pairs (a lower-case character followed by its upper-case
 // form). Each character found at a lower-case position of the table (the
 // last such pair wins) becomes its partner; any other character "a" to "z"
 // becomes "A" to "Z"; everything else stays.
-void UpperCase(std::string& text, std::string_view pairs);
+void upper_case_by_pairs(std::string& text, std::string_view pairs);
 
 // The file-name part of `path`: the path is first cut before its first
 // blank, then the text after the last ':', '\', '/' or ']' is taken (all of

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "installer/cmnsubs/common_data.h"
+#include "installer/cmnsubs/services.h"
 #include "installer/f3key/f3key.h"
+#include "virtual_pc.h"
 
 namespace {
 
@@ -108,10 +110,13 @@ TEST(CommonData, AShorterPutReplacesTheWholeField)
 
 TEST(F3Key, ResetClearsTheAbortFlagOnly)
 {
-    CommonData common;
+    test_pc::VirtualPc machine;
+    installer::Services services {*machine.pc};
+    installer::UseServices use {services};
+    CommonData& common = installer::common_data();
     common.put_number(47, 1);
     common.put_number(48, 1);
-    installer::F3Reset(common);
+    installer::F3Reset();
     EXPECT_EQ(common.number(47), 0);
     EXPECT_EQ(common.number(48), 1);
 }

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "installer/cmnsubs/dos_message_files.h"
+#include "installer/cmnsubs/fatal_stop.h"
 #include "installer/cmnsubs/services.h"
+#include "memory_files.h"
 #include "messages/message_cache.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/errors.h"
+#include "pc/toolbox.h"
+#include "pc/video.h"
 #include "virtual_pc.h"
 
 namespace {
@@ -25,7 +29,8 @@ const std::string kSource = "module 1\n"
                             "20 \"Directory <INSERT>: \\x87a(HELP=DIR)\"\n"
                             "21 \"\\x87<insert>\"\n"
                             "module 2\n"
-                            "1 \"K7.LST\"\n";
+                            "1 \"K7.LST\"\n"
+                            "194 \"RESTART.FLG\"\n";
 
 std::string compiled(const std::string& source = kSource)
 {
@@ -99,16 +104,6 @@ struct Program {
     test_pc::VirtualPc machine;
     installer::Services services {*machine.pc};
     installer::UseServices use {services};
-    std::vector<std::string> events;
-
-    Program()
-    {
-        auto& toolbox = services.toolbox();
-        toolbox.tone_on = [this](std::uint16_t divisor) { note("on " + std::to_string(divisor)); };
-        toolbox.tone_off = [this] { note("off"); };
-        toolbox.clock_off = [this] { events.push_back("clock off"); };
-    }
-    void note(const std::string& what) { events.push_back(what + " @" + std::to_string(machine.pc->clock().ticks())); }
 };
 
 TEST(Services, RoutinesReachTheCurrentServices)
@@ -158,40 +153,27 @@ TEST(Services, AMissingMessageGoesToTheNoticeSeam)
 
 TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
 {
+    // Three tones of timer divisor 1331 (1193180 / 1331 is about 896 Hz)
+    // through timer channel 2 and the speaker gate, the clock off, the
+    // restart flag gone, and the reason told to the host.
     Program p;
     p.machine.put("RESTART.FLG", "");
+    installer::toolbox().clock_on();
+    const std::uint32_t start = p.machine.pc->clock().ticks();
     try {
         installer::GetMessage(1, 15);
         FAIL() << "the program went on";
     } catch (const pc::ProgramExit& end) {
         EXPECT_EQ(end.kind, pc::ProgramExit::Kind::terminate);
         EXPECT_EQ(end.code, installer::kFatalExitCode);
+        EXPECT_NE(end.message.find("K7SVCMSG.ENC"), std::string::npos) << end.message;
     }
-    EXPECT_FALSE(p.machine.has("RESTART.FLG"));
-    ASSERT_EQ(p.events.size(), 7u);
-    EXPECT_EQ(p.events.back(), "clock off");
+    EXPECT_EQ(p.machine.pc->transcript().lines(), std::vector<std::string>(3, "beep 896 Hz"));
+    EXPECT_EQ(p.machine.pc->in(0x61) & 3, 0);
     // Each tone lasts two ticks and each pause two more.
-    auto tick = [&](std::size_t i) { return std::stoi(p.events[i].substr(p.events[i].find('@') + 1)); };
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(p.events[i].substr(0, p.events[i].find(' ')), i % 2 == 0 ? "on" : "off") << i;
-        if (i > 0) {
-            EXPECT_GE(tick(i) - tick(i - 1), 2) << i;
-        }
-    }
-    EXPECT_EQ(p.events[0].substr(0, 8), "on 1331 ");
-}
-
-TEST(Services, TheSpeakerSoundsOnTheVirtualPc)
-{
-    // Without hooks of its own, the program's three beeps go to timer
-    // channel 2 and the speaker gate: 1193180 / 1331 is about 896 Hz.
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
-    EXPECT_THROW(installer::GetMessage(1, 15), pc::ProgramExit);
-    EXPECT_EQ(machine.pc->transcript().lines(),
-              std::vector<std::string>(3, "beep 896 Hz"));
-    EXPECT_EQ(machine.pc->in(0x61) & 3, 0);
+    EXPECT_GE(p.machine.pc->clock().ticks() - start, 12u);
+    EXPECT_FALSE(installer::toolbox().clock_running());
+    EXPECT_FALSE(p.machine.has("RESTART.FLG"));
 }
 
 TEST(Services, TheEndIsTheSameWithoutARestartFlag)
@@ -204,6 +186,8 @@ TEST(Services, ASeventeenthBlockEndsTheProgram)
 {
     Program p;
     p.machine.put("K7SVCMSG.ENC", compiled());
+    p.machine.put("RESTART.FLG", "");
+    installer::toolbox().clock_on();
     for (int i = 0; i < 16; ++i)
         installer::block_store().store("x");
     try {
@@ -211,8 +195,30 @@ TEST(Services, ASeventeenthBlockEndsTheProgram)
         FAIL() << "the program went on";
     } catch (const pc::ProgramExit& end) {
         EXPECT_EQ(end.code, installer::kFatalExitCode);
+        EXPECT_EQ(end.message, "The work space is full.");
     }
-    EXPECT_EQ(p.events, std::vector<std::string> {"clock off"});
+    EXPECT_FALSE(installer::toolbox().clock_running());
+    EXPECT_FALSE(p.machine.has("RESTART.FLG"));
+    EXPECT_EQ(p.machine.pc->video().char_at(0, 0), 'T');   // the text on the console
+}
+
+TEST(Services, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
+{
+    test_files::MemoryFiles own;
+    own.files["K7SVCMSG.ENC"] = compiled("module 2\n1 \"OWN.LST\"\n2 \"MORE.LST\"\n");
+    {
+        Program p;
+        p.services.set_message_fallback(&own);
+        EXPECT_EQ(installer::GetMessage(2, 1), "OWN.LST");
+        // After a suspension (another disk in the drive) it is opened again.
+        installer::SuspendMessages();
+        EXPECT_EQ(installer::GetMessage(2, 2), "MORE.LST");
+    }
+    // A message file in the start directory comes first.
+    Program q;
+    q.machine.put("K7SVCMSG.ENC", compiled());
+    q.services.set_message_fallback(&own);
+    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
 }
 
 TEST(Services, NoneAreCurrentOutsideAUse)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "virtual_pc.h"
 
@@ -27,11 +28,12 @@ protected:
                   pc::Error::none);
     }
     test_pc::VirtualPc machine;
+    installer::Services services {*machine.pc};
+    installer::UseServices use {services};
 };
 
 TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)
 {
-    pc::Dos& dos = machine.dos();
     struct Case {
         std::string pattern;
         int count;
@@ -40,39 +42,37 @@ TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)
                           Case {"MAIL", 0}, Case {"MAIL\\*.*", 1}, Case {"C:\\MAIL\\IN.TXT", 1},
                           Case {"none.txt", 0}, Case {"X:\\*.*", 0}, Case {"NOSUCH\\*.*", 0},
                           Case {std::string("drive.cfg\0junk", 14), 1}})
-        EXPECT_EQ(CountFiles(dos, c.pattern), c.count) << c.pattern;
+        EXPECT_EQ(CountFiles(c.pattern), c.count) << c.pattern;
 }
 
 TEST_F(FileHelpers, FileSizeGivesTheLengthOrZero)
 {
-    pc::Dos& dos = machine.dos();
-    EXPECT_EQ(FileSize(dos, "drive.cfg"), 8u);
-    EXPECT_EQ(FileSize(dos, "NOTE.TXT"), 0u);
-    EXPECT_EQ(FileSize(dos, "none"), 0u);
-    EXPECT_EQ(FileSize(dos, "*.CFG"), 0u);   // a wildcard opens nothing
+    EXPECT_EQ(FileSize("drive.cfg"), 8u);
+    EXPECT_EQ(FileSize("NOTE.TXT"), 0u);
+    EXPECT_EQ(FileSize("none"), 0u);
+    EXPECT_EQ(FileSize("*.CFG"), 0u);   // a wildcard opens nothing
 }
 
 TEST_F(FileHelpers, ReadSmallFileGivesTheWholeContentOrNothing)
 {
-    pc::Dos& dos = machine.dos();
-    EXPECT_EQ(ReadSmallFile(dos, "drive.cfg"), "CD\r\nEN\r\n");
-    EXPECT_EQ(ReadSmallFile(dos, "mail\\in.txt"), "in");
-    EXPECT_EQ(ReadSmallFile(dos, "NOTE.TXT"), "");
-    EXPECT_EQ(ReadSmallFile(dos, "none"), "");
-    EXPECT_EQ(ReadSmallFile(dos, "*.CFG"), "");
+    EXPECT_EQ(ReadSmallFile("drive.cfg"), "CD\r\nEN\r\n");
+    EXPECT_EQ(ReadSmallFile("mail\\in.txt"), "in");
+    EXPECT_EQ(ReadSmallFile("NOTE.TXT"), "");
+    EXPECT_EQ(ReadSmallFile("none"), "");
+    EXPECT_EQ(ReadSmallFile("*.CFG"), "");
     // Bytes of every value, and more than one DOS read can carry.
     std::string big(70000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7);
     machine.put("BIG.DAT", big);
-    EXPECT_EQ(ReadSmallFile(dos, "BIG.DAT"), big);
+    EXPECT_EQ(ReadSmallFile("BIG.DAT"), big);
 }
 
 TEST_F(FileHelpers, NothingIsLeftOpen)
 {
     pc::Dos& dos = machine.dos();
-    ReadSmallFile(dos, "drive.cfg");
-    FileSize(dos, "drive.cfg");
+    ReadSmallFile("drive.cfg");
+    FileSize("drive.cfg");
     // DOS refuses to delete a file that a handle still holds.
     EXPECT_EQ(dos.remove("drive.cfg"), pc::Error::none);
 }

@@ -46,7 +46,7 @@ struct Fixture {
     installer::CommonData common;
     installer::BlockStore blocks {[](int, int) { throw Stopped(); }};
     std::vector<std::string> notices;
-    MessageService service {files, common, blocks, [](std::string& t) { installer::UpperCase(t, ""); },
+    MessageService service {files, common, blocks, [](std::string& t) { installer::upper_case_by_pairs(t, ""); },
                             MessageService::Hooks {[this](const std::string& n) { notices.push_back(n); },
                                                    [] { throw Stopped(); }}};
 

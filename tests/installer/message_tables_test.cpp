@@ -95,7 +95,7 @@ TEST(MessageText, InsertAndHelpRules)
     struct Case {
         std::string text, insert, expected;
     };
-    const auto upper = [](std::string& t) { installer::UpperCase(t, ""); };
+    const auto upper = [](std::string& t) { installer::upper_case_by_pairs(t, ""); };
     for (const auto& c : {Case {"Disk <INSERT>.", "2", "Disk 2."}, Case {"Disk <insert>.", "2", "Disk 2."},
                           Case {"<Insert><INSERT>", "x", "x<INSERT>"}, Case {"a<INSERT>b", "", "ab"},
                           Case {"<INSERT", "x", "<INSERT"}, Case {"no mark", "x", "no mark"},
@@ -124,7 +124,7 @@ TEST(MessageText, TheInsertSearchUsesTheNationalUpperCaseOnlyWhenNeeded)
     int calls = 0;
     const auto upper = [&calls](std::string& t) {
         ++calls;
-        installer::UpperCase(t, "\x87\x80");
+        installer::upper_case_by_pairs(t, "\x87\x80");
     };
     std::string text = "no placeholder";
     installer::replace_insert(text, "x", upper);

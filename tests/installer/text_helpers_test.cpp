@@ -39,7 +39,7 @@ TEST(UpperCase, UsesTheTableThenTheLatinLetters)
                           Case {"q", "9"},
                           Case {"\x81\x82", "\x81\x82"}}) { // not in the table
         std::string text = c.in;
-        installer::UpperCase(text, kPairs);
+        installer::upper_case_by_pairs(text, kPairs);
         EXPECT_EQ(text, c.out);
     }
 }
@@ -48,12 +48,12 @@ TEST(UpperCase, OnlyLowerCasePositionsOfTheTableCount)
 {
     // '\x80' stands at an upper-case position: it is not a lower-case form.
     std::string text = "\x80";
-    installer::UpperCase(text, "\x87\x80");
+    installer::upper_case_by_pairs(text, "\x87\x80");
     EXPECT_EQ(text, "\x80");
     // The later of two pairs for the same character wins; a lone last
     // character has no partner and changes nothing.
     text = "aab";
-    installer::UpperCase(text, "a1a2b");
+    installer::upper_case_by_pairs(text, "a1a2b");
     EXPECT_EQ(text, "22b");
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,16 @@ struct VirtualPc {
     std::chrono::nanoseconds now {0};
     std::unique_ptr<pc::Pc> pc;
 
-    VirtualPc()
+    // `adjust` may change the machine's settings (display, country, ...)
+    // before it starts.
+    explicit VirtualPc(const std::function<void(pc::Config&)>& adjust = {})
     {
         pc::Config config;
         config.drives = pc::parse_drive_map("C=" + c.str());
         config.start = "C:\\INSTALL.EXE";
         config.clock_start = pc::civil_seconds(pc::DateTime {1991, 3, 5, 12, 0, 0, 0, 0});
+        if (adjust)
+            adjust(config);
         pc = std::make_unique<pc::Pc>(std::move(config), [this] { return now += std::chrono::milliseconds(5); });
     }
     pc::Dos& dos() { return pc->dos(); }

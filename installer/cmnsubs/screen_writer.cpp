@@ -1,0 +1,86 @@
+// The direct screen writer and the shadow-buffer refresh after a write.
+#include "installer/cmnsubs/screen_writer.h"
+
+#include <string>
+
+#include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/video_cells.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+
+namespace installer {
+
+namespace {
+
+// The driver's read-back calls of the video values.
+constexpr std::uint16_t kReadSegment = 0xFC01;
+constexpr std::uint16_t kReadOffset = 0xFD01;
+constexpr std::uint16_t kReadFlags = 0xFE01;
+// Bit 8 of the video flags: writes must wait for the retrace.
+constexpr std::uint16_t kSnowFlag = 0x0100;
+
+// Message (2,340): the display type that keeps a shadow buffer.
+constexpr int kRefreshTypeNumber = 340;
+// Interrupt 10h function FFh: show the shadow buffer's cells from ES:DI.
+constexpr std::uint8_t kRefreshFunction = 0xFF;
+
+void load_video_values(pc::Pc& pc, ScreenState& state)
+{
+    state.writer_segment = driver_call(pc, kReadSegment);
+    state.writer_offset = driver_call(pc, kReadOffset);
+    state.writer_snow = (driver_call(pc, kReadFlags) & kSnowFlag) != 0;
+    state.writer_loaded = true;
+}
+
+} // namespace
+
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax)
+{
+    pc::Regs r;
+    r.ax = ax;
+    pc.intr(0x14, r);
+    return r.ax;
+}
+
+void PrintAt(std::string_view text, int row, int column, int attribute)
+{
+    Services& services = current_services();
+    pc::Pc& pc = services.pc();
+    ScreenState& state = services.screen_state();
+    if (!state.writer_loaded || attribute == kReloadVideo) {
+        load_video_values(pc, state);
+        if (attribute == kReloadVideo)
+            return;
+    }
+    const VideoBuffer video {pc::FarPtr {state.writer_segment, state.writer_offset}, state.writer_snow};
+    const pc::FarPtr first = video.cell(row, column);
+    const auto attr = static_cast<std::uint8_t>(attribute);
+    pc::FarPtr at = first;
+    for (char c : text) {
+        write_cell(pc, video, at, make_cell(static_cast<std::uint8_t>(c), attr));
+        at = at.plus(2);
+    }
+    RefreshShadow(first, text.size());
+}
+
+void RefreshShadow(pc::FarPtr first, std::size_t cells)
+{
+    Services& services = current_services();
+    ScreenState& state = services.screen_state();
+    if (cells == 0)
+        return;
+    // Fetched on the first write rather than the first call: the reload
+    // call of the start-up check comes before the message file is chosen.
+    if (!state.refresh_type)
+        state.refresh_type = GetMessage(2, kRefreshTypeNumber);
+    if (services.screen().VideoType != *state.refresh_type)
+        return;
+    pc::Regs r;
+    r.set_ah(kRefreshFunction);
+    r.es = first.segment;
+    r.di = first.offset;
+    r.cx = static_cast<std::uint16_t>(cells);
+    services.pc().intr(0x10, r);
+}
+
+} // namespace installer

@@ -1,0 +1,38 @@
+// PrintAt, the text writer of every screen routine: it writes characters
+// with one attribute straight into video memory, at the screen buffer that
+// the resident driver holds, and has a multitasker's shadow buffer shown
+// after each write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pc/memory.h"
+
+namespace pc {
+class Pc;
+}
+
+namespace installer {
+
+// The attribute that writes nothing but makes the writer read the video
+// values from the resident driver again.
+inline constexpr int kReloadVideo = 255;
+
+// Writes `text` from (row, column) on, counted from 1, one cell per
+// character, not clipped to the screen. The writer reads the video segment,
+// offset and snow flag from the resident driver on its first use and again
+// whenever the attribute is kReloadVideo. Under the display type that keeps
+// a shadow buffer (message (2,340)), the written cells are then copied to
+// the screen by the multitasker.
+void PrintAt(std::string_view text, int row, int column, int attribute);
+
+// Under the display type that keeps a shadow buffer, has the multitasker
+// show `cells` cells of it from `first` on; elsewhere does nothing.
+void RefreshShadow(pc::FarPtr first, std::size_t cells);
+
+// One call of the resident driver through interrupt 14h: AX in, AX out.
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax);
+
+} // namespace installer

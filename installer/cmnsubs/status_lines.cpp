@@ -1,0 +1,175 @@
+// The status line, the two halves of the header line and the read-back of
+// the colours kept by the resident driver.
+#include "installer/cmnsubs/status_lines.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "installer/cmnsubs/screen_writer.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/video_cells.h"
+#include "installer/function/file_helpers.h"
+#include "pc/machine.h"
+#include "pc/toolbox.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kStatusRow = 25;
+constexpr int kLeftLabelColumn = 3;
+constexpr int kRightLabelColumn = 66;
+constexpr int kScreenColumns = 80;
+
+constexpr int kHeaderRow = 1;
+constexpr int kHeaderHalf = 40;
+constexpr int kRightHalfColumn = 40;
+constexpr int kClockColumn = 70;
+
+// The corners of a double frame: a box lies over the header's end.
+constexpr std::uint8_t kTopLeftCorner = 201;
+constexpr std::uint8_t kTopRightCorner = 187;
+
+constexpr int kDateField = 5;
+constexpr int kNoticeField = 7;
+constexpr int kTimeSeparatorField = 18;
+constexpr int kLineMonitorField = 22;
+constexpr int kHour24Field = 33;
+
+// Message (2,203): the one-shot notice file after the program drive letter.
+constexpr int kNoticeFileNumber = 203;
+constexpr std::size_t kNoticeBytes = 40;
+
+constexpr std::uint16_t kReadScreenColours = 0xF501;
+constexpr std::uint16_t kReadNormalColours = 0xF601;
+constexpr std::uint16_t kReadShadow = 0xF701;
+
+std::uint8_t screen_char(int row, int column)
+{
+    const ScreenSettings& s = screen_settings();
+    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
+    return current_services().pc().memory().byte(video.cell(row, column));
+}
+
+// The notice file's first bytes, once: the file is deleted after it is read.
+// Nothing when the file is not there exactly once.
+std::optional<std::string> take_notice_file()
+{
+    const std::string name = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, kNoticeFileNumber);
+    if (CountFiles(name) != 1)
+        return std::nullopt;
+    pc::Toolbox& box = toolbox();
+    std::string notice;
+    auto handle = box.open(name, pc::open_mode::read);
+    if (handle.ok()) {
+        std::array<std::uint8_t, kNoticeBytes> bytes {};
+        auto got = box.read(handle.value, bytes);
+        if (got.ok())
+            notice.assign(bytes.begin(), bytes.begin() + got.value);
+        box.close(handle.value);
+    }
+    box.remove(name);
+    return notice;
+}
+
+void switch_clock(bool on)
+{
+    pc::Toolbox& box = toolbox();
+    if (!on) {
+        box.clock_off();
+        return;
+    }
+    const ScreenSettings& s = screen_settings();
+    const CommonData& common = common_data();
+    const DriverColourSet colours = DriverColours();
+    pc::ClockSetup setup;
+    setup.segment = s.VideoSegment;
+    setup.offset = s.VideoOffset;
+    setup.separator = static_cast<char>(common.number(kTimeSeparatorField));
+    setup.hour24 = common.number(kHour24Field) != 0;
+    setup.row = kHeaderRow;
+    setup.column = kClockColumn;
+    setup.attribute = colour_attribute(colours.fg1, colours.bg1);
+    setup.no_snow = !current_services().screen_state().writer_snow;
+    box.clock_setup(setup);
+    box.clock_on();
+}
+
+} // namespace
+
+DriverColourSet DriverColours()
+{
+    pc::Pc& pc = current_services().pc();
+    const std::uint16_t first = driver_call(pc, kReadScreenColours);
+    const std::uint16_t second = driver_call(pc, kReadNormalColours);
+    const std::uint16_t shadow = driver_call(pc, kReadShadow);
+    return DriverColourSet {first >> 8, first & 0xFF, second >> 8, second & 0xFF, shadow & 0xFF};
+}
+
+int centre_column(int length)
+{
+    // Twice the exact column is 80 - length; an odd value is a half, which
+    // goes to the even one of its two neighbours.
+    const int twice = kScreenColumns - length;
+    if (twice % 2 == 0)
+        return twice / 2;
+    const int below = (twice - 1) / 2;
+    return below % 2 == 0 ? below : below + 1;
+}
+
+void StatusLine(std::string_view centre, std::string_view left, std::string_view right)
+{
+    if (common_data().number(kLineMonitorField) != 0) {
+        if (const auto& redraw = current_services().screen_state().line_monitor_redraw)
+            redraw();
+        return;
+    }
+    const ScreenSettings& s = screen_settings();
+    PrintAt(std::string(kScreenColumns, ' '), kStatusRow, 1, colour_attribute(s.ScreenFore, s.ScreenBack));
+    const int normal = colour_attribute(s.NormalFore, s.NormalBack);
+    PrintAt(left, kStatusRow, kLeftLabelColumn, normal);
+    PrintAt(centre, kStatusRow, centre_column(static_cast<int>(centre.size())), normal);
+    PrintAt(right, kStatusRow, kRightLabelColumn, normal);
+}
+
+void HeaderLeft()
+{
+    const std::string date = common_data().text(kDateField);
+    if (screen_char(kHeaderRow, 1) == kTopLeftCorner)
+        return;
+    const DriverColourSet colours = DriverColours();
+    const int attribute = colour_attribute(colours.fg1, colours.bg1);
+    PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, 1, attribute);
+    PrintAt(" " + date, kHeaderRow, 1, attribute);
+}
+
+void HeaderRight()
+{
+    if (screen_char(kHeaderRow, kScreenColumns) == kTopRightCorner) {
+        switch_clock(false);
+        return;
+    }
+    switch_clock(false);
+    const DriverColourSet colours = DriverColours();
+    PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg1, colours.bg1));
+    CommonData& common = common_data();
+    if (auto notice = take_notice_file())
+        common.put_text(kNoticeField, *notice);
+    const std::string notice = common.text(kNoticeField);
+    ScreenSettings& s = screen_settings();
+    if (!notice.empty()) {
+        const std::string shown = std::string(kHeaderHalf - notice.size(), ' ') + notice;
+        PrintAt(shown, kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg2, colours.bg2));
+        s.ClockFlag = 0;
+        return;
+    }
+    switch_clock(s.ClockFlag != 0);
+}
+
+void set_line_monitor_redraw(std::function<void()> redraw)
+{
+    current_services().screen_state().line_monitor_redraw = std::move(redraw);
+}
+
+} // namespace installer

@@ -1,0 +1,169 @@
+// The configuration check, step by step in the order the machine needs
+// them: the driver first (nothing else is done without it), then the drive
+// configuration, colours, driver values, mouse, date, display, and the
+// common data block.
+#include "installer/k7chkcfg/check_config.h"
+
+#include "installer/cmnsubs/date_text.h"
+#include "installer/cmnsubs/exit_program.h"
+#include "installer/cmnsubs/fatal_stop.h"
+#include "installer/cmnsubs/screen_writer.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/k7chkcfg/driver_calls.h"
+#include "installer/k7chkcfg/drive_config.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+#include "pc/toolbox.h"
+
+namespace installer {
+
+namespace {
+
+// Message (1,79): the driver is not loaded.
+constexpr int kNoDriverNumber = 79;
+constexpr std::uint32_t kNoDriverTicks = 36;
+constexpr std::uint8_t kMonoMode = 7;
+
+// Common data fields this check fills.
+constexpr int kFieldDate = 5;
+constexpr int kField19 = 19;
+constexpr int kField21 = 21;
+constexpr int kFieldLineMonitor = 22;
+constexpr int kFieldMultitasker = 26;
+constexpr int kFieldBlanker = 34;
+constexpr int kFieldDriverOption = 40;
+constexpr int kFieldAbort = 47;
+constexpr int kField51 = 51;
+
+[[noreturn]] void stop_without_driver()
+{
+    toolbox().beep();
+    const std::string text = GetMessage(1, kNoDriverNumber);
+    current_services().pc().console_write(text + "\r\n");
+    current_services().pc().wait_ticks(kNoDriverTicks);
+    ExitProgram(kFatalExitCode, text);
+}
+
+pc::Regs call(std::uint8_t n, pc::Regs r)
+{
+    current_services().pc().intr(n, r);
+    return r;
+}
+
+bool colour_display() { return call(0x10, pc::Regs {.ax = 0x0F00}).al() != kMonoMode; }
+
+void apply(const DriveConfig& config, ScreenSettings& screen)
+{
+    screen.ProgramDrive = config.program_drive;
+    screen.DataDrive = config.data_drive;
+    screen.ScreenBack = config.screen_back;
+    screen.ScreenFore = config.screen_fore;
+    screen.NormalBack = config.normal_back;
+    screen.NormalFore = config.normal_fore;
+    screen.ShadowAttr = config.shadow_attr;
+    screen.NoSnowCheck = config.no_snow_check;
+    screen.ExplodeBoxes = config.explode_boxes;
+    screen.MouseSensitivity = config.mouse_sensitivity;
+    screen.MouseMode = config.mouse_mode;
+}
+
+std::uint16_t pair(int high, int low) { return static_cast<std::uint16_t>(high * 256 + low); }
+
+void tell_driver_settings(const DriveConfig& config, const ScreenSettings& screen)
+{
+    DriverSet(DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
+    DriverSet(DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
+    DriverSet(DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
+    DriverSet(DriverFunction::data_drive, static_cast<std::uint8_t>(screen.DataDrive));
+    DriverSet(DriverFunction::program_drive, static_cast<std::uint8_t>(screen.ProgramDrive));
+    DriverSet(DriverFunction::option, static_cast<std::uint8_t>(screen.ProgramDrive),
+              static_cast<std::uint8_t>(config.driver_option));
+}
+
+// Pixel coordinates of the mouse driver: 8 by 8 per character cell.
+constexpr std::uint16_t cell_pixel(int cell) { return static_cast<std::uint16_t>((cell - 1) * 8); }
+
+void set_up_mouse(ScreenSettings& screen)
+{
+    const pc::Regs reset = call(0x33, pc::Regs {.ax = 0x0000});
+    screen.MouseButtons = reset.ax == 0xFFFF ? reset.bx : 0;
+    if (screen.MouseButtons == 0)
+        return;
+    call(0x33, pc::Regs {.ax = 0x0002});
+    call(0x33, pc::Regs {.ax = 0x0007, .cx = cell_pixel(1), .dx = cell_pixel(80)});
+    call(0x33, pc::Regs {.ax = 0x0008, .cx = cell_pixel(1), .dx = cell_pixel(25)});
+    call(0x33, pc::Regs {.ax = 0x0004, .cx = static_cast<std::uint16_t>(cell_pixel(40) + 3),
+                         .dx = static_cast<std::uint16_t>(cell_pixel(12) + 3)});
+}
+
+// The display decision: VideoType, VideoSegment and VideoOffset for this
+// machine. Gives the multitasker's version, 0 when there is none.
+std::uint16_t DecideVideo(ScreenSettings& screen)
+{
+    screen.VideoSegment = pc::mono_video_segment;
+    screen.VideoOffset = 0;
+    screen.VideoType = "MONO";
+    const std::uint16_t version = call(0x15, pc::Regs {.ax = 0x1022, .bx = 0}).bx;
+    if (version == 0) {
+        if (colour_display()) {
+            screen.VideoType = "CGA";
+            screen.VideoSegment = pc::colour_video_segment;
+        }
+        return 0;
+    }
+    screen.VideoType = "TVIEW";
+    if (call(0x21, pc::Regs {.ax = 0x2B01, .cx = 0x4445, .dx = 0x5351}).al() != 0xFF)
+        screen.VideoType = "DESQ";
+    if (colour_display())
+        screen.VideoSegment = pc::colour_video_segment;
+    const pc::Regs shadow = call(0x10, pc::Regs {.ax = 0xFE00, .di = screen.VideoOffset, .es = screen.VideoSegment});
+    screen.VideoSegment = shadow.es;
+    screen.VideoOffset = shadow.di;
+    return version;
+}
+
+} // namespace
+
+void CheckConfig(int mode)
+{
+    if (mode != 0)
+        return;
+    if (!DriverLoaded())
+        stop_without_driver();
+
+    Services& services = current_services();
+    ScreenSettings& screen = services.screen();
+    const DriveConfig config = ReadDriveConfig();
+    apply(config, screen);
+
+    services.pc().console().color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
+    tell_driver_settings(config, screen);
+    set_up_mouse(screen);
+    const std::string date = DateText().value_or(std::string {});
+
+    const std::uint16_t multitasker = DecideVideo(screen);
+    const bool plain_cga = screen.VideoType == "CGA" && screen.NoSnowCheck == 1;
+    toolbox().set_line_segment(plain_cga ? -1 : screen.VideoSegment);
+
+    DriverSet(DriverFunction::video_segment, screen.VideoSegment);
+    DriverSet(DriverFunction::video_offset, screen.VideoOffset);
+    DriverSet(DriverFunction::video_flags,
+              static_cast<std::uint16_t>((multitasker != 0 ? 1 : 0) + (screen.NoSnowCheck == 0 ? 256 : 0)));
+    PrintAt(screen.VideoType, 1, 1, kReloadVideo);
+
+    CommonData& common = services.common();
+    common.put_text(CommonData::kLanguageCode, config.language);
+    common.put_text(kFieldDate, date);
+    common.put_number(kField19, 0);
+    common.put_number(kField21, static_cast<std::int16_t>(config.field21));
+    common.put_number(kFieldLineMonitor, 0);
+    common.put_number(kFieldMultitasker, static_cast<std::int16_t>(multitasker));
+    common.put_number(kFieldBlanker, static_cast<std::int16_t>(config.blanker_minutes));
+    common.put_number(kFieldDriverOption, static_cast<std::int16_t>(config.driver_option));
+    common.put_number(kFieldAbort, 0);
+    common.put_number(kField51, 0);
+}
+
+} // namespace installer

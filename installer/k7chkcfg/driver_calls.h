@@ -1,0 +1,33 @@
+// The calls the installer makes of the mail service's resident driver on
+// interrupt 14h, and the test whether the driver is loaded at all.
+#pragma once
+
+#include <cstdint>
+
+namespace installer {
+
+// The driver's functions that take a value in DX (AX is the function).
+enum class DriverFunction : std::uint16_t {
+    option = 0xF100,       // plus the option digit in AL; DX = program drive
+    blanker = 0xF200,      // CX = delay in ticks; see SetBlanker
+    data_drive = 0xF300,
+    program_drive = 0xF400,
+    screen_colours = 0xF500,
+    normal_colours = 0xF600,
+    shadow = 0xF700,
+    video_segment = 0xFC00,
+    video_offset = 0xFD00,
+    video_flags = 0xFE00,
+};
+
+// Whether the three bytes just before the entry of the interrupt 14h
+// handler read "K7S" or "ZUV", the driver's signature.
+bool DriverLoaded();
+
+// Tells the driver a value: AX = `function` (plus `al`), DX = `value`.
+void DriverSet(DriverFunction function, std::uint16_t value, std::uint8_t al = 0);
+
+// The screen blanker: off for 0 minutes, else on after that many minutes.
+void SetBlanker(int minutes);
+
+} // namespace installer

@@ -1,0 +1,81 @@
+// ListBar: the bar of a pick list on one inside row while the list waits
+// for the user's next key.
+#include <cstdint>
+#include <vector>
+
+#include "installer/cmnsubs/box_record.h"
+#include "installer/cmnsubs/box_video.h"
+#include "installer/cmnsubs/get_key.h"
+#include "installer/cmnsubs/screen_writer.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/listmgr/list_window.h"
+#include "installer/listmgr/pick_list.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kNotificationField = 48;
+constexpr int kNotificationScan = 255;
+constexpr std::string_view kEscKey = "\x1b";
+
+bool holds_no_box(const BoxRecord& record)
+{
+    const CellRect r = record.saved();
+    return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
+}
+
+// The next key, or the notification key when one is pending. A key that
+// arrived together with a notification is given first; the notification
+// stays pending for the next call, so neither is lost.
+std::string wait_for_key()
+{
+    for (;;) {
+        KeyInput input = GetKey();
+        if (!input.key.empty())
+            return input.key;
+        CommonData& common = common_data();
+        if (common.number(kNotificationField) != 0) {
+            common.put_number(kNotificationField, 0);
+            return extended_key(kNotificationScan);
+        }
+        WaitForInput();
+    }
+}
+
+} // namespace
+
+std::string ListBar(int handle, int row)
+{
+    const auto record = BoxRecord::load(handle);
+    if (!record || holds_no_box(*record))
+        return std::string(kEscKey);
+    const CellRect inside = record->inside();
+    const int screen_row = inside.top + row - 1;
+    const bool on_inside = row >= 1 && row <= inside.rows();
+
+    pc::Pc& pc = current_services().pc();
+    const VideoBuffer video = box_video();
+    std::vector<std::uint16_t> kept;
+    for (int c = inside.left; on_inside && c <= inside.right; ++c) {
+        const pc::FarPtr at = video.cell(screen_row, c);
+        kept.push_back(read_cell(pc, video, at));
+        write_attribute(pc, video, at, bar_attribute());
+    }
+    if (on_inside)
+        RefreshShadow(video.cell(screen_row, 1), 80);
+    pc.console().show_cursor(false);
+
+    std::string key = wait_for_key();
+
+    for (int c = inside.left; on_inside && c <= inside.right; ++c)
+        write_attribute(pc, video, video.cell(screen_row, c),
+                        static_cast<std::uint8_t>(kept[static_cast<std::size_t>(c - inside.left)] >> 8));
+    if (on_inside)
+        RefreshShadow(video.cell(screen_row, 1), 80);
+    return key;
+}
+
+} // namespace installer

@@ -1,0 +1,50 @@
+// Pick lists: a box with one entry of a list per inside row and a bar on
+// the current entry. The user moves the bar with the cursor keys, pages
+// through long lists, scrolls wide entries sideways, jumps to an entry by
+// typing its first letters, and ends with Enter or Esc. Every choice the
+// installer asks (yes or no, acknowledgements, the kind of installation,
+// abort, retry or skip) is asked this way, the choices given as one text
+// with the entries separated by a one-character separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace installer {
+
+// Row that centres a pick list's box vertically (with no status line), and
+// the column that centres it horizontally; row or column 0 places the box
+// at the cursor.
+inline constexpr int kCentreRow = 999;
+inline constexpr int kCentreColumn = -1;
+
+// The answer of a list left with Esc (or ended by the abort flag).
+inline constexpr std::string_view kEscAnswer = "X";
+
+struct PickResult {
+    std::string text; // the chosen entry trimmed of blanks, or "X" after Esc
+    int index = 0;    // the current entry when the list ended, from 1
+    int top = 0;      // the entry on the first inside row then
+};
+
+// Lets the user choose one entry of `items`. A `handle` of 0 opens a box
+// for the list, placed by `row` and `col`, and gives its handle back in
+// place; a non-zero handle draws the list into that open box. `selected`
+// is the entry highlighted first and `top` the one shown on the first row
+// (0 or out of range mean 1). `close_box` 1 closes the box before
+// returning and sets `handle` to 0; otherwise the caller owns the box.
+PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
+                    int close_box, int selected, int top, int row, int col);
+
+// PickList in a new box centred on the screen, closed before returning.
+PickResult AskChoice(std::string_view items, std::string_view separator, std::string_view title, int selected,
+                     int top);
+
+// Highlights inside row `row` (from 1) of the box over its whole inside
+// width, hides the cursor and polls for a key; the row's attributes are put
+// back before the key is returned. A pending notification (common data
+// field 48) is returned as the key 0 + 255 and the field cleared. Without a
+// box in `handle` the answer is Esc at once.
+std::string ListBar(int handle, int row);
+
+} // namespace installer

@@ -1,0 +1,210 @@
+// The line editor: what each template position takes, the edit keys, the
+// view that scrolls at a box border, the cursor shapes, the history and the
+// keys it hands back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edit_screen.h"
+#include "installer/boxmgr/edit_field.h"
+#include "installer/boxmgr/edit_template.h"
+
+namespace {
+
+using installer::EditField;
+using namespace test_edit;
+
+const std::string kHistory = "three\xFFtwo\xFFone\xFF\xFF\b\xFF";
+
+std::string edit(EditScreen& s, const std::string& tmpl, const std::string& value, const Keys& keys,
+                 bool hidden = false)
+{
+    return s.run({keys}, [&] { return EditField(installer::ExpandTemplate(tmpl), 3, 5, '_', value, hidden); });
+}
+
+TEST(EditField, TemplatesDecideWhatEachPositionTakes)
+{
+    struct Case {
+        const char* tmpl;
+        std::string typed;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"(3)9", "1234", "123"},
+        {"1", "21", "1"},
+        {"(2)5", "96", ""},           // nothing above 5 at the first position
+        {"UUU", "a\x81z", "A\x9AZ"},  // national upper case
+        {"(4)u", "ab", "AB"},         // the template is upper-cased first
+        {"YY", "yJ", "J"},            // Y, N and the local letters only (here J)
+        {"X.X", "ab", "a"},           // any other template character takes nothing
+        {"(3)X", "a\tb", "ab"},       // control characters are ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        EditScreen s;
+        EXPECT_EQ(edit(s, c.tmpl, "", text(c.typed) + kEnter), c.answer);
+    }
+}
+
+TEST(EditField, EditKeys)
+{
+    const int home = 71, end = 79, left = 75, right = 77, ins = 82, del = 83, ctrl_left = 115, ctrl_right = 116;
+    struct Case {
+        const char* name;
+        std::string value;
+        Keys keys;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"the cursor starts after the answer", "abc", text("d"), "abcd"},
+        {"backspace", "abc", kBackspace, "ab"},
+        {"backspace at the start", "abc", extended(home) + kBackspace, "abc"},
+        {"home and insert", "abc", extended(home) + text("x"), "xabc"},
+        {"overwrite", "abc", extended(ins) + extended(home) + text("x"), "xbc"},
+        {"delete under the cursor", "abc", extended(home) + extended(del), "bc"},
+        {"left and insert", "abc", extended(left) + extended(left) + text("-"), "a-bc"},
+        {"left stops at the start", "ab", extended(left) + extended(left) + extended(left) + text("-"), "-ab"},
+        {"right stops after the answer", "ab", extended(home) + extended(right) + extended(right) + extended(right) +
+                                                   text("z"), "abz"},
+        {"end", "abc", extended(home) + extended(end) + text("z"), "abcz"},
+        {"ctrl-backspace empties", "abc", Keys {0x0E7F} + text("z"), "z"},
+        {"ctrl-left to the word start", "ab cd", extended(ctrl_left) + text("X"), "ab Xcd"},
+        {"ctrl-left twice", "ab:cd", extended(ctrl_left) + extended(ctrl_left) + text("X"), "Xab:cd"},
+        {"ctrl-right past the separator", "ab cd", extended(home) + extended(ctrl_right) + text("X"), "ab Xcd"},
+        {"ctrl-right to the end", "ab", extended(home) + extended(ctrl_right) + text("X"), "abX"},
+        {"typing past the template", "", text("abcdefg"), "abcdef"},
+        {"trailing fill characters go", "", text("ab__"), "ab"},
+        {"esc", "abc", text("d") + kEsc, "\b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditScreen s;
+        EXPECT_EQ(edit(s, "(6)X", c.value, c.keys + kEnter), c.answer);
+    }
+}
+
+TEST(EditField, AnExtendedKeyItDoesNotKnowEndsWithTheWholeBuffer)
+{
+    EditScreen s;
+    s.services.common().put_number(47, 1);
+    EXPECT_EQ(edit(s, "(4)X", "ab", extended(0x3F)), std::string("\0\x3F" "ab\x01\x01", 6));
+    EXPECT_EQ(s.services.common().number(47), 0); // the abort flag is reset on entry
+    EXPECT_EQ(s.services.common().text(16), "");  // and nothing joins the history
+}
+
+TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
+{
+    EditScreen s;
+    s.mem().set_byte(s.cell(3, 11), 186); // a border six cells after the field's start
+    pc::Console& console = s.machine.pc->console();
+    console.locate(20, 30);
+    const std::string answer = s.run({text("abcdef"), text("ghij"), extended(71), kEnter},
+                                     [] { return EditField("XXXXXXXXXX", 3, 5, '_', "", false); });
+    EXPECT_EQ(answer, "abcdefghij");
+    ASSERT_EQ(s.shots.size(), 4u);
+    const auto field = [](const EditScreen::Shot& shot) { return shot.rows[2].substr(4, 9); }; // six cells and the border
+    EXPECT_EQ(field(s.shots[0]), "______║");
+    EXPECT_EQ(field(s.shots[1]), "bcdef_║");
+    EXPECT_EQ(s.shots[1].cursor_col, 10); // on the last visible cell
+    EXPECT_EQ(field(s.shots[2]), "efghij║");
+    EXPECT_EQ(s.shots[2].cursor_col, 11); // right after the last template position
+    EXPECT_EQ(field(s.shots[3]), "abcdef║");
+    EXPECT_EQ(s.shots[3].cursor_col, 5);
+    EXPECT_EQ(console.row(), 20);
+    EXPECT_EQ(console.column(), 30);
+}
+
+TEST(EditField, StopsBeforeTheScreensLastColumn)
+{
+    EditScreen s;
+    const std::string answer = s.run({text("abcdef"), kEnter}, [] { return EditField("XXXXXXXXXX", 3, 76, '_', "", false); });
+    EXPECT_EQ(answer, "abcdef");
+    EXPECT_EQ(s.shots[1].rows[2].substr(75), "def_ ");
+    EXPECT_EQ(s.shots[1].cursor_col, 79);
+}
+
+TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
+{
+    for (const char* video : {"CGA", "MONO"}) {
+        SCOPED_TRACE(video);
+        EditScreen s;
+        s.services.screen().VideoType = video;
+        s.run({extended(82), kEnter}, [] { return EditField("XX", 3, 5, '_', "", false); });
+        ASSERT_EQ(s.shots.size(), 2u);
+        const bool mono = std::string(video) == "MONO";
+        EXPECT_EQ(s.shots[0].shape_start, mono ? 6 : 3);
+        EXPECT_EQ(s.shots[0].shape_end, mono ? 12 : 7);
+        EXPECT_EQ(s.shots[1].shape_start, mono ? 11 : 6);
+        EXPECT_EQ(s.shots[1].shape_end, mono ? 12 : 7);
+    }
+}
+
+TEST(EditField, HiddenTypingShowsAsterisksOnce)
+{
+    EditScreen s;
+    const std::string answer = s.run({text("secret"), kEnter}, [] { return EditField("XXXXXXXX", 3, 5, '_', "", true); });
+    EXPECT_EQ(answer, "secret");
+    EXPECT_EQ(s.shots[1].rows[2].substr(4, 9), "******** ");
+    EXPECT_EQ(s.services.common().text(16), "");
+}
+
+TEST(EditField, HistoryBrowsing)
+{
+    const int up = 72, page_up = 73, down = 80, page_down = 81;
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::string answer;
+        bool hidden = false;
+    };
+    const std::vector<Case> cases = {
+        {"up is the newest", extended(up), "three"},
+        {"up twice", extended(up) + extended(up), "two"},
+        {"page up is the oldest", extended(page_up), "one"},
+        {"up past the oldest keeps it", extended(page_up) + extended(up), "one"},
+        {"down from the oldest", extended(page_up) + extended(down), "two"},
+        {"down to the newest", extended(page_up) + extended(down) + extended(down), "three"},
+        {"down to the typed text", extended(page_up) + extended(down) + extended(down) + extended(down), "xy"},
+        {"page down returns at once", extended(up) + extended(up) + extended(page_down), "xy"},
+        {"down at the typed text does nothing", extended(down), "xy"},
+        {"a loaded entry is edited further", extended(up) + kBackspace, "thre"},
+        {"a hidden field does not browse", extended(up), "xy", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditScreen s;
+        s.services.common().put_text(16, kHistory);
+        EXPECT_EQ(edit(s, "(8)X", "", text("xy") + c.keys + kEnter, c.hidden), c.answer);
+    }
+}
+
+TEST(EditField, AnswersJoinTheHistoryNewestFirst)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        bool hidden;
+        std::string history;
+    };
+    const std::vector<Case> cases = {
+        {"an answer goes in front", text("ab") + kEnter, false, "ab\xFF" "three\xFFtwo\xFFone\xFF\xFF\b\xFF"},
+        {"one character is not kept", text("a") + kEnter, false, kHistory},
+        {"an empty answer is not kept", kEnter, false, kHistory},
+        {"esc keeps nothing", text("ab") + kEsc, false, kHistory},
+        {"a hidden answer is not kept", text("ab") + kEnter, true, kHistory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditScreen s;
+        s.services.common().put_text(16, kHistory);
+        edit(s, "(8)X", "", c.keys, c.hidden);
+        EXPECT_EQ(s.services.common().text(16), c.history);
+    }
+
+    EditScreen empty;
+    edit(empty, "(8)X", "", text("ab") + kEnter);
+    EXPECT_EQ(empty.services.common().text(16), "ab\xFF\xFF\b\xFF");
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// GetKey: keys from the BIOS buffer, the national Alt keys, the mouse rules,
+// the lock states, the repeated key, the date watch, the time slice under a
+// multitasker and Ctrl+Alt+X.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/cmnsubs/get_key.h"
+#include "key_machine.h"
+#include "pc/console.h"
+#include "pc/mouse.h"
+#include "screen_fixture.h"
+
+namespace {
+
+using installer::extended_key;
+using installer::GetKey;
+using installer::KeyCall;
+using test_keys::KeyMachine;
+
+TEST(GetKey, WithoutAKeyReturnsAtOnceWithNothing)
+{
+    KeyMachine m;
+    m.pc().keyboard().toggle(pc::key_flag::caps_lock | pc::key_flag::scroll_lock);
+    const installer::KeyInput none = GetKey();
+    EXPECT_EQ(none.key, "");
+    EXPECT_EQ(none.code, 0);
+    EXPECT_TRUE(none.caps);
+    EXPECT_TRUE(none.scroll);
+    EXPECT_FALSE(none.insert);
+    EXPECT_FALSE(none.num);
+}
+
+TEST(GetKey, GivesCharactersAndExtendedKeysAndRepeatsTheLastWithoutPolling)
+{
+    KeyMachine m;
+    m.press(0x1E, 'a');
+    m.press(0x3B); // F1
+    m.press(0x52); // Ins, which also turns the insert state on
+    const installer::KeyInput a = GetKey();
+    EXPECT_EQ(a.key, "a");
+    EXPECT_EQ(a.code, 0x1E);
+    const installer::KeyInput f1 = GetKey();
+    EXPECT_EQ(f1.key, extended_key(59));
+    EXPECT_EQ(f1.code, 59);
+    const installer::KeyInput ins = GetKey();
+    EXPECT_EQ(ins.key, extended_key(82));
+    EXPECT_TRUE(ins.insert);
+
+    m.press(0x1F, 's');
+    EXPECT_EQ(GetKey(KeyCall::repeat_last).key, extended_key(82));
+    EXPECT_EQ(m.pc().keyboard().count(), 1u);
+    EXPECT_EQ(GetKey().key, "s");
+    EXPECT_EQ(GetKey().key, "");
+    EXPECT_EQ(GetKey(KeyCall::repeat_last).key, "s"); // an empty poll is not remembered
+}
+
+// The keyboard file swaps the places of Alt+Z and Alt+X: its eighth
+// character (the place of Alt+X) is the scan code of Z.
+TEST(GetKey, NationalAltKeysMapOntoTheStandardOnesAndTheirStandardCodesDrop)
+{
+    const std::string standard = {18, 20, 23, 46, 47, 50, 44, 45, 30, 31, 32, 33};
+    std::string swapped = standard;
+    swapped[6] = 45;
+    swapped[7] = 44;
+    struct Case {
+        const char* name;
+        std::string file; // empty: no keyboard file
+        int scan;
+        std::string key; // "" when dropped
+    };
+    const std::vector<Case> cases = {
+        {"standard layout passes Alt+X", "", 45, extended_key(45)},
+        {"national Alt+Z becomes Alt+X", swapped, 44, extended_key(45)},
+        {"national Alt+X becomes Alt+Z", swapped, 45, extended_key(44)},
+        {"a short layout drops a standard code it moves", std::string {18, 20, 23, 46, 47, 50, 44, 16}, 45, ""},
+        {"a short layout passes codes past its end", std::string {18, 20, 23, 46, 47, 50, 44, 16}, 30, extended_key(30)},
+        {"keys above 58 are never mapped", swapped, 59, extended_key(59)},
+        {"a layout past 12 codes is cut", standard + std::string {59}, 59, extended_key(59)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyMachine m({}, c.file.empty() ? nullptr : &c.file);
+        m.press(c.scan);
+        const installer::KeyInput got = GetKey();
+        EXPECT_EQ(got.key, c.key);
+        EXPECT_EQ(got.code, c.key.empty() ? 0 : static_cast<unsigned char>(c.key[1]));
+    }
+}
+
+TEST(GetKey, KeepsBothAltKeyListsFramedInTheCommonData)
+{
+    std::string file = {18, 20, 23, 46, 47, 50, 45, 44, 30, 31, 32, 33, 59, 60};
+    KeyMachine m({}, &file);
+    EXPECT_EQ(m.services.common().text(60), "|" + file.substr(0, 12) + "|");
+    const std::string standard = {18, 20, 23, 46, 47, 50, 44, 45, 30, 31, 32, 33};
+    EXPECT_EQ(m.services.common().text(61), "|" + standard + "|");
+}
+
+TEST(GetKey, MouseButtonsAndThePointerGiveKeys)
+{
+    enum : int { left = 1, right = 2, middle = 4 };
+    struct Case {
+        const char* name;
+        int buttons, mode, sensitivity;
+        int clicks; // mask of buttons clicked
+        int row, column;
+        std::string key;
+        bool recentred;
+    };
+    const std::string enter = "\r", esc = "\x1B";
+    const std::vector<Case> cases = {
+        {"left in mode 0 is Enter", 3, 0, 0, left, 12, 40, enter, true},
+        {"right in mode 0 is Esc", 3, 0, 0, right, 12, 40, esc, true},
+        {"left in mode 1 is Esc", 3, 1, 0, left, 12, 40, esc, true},
+        {"right in mode 1 is Enter", 2, 1, 0, right, 12, 40, enter, true},
+        {"one button of two, let go, is a click", 2, 0, 0, left, 12, 40, enter, true},
+        {"both buttons of two are F1", 2, 0, 0, left | right, 12, 40, extended_key(59), false},
+        {"the middle button of three is F1", 3, 0, 0, middle, 20, 40, extended_key(59), false},
+        {"well below the centre is Down", 3, 0, 2, 0, 20, 40, extended_key(80), true},
+        {"above the centre is Up", 3, 0, 2, 0, 5, 40, extended_key(72), true},
+        {"right of the centre is Right", 3, 0, 2, 0, 12, 60, extended_key(77), true},
+        {"left of the centre is Left", 3, 0, 2, 0, 12, 20, extended_key(75), true},
+        {"down wins over right", 3, 0, 2, 0, 20, 60, extended_key(80), true},
+        {"within the sensitivity is nothing", 3, 0, 2, 0, 14, 42, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyMachine m([&](pc::Config& config) { config.mouse_buttons = c.buttons; });
+        m.services.screen().MouseMode = c.mode;
+        m.services.screen().MouseSensitivity = c.sensitivity;
+        pc::Mouse& mouse = m.pc().mouse();
+        mouse.move_to_cell(c.row, c.column);
+        if (c.clicks)
+            mouse.click(c.clicks);
+        EXPECT_EQ(GetKey().key, c.key);
+        const bool centred = mouse.row() == 12 && mouse.column() == 40;
+        EXPECT_EQ(centred, c.recentred || (c.row == 12 && c.column == 40));
+    }
+}
+
+TEST(GetKey, AKeyboardKeyRecentresThePointerAndIsNotOverriddenByIt)
+{
+    KeyMachine m([](pc::Config& config) { config.mouse_buttons = 2; });
+    m.services.screen().MouseSensitivity = 1;
+    m.pc().mouse().move_to_cell(24, 80);
+    m.press(0x1E, 'a');
+    EXPECT_EQ(GetKey().key, "a");
+    EXPECT_EQ(m.pc().mouse().row(), 12);
+    EXPECT_EQ(m.pc().mouse().column(), 40);
+}
+
+TEST(GetKey, WithoutAMouseSettingTheMouseIsLeftAlone)
+{
+    KeyMachine m([](pc::Config& config) { config.mouse_buttons = 2; });
+    m.services.screen().MouseButtons = 0;
+    m.pc().mouse().move_to_cell(24, 80);
+    m.pc().mouse().click(1);
+    EXPECT_EQ(GetKey().key, "");
+    EXPECT_EQ(m.pc().mouse().row(), 24);
+}
+
+TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
+{
+    KeyMachine m;
+    m.pc().console().print("busy");
+    m.press(45, 0, pc::key_flag::ctrl | pc::key_flag::alt);
+    const std::optional<pc::ProgramExit> end = test_keys::ended_by([] { GetKey(); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, pc::ProgramExit::Kind::terminate);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(m.pc().console().char_at(1, 1), ' ');
+
+    KeyMachine plain; // Alt+X alone is a key
+    plain.press(45, 0, pc::key_flag::alt);
+    EXPECT_EQ(GetKey().key, extended_key(45));
+}
+
+TEST(GetKey, ANewDayShowsInTheHeaderWithinTwentyCalls)
+{
+    KeyMachine m;
+    test_screen::StandInDriver driver(m.pc());
+    driver.keep(0xFC, 0xB800);
+    GetKey();
+    m.machine.now += std::chrono::hours(24);
+    for (int i = 0; i < 20; ++i)
+        GetKey();
+    EXPECT_EQ(m.services.common().text(5), "3-6-1991");
+    std::string header;
+    for (int column = 1; column <= 10; ++column)
+        header += static_cast<char>(m.pc().console().char_at(1, column));
+    EXPECT_EQ(header, " 3-6-1991 ");
+}
+
+TEST(GetKey, GivesUpTheTimeSliceOnlyWhenIdleUnderTheNamedMultitasker)
+{
+    struct Case {
+        const char* video;
+        bool key;
+        int pauses;
+    };
+    for (const Case& c : {Case {"DESQ", false, 1}, Case {"DESQ", true, 0}, Case {"CGA", false, 0}}) {
+        SCOPED_TRACE(std::string(c.video) + (c.key ? " with a key" : ""));
+        KeyMachine m([](pc::Config& config) { config.multitasker = pc::MultitaskerKind::desqview; });
+        m.services.screen().VideoType = c.video;
+        int pauses = 0;
+        test_screen::InterruptSpy spy(m.pc(), 0x15, [&](const pc::Regs& in, const pc::Regs&) { pauses += in.ax == 0x1000; });
+        if (c.key)
+            m.press(0x1E, 'a');
+        GetKey();
+        EXPECT_EQ(pauses, c.pauses);
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The built installer end to end: through the scripted front end without
+// the resident driver, on an old DOS, with a failing expanded-memory
+// manager, and with commdrv running; and in a real terminal under tmux.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+#include "tests/pc/tmux_session.h"
+
+using testing_support::read_file;
+using testing_support::run;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+namespace {
+
+const std::string kInstaller = INSTALLER_PATH;
+const std::string kCommdrv = COMMDRV_PATH;
+const char* const kNoDriverText = "The communications driver of the mail service is not loaded; load it first.";
+
+const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT", "INSTALLER_SIM_CLOCK",
+                                 "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT", "INSTALLER_DRIVER", "INSTALLER_SIM_DOS",
+                                 "INSTALLER_SIM_EMS"};
+
+// One run of the installer in a fresh folder: C: is empty, so the message
+// file is the program's own copy beside it, and the resident driver's
+// socket is one of the folder's own, so that no driver of the machine is
+// found.
+struct InstallerRun {
+    TempDir tmp;
+    std::string socket = tmp / "commdrv.sock";
+    bool driver_started = false;
+
+    InstallerRun()
+    {
+        std::filesystem::create_directories(tmp / "c");
+        ::setenv("INSTALLER_DRIVES", ("C=" + (tmp / "c")).c_str(), 1);
+        ::setenv("INSTALLER_START", "C:\\INSTALL.EXE", 1);
+        ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
+        ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
+        ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
+        ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
+    }
+    ~InstallerRun()
+    {
+        if (driver_started)
+            run({kCommdrv, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
+        for (const char* v : kSettings)
+            ::unsetenv(v);
+    }
+    // Starts commdrv on the run's own socket, with no line.
+    bool start_driver()
+    {
+        const RunResult r = run({kCommdrv, "start", "--socket", socket, "--line", "none"}, tmp.str());
+        driver_started = r.status == 0;
+        return driver_started;
+    }
+    RunResult script(const std::string& text)
+    {
+        write_file(tmp / "script.txt", text);
+        ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+        return run({kInstaller}, tmp.str(), std::chrono::seconds(30));
+    }
+    std::string transcript() const { return read_file(tmp / "transcript.txt"); }
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(InstallerProgram, WithoutTheDriverItEndsAtTheDriverCheck)
+{
+    InstallerRun r;
+    const RunResult result = r.script(std::string("expect ") + kNoDriverText + "\ndump screen.txt\n");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(contains(result.output, std::string("installer: ") + kNoDriverText)) << result.output;
+    EXPECT_EQ(read_file(r.tmp / "screen.txt").substr(0, std::string(kNoDriverText).size()), kNoDriverText);
+    EXPECT_EQ(r.transcript(), std::string("beep\nend ") + kNoDriverText + "\nexit 1\n");
+}
+
+TEST(InstallerProgram, AnOldDosIsRefusedBeforeAnythingIsShown)
+{
+    InstallerRun r;
+    ::setenv("INSTALLER_SIM_DOS", "2.11", 1);
+    const RunResult result = r.script("");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(contains(result.output, "installer: DOS 3.00 or later required")) << result.output;
+    EXPECT_EQ(r.transcript(), "beep\nend DOS 3.00 or later required\nexit 0\n");
+}
+
+TEST(InstallerProgram, AFailingExpandedMemoryManagerEndsTheProgramWithBothTexts)
+{
+    InstallerRun r;
+    ASSERT_TRUE(r.start_driver());
+    ::setenv("INSTALLER_SIM_EMS", "4.0,64,32,80", 1);
+    const RunResult result = r.script("");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(contains(result.output, "installer: Error during swap with expanded memory or disk file.\n"
+                                        "Attempting to terminate process.")) << result.output;
+    EXPECT_TRUE(contains(r.transcript(), "beep\n")) << r.transcript();
+}
+
+TEST(InstallerProgram, WithTheDriverItShowsTheFrameAndEscEndsIt)
+{
+    InstallerRun r;
+    ASSERT_TRUE(r.start_driver());
+    // A working expanded-memory manager that is busy at first changes nothing.
+    ::setenv("INSTALLER_SIM_EMS", "4.0,64,32,82", 1);
+    const RunResult result = r.script("expect Office Mail: Installation\ndump screen.txt\nkey Esc\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    // The dump leaves out the blanks at the ends of the rows.
+    const std::string expected = " 3-5-1991\n" + std::string(23, '\n') +
+                                 "  F1 Help                  Office Mail: Installation             Esc Go back\n";
+    EXPECT_EQ(read_file(r.tmp / "screen.txt"), expected);
+    EXPECT_EQ(r.transcript(), "exit 0\n");
+    // The driver keeps what the configuration check told it.
+    const RunResult status = run({kCommdrv, "status", "--socket", r.socket}, r.tmp.str());
+    EXPECT_TRUE(contains(status.output, "colours 0007h 0700h")) << status.output;
+    EXPECT_TRUE(contains(status.output, "video B800h:0000h")) << status.output;
+}
+
+namespace {
+
+// The installer in a tmux session of its own, with commdrv running.
+class InstallerInTmux : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "tmux is not installed";
+        ::unsetenv("INSTALLER_TRANSCRIPT");
+        ASSERT_TRUE(r.start_driver());
+        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=C=" + (r.tmp / "c") +
+                                  "' -e 'INSTALLER_DRIVER=" + r.socket +
+                                  "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
+                                  "; echo installer ended with \\$?; sleep 30\"";
+        if (tmux.run(start) != 0)
+            GTEST_SKIP() << "tmux cannot start a session here";
+        if (!tmux.wait_for("Office Mail: Installation"))
+            GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
+    }
+
+    InstallerRun r;
+    pc_test::Tmux tmux;
+};
+
+} // namespace
+
+TEST_F(InstallerInTmux, ShowsTheFrameAndEscRestoresTheTerminal)
+{
+    EXPECT_TRUE(contains(tmux.capture(), "3-5-1991")) << tmux.capture();
+    EXPECT_TRUE(contains(tmux.capture(), "F1 Help")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0")) << tmux.capture();
+    EXPECT_FALSE(contains(tmux.capture(), "Office Mail: Installation")) << "the terminal was not restored:\n"
+                                                                         << tmux.capture();
+}
