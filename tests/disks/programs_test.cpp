@@ -24,6 +24,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Under the sanitizers the program's own runtime writes to the same
+// limited standard error, so a file-size limit cannot stand in for a full
+// disk there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 testing_support::RunResult unpack(const std::vector<std::string>& args, const std::string& cwd)
 {
     std::vector<std::string> argv{K7UNPACK_PATH};
@@ -189,6 +204,8 @@ TEST(Unpack, AMissingPieceIsReportedAndLeavesThePartFileAsItWas)
 // writes fail as on a full disk.
 TEST(Unpack, AWriteThatFailsIsReportedAndKeepsTheEarlierState)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "a file-size limit also cuts the sanitizer's own output";
     testing_support::TempDir t;
     write_file(t / "ITEM.PRT", std::string(3000, 'a'));
     write_file(t / "PIECE.K7A", std::string(3000, 'b'));
