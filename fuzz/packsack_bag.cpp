@@ -12,11 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "bag/path.h"
 #include "fuzz_support.h"
 #include "tools/opensack/opensack.h"
 #include "tools/packsack/packsack.h"
 
 using fuzz_support::check;
+
+namespace {
+
+// Whether a part is a fragment whose header names no file that can be
+// made: its name is empty, "." or "..", so opensack reports that it cannot
+// create it and ends with status 1.
+bool names_no_file(const std::string& part)
+{
+    if (!part.starts_with("<FILE/"))
+        return false;
+    const std::size_t colon = part.find(':');
+    const std::size_t close = part.find('>');
+    if (colon == std::string::npos || close == std::string::npos || colon > close)
+        return false;
+    const std::string tail = bag::path_tail(part.substr(colon + 1, close - colon - 1));
+    return tail.empty() || tail == "." || tail == "..";
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -40,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every bag that packsack writes unpacks completely, unless the list
     // brought an end-of-bag marker of its own into it: what follows that
     // marker is no longer part of the bag. A carried file never can, since
-    // only a well-formed fragment is copied as it stands.
+    // only a well-formed fragment is copied as it stands; but a fragment
+    // may name a file that cannot be made, which opensack reports.
     const std::string bag = fuzz_support::read_file(dir.path() / "mail.bag");
     check(bag.starts_with("<START OF BAG>\r\nFUZZ INFO\r\n<START OF ENVELOPES>\r\n") &&
               bag.ends_with("<END OF BAG>\r\n"),
@@ -48,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directory(dir.path() / "out");
     const int opened = opensack::run({"opensack", "mail.bag", "out/env.txt"});
     const bool own_end = parts[0].find("<END OF BAG>") != std::string::npos;
-    check(opened == 0 || own_end, "opensack failed on a bag that packsack wrote");
+    bool unnamed = false;
+    for (std::size_t i = 1; i < parts.size() && i <= 8; ++i)
+        unnamed = unnamed || names_no_file(parts[i]);
+    check(opened == 0 || own_end || unnamed, "opensack failed on a bag that packsack wrote");
     return 0;
 }
