@@ -108,15 +108,15 @@ void install_system_services(Pc& pc)
         if (d.letter == 'B')
             diskettes = 2;
     }
-    std::uint16_t equipment = m.bda_word(bda::equipment) & 0x0030;
+    std::uint16_t equipment = m.bda_word(bda::kEquipment) & 0x0030;
     if (diskettes > 0)
         equipment |= static_cast<std::uint16_t>(0x0001 | ((diskettes - 1) << 6));
-    m.set_bda_word(bda::equipment, equipment);
-    m.set_bda_word(bda::memory_kib, 640);
+    m.set_bda_word(bda::kEquipment, equipment);
+    m.set_bda_word(bda::kMemoryKib, 640);
 
     ints.set_vector(0x08, ints.install_rom([&pc](Regs&) { pc.intr(0x1C); }));
-    ints.set_vector(0x11, ints.install_rom([&m](Regs& r) { r.ax = m.bda_word(bda::equipment); }));
-    ints.set_vector(0x12, ints.install_rom([&m](Regs& r) { r.ax = m.bda_word(bda::memory_kib); }));
+    ints.set_vector(0x11, ints.install_rom([&m](Regs& r) { r.ax = m.bda_word(bda::kEquipment); }));
+    ints.set_vector(0x12, ints.install_rom([&m](Regs& r) { r.ax = m.bda_word(bda::kMemoryKib); }));
     ints.set_vector(0x14, ints.install_rom(int14_plain));
     ints.set_vector(0x15, ints.install_rom([&pc](Regs& r) {
         bool multitasker = pc.config().multitasker != MultitaskerKind::none;

@@ -96,9 +96,9 @@ std::uint32_t Clock::ticks()
 {
     std::int64_t h = now_hundredths() % 8640000;
     // 1193180 / 65536 ticks a second; computed from hundredths so that the
-    // count runs from 0 to ticks_per_day - 1 over a day.
+    // count runs from 0 to kTicksPerDay - 1 over a day.
     auto t = static_cast<std::uint32_t>(h * 1193180 / 6553600);
-    return t < ticks_per_day ? t : ticks_per_day - 1;
+    return t < kTicksPerDay ? t : kTicksPerDay - 1;
 }
 
 bool Clock::take_midnight()
@@ -117,9 +117,9 @@ DateTime Clock::now()
 
 bool Clock::set_date(int year, int month, int day)
 {
-    static constexpr int days_in[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
-        day > days_in[month - 1])
+        day > kDaysIn[month - 1])
         return false;
     if (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)))
         return false;

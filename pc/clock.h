@@ -24,7 +24,7 @@ DateTime civil_from_seconds(std::int64_t civil_seconds, int hundredths = 0);
 std::int64_t civil_seconds(const DateTime& t);
 std::int64_t host_civil_now(); // the host's local time now
 
-inline constexpr std::uint32_t ticks_per_day = 0x1800B0;
+inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
 class Clock {
 public:

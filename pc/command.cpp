@@ -309,7 +309,7 @@ void CommandInterpreter::write_redirected(const ParsedCommand& cmd, const std::s
     if (!cmd.output || is_nul_device(*cmd.output))
         return;
     Dos& dos = pc_.dos();
-    auto h = cmd.append ? dos.open(*cmd.output, open_mode::write) : dos.create(*cmd.output);
+    auto h = cmd.append ? dos.open(*cmd.output, open_mode::kWrite) : dos.create(*cmd.output);
     if (!h.ok() && cmd.append)
         h = dos.create(*cmd.output);
     if (!h.ok())

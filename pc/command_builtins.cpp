@@ -31,7 +31,7 @@ bool missing_parameter(BuiltinCall& call, std::size_t needed)
 std::vector<std::string> matching_files(Dos& dos, std::string spec)
 {
     auto attrs = dos.attributes(spec);
-    if (attrs.ok() && (attrs.value & attr::directory))
+    if (attrs.ok() && (attrs.value & attr::kDirectory))
         spec += "\\*.*";
     std::vector<std::string> found;
     FindState state;
@@ -54,7 +54,7 @@ int builtin_copy(BuiltinCall& call)
     std::string target = args.size() > 1 ? args[1] : std::string(".");
     auto target_attrs = dos.attributes(target);
     bool into_dir = target.back() == '\\' || target.back() == ':' || target == "." || target == ".." ||
-                    (target_attrs.ok() && (target_attrs.value & attr::directory));
+                    (target_attrs.ok() && (target_attrs.value & attr::kDirectory));
     if (into_dir && target.back() != '\\' && target.back() != ':')
         target += "\\";
     int copied = 0;
@@ -66,11 +66,11 @@ int builtin_copy(BuiltinCall& call)
             call.shell.say("File cannot be copied onto itself");
             return 1;
         }
-        auto in = dos.open(from, open_mode::read);
+        auto in = dos.open(from, open_mode::kRead);
         if (!in.ok())
             continue;
         // Several sources into one file are joined, as DOS does.
-        auto out = (into_dir || first) ? dos.create(to) : dos.open(to, open_mode::write);
+        auto out = (into_dir || first) ? dos.create(to) : dos.open(to, open_mode::kWrite);
         if (!out.ok()) {
             dos.close(in.value);
             call.shell.say("Cannot create " + to);
@@ -183,7 +183,7 @@ int builtin_type(BuiltinCall& call)
     if (missing_parameter(call, 1))
         return 1;
     Dos& dos = call.shell.pc().dos();
-    auto h = dos.open(call.args[0], open_mode::read);
+    auto h = dos.open(call.args[0], open_mode::kRead);
     if (!h.ok()) {
         call.shell.say("File not found - " + call.args[0]);
         return 1;

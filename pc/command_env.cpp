@@ -29,7 +29,7 @@ bool starts_with_blind(const std::string& text, std::string_view prefix)
 DosEnvironment dos_environment(Pc& pc)
 {
     Memory& m = pc.memory();
-    std::uint16_t segment = m.word(FarPtr{Dos::psp_segment, 0x2C});
+    std::uint16_t segment = m.word(FarPtr{Dos::kPspSegment, 0x2C});
     DosEnvironment env;
     std::uint16_t offset = 0;
     while (offset < kEnvironmentLimit) {

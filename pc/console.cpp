@@ -15,7 +15,7 @@ void Console::color(int fore, int back, int border)
 
 void Console::cls()
 {
-    video_.scroll(0, 0, 0, screen_rows - 1, screen_columns - 1, attribute_);
+    video_.scroll(0, 0, 0, kScreenRows - 1, kScreenColumns - 1, attribute_);
     video_.set_cursor(0, 0);
 }
 
@@ -34,14 +34,14 @@ void Console::print(std::string_view text)
             ++row;
         } else {
             video_.put(row, col, static_cast<std::uint8_t>(c), attribute_);
-            if (++col >= screen_columns) {
+            if (++col >= kScreenColumns) {
                 col = 0;
                 ++row;
             }
         }
-        if (row >= screen_rows) {
-            video_.scroll(1, 0, 0, screen_rows - 1, screen_columns - 1, attribute_);
-            row = screen_rows - 1;
+        if (row >= kScreenRows) {
+            video_.scroll(1, 0, 0, kScreenRows - 1, kScreenColumns - 1, attribute_);
+            row = kScreenRows - 1;
         }
     }
     video_.set_cursor(row, col);

@@ -6,10 +6,10 @@ namespace pc {
 namespace {
 
 // Glyphs of bytes 1 to 31, then 127 to 255 (bytes 32 to 126 are ASCII).
-constexpr char32_t low_glyphs[] =
+constexpr char32_t kLowGlyphs[] =
     U"\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
     U"\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC";
-constexpr char32_t high_glyphs[] =
+constexpr char32_t kHighGlyphs[] =
     U"\u2302"
     U"\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC\u00C4\u00C5"
     U"\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00A2\u00A3\u00A5\u20A7\u0192"
@@ -20,8 +20,8 @@ constexpr char32_t high_glyphs[] =
     U"\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6\u0398\u03A9\u03B4\u221E\u03C6\u03B5\u2229"
     U"\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248\u00B0\u2219\u00B7\u221A\u207F\u00B2\u25A0\u00A0";
 
-static_assert(sizeof low_glyphs / sizeof low_glyphs[0] == 32);
-static_assert(sizeof high_glyphs / sizeof high_glyphs[0] == 130);
+static_assert(sizeof kLowGlyphs / sizeof kLowGlyphs[0] == 32);
+static_assert(sizeof kHighGlyphs / sizeof kHighGlyphs[0] == 130);
 
 } // namespace
 
@@ -30,10 +30,10 @@ char32_t cp437_glyph(std::uint8_t b)
     if (b == 0)
         return U' ';
     if (b < 32)
-        return low_glyphs[b - 1];
+        return kLowGlyphs[b - 1];
     if (b < 127)
         return b;
-    return high_glyphs[b - 127];
+    return kHighGlyphs[b - 127];
 }
 
 std::optional<std::uint8_t> cp437_from_unicode(char32_t c)

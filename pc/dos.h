@@ -47,25 +47,25 @@ class Pc;
 struct Regs;
 
 namespace attr {
-inline constexpr std::uint8_t read_only = 0x01;
-inline constexpr std::uint8_t hidden = 0x02;
-inline constexpr std::uint8_t system = 0x04;
-inline constexpr std::uint8_t volume = 0x08;
-inline constexpr std::uint8_t directory = 0x10;
-inline constexpr std::uint8_t archive = 0x20;
+inline constexpr std::uint8_t kReadOnly = 0x01;
+inline constexpr std::uint8_t kHidden = 0x02;
+inline constexpr std::uint8_t kSystem = 0x04;
+inline constexpr std::uint8_t kVolume = 0x08;
+inline constexpr std::uint8_t kDirectory = 0x10;
+inline constexpr std::uint8_t kArchive = 0x20;
 } // namespace attr
 
 // The open mode byte of function 3Dh: access in bits 0-2, sharing in
 // bits 4-6, bit 7 "not inherited".
 namespace open_mode {
-inline constexpr std::uint8_t read = 0x00;
-inline constexpr std::uint8_t write = 0x01;
-inline constexpr std::uint8_t read_write = 0x02;
-inline constexpr std::uint8_t compatibility = 0x00;
-inline constexpr std::uint8_t deny_all = 0x10;
-inline constexpr std::uint8_t deny_write = 0x20;
-inline constexpr std::uint8_t deny_read = 0x30;
-inline constexpr std::uint8_t deny_none = 0x40;
+inline constexpr std::uint8_t kRead = 0x00;
+inline constexpr std::uint8_t kWrite = 0x01;
+inline constexpr std::uint8_t kReadWrite = 0x02;
+inline constexpr std::uint8_t kCompatibility = 0x00;
+inline constexpr std::uint8_t kDenyAll = 0x10;
+inline constexpr std::uint8_t kDenyWrite = 0x20;
+inline constexpr std::uint8_t kDenyRead = 0x30;
+inline constexpr std::uint8_t kDenyNone = 0x40;
 } // namespace open_mode
 
 enum class Seek : std::uint8_t { start = 0, current = 1, end = 2 };
@@ -104,15 +104,15 @@ struct DiskSpace {
 };
 
 // Bytes a 1.44 MB diskette holds for files: 2847 clusters of 512 bytes.
-inline constexpr std::uint32_t diskette_clusters = 2847;
+inline constexpr std::uint32_t kDisketteClusters = 2847;
 
 class Dos {
 public:
     // Fixed places of the program's memory.
-    static constexpr std::uint16_t environment_segment = 0x0180;
-    static constexpr std::uint16_t psp_segment = 0x01C0;
-    static constexpr std::uint16_t program_paragraphs = 0x1000;
-    static constexpr std::uint16_t max_handles = 20;
+    static constexpr std::uint16_t kEnvironmentSegment = 0x0180;
+    static constexpr std::uint16_t kPspSegment = 0x01C0;
+    static constexpr std::uint16_t kProgramParagraphs = 0x1000;
+    static constexpr std::uint16_t kMaxHandles = 20;
 
     explicit Dos(Pc& pc);
     ~Dos();
@@ -259,7 +259,7 @@ private:
     std::map<std::pair<dev_t, ino_t>, std::uint8_t> extra_attributes_; // hidden, system, archive
     std::vector<Block> blocks_;
     Error last_error_ = Error::none;
-    FarPtr dta_{psp_segment, 0x80};
+    FarPtr dta_{kPspSegment, 0x80};
     std::optional<int> exit_override_;
     int child_code_ = 0;
     std::map<std::uint16_t, FindState> register_searches_; // searches of the register interface

@@ -62,14 +62,14 @@ Result<FindData> Dos::find_first(std::string_view spec, std::uint8_t attributes,
     if (!loc.ok())
         return fail_with<FindData>(loc.error == Error::file_not_found ? Error::path_not_found : loc.error);
     const Location& l = loc.value;
-    if (attributes == attr::volume || l.name.empty())
+    if (attributes == attr::kVolume || l.name.empty())
         return fail_with<FindData>(Error::no_more_files);
-    std::uint8_t allowed = attributes & (attr::hidden | attr::system | attr::directory);
-    if (!l.dirs.empty() && (allowed & attr::directory)) {
+    std::uint8_t allowed = attributes & (attr::kHidden | attr::kSystem | attr::kDirectory);
+    if (!l.dirs.empty() && (allowed & attr::kDirectory)) {
         for (const char* dot : {".", ".."}) {
             if (matches_83(l.name, dot)) {
                 FindData d;
-                d.attributes = attr::directory;
+                d.attributes = attr::kDirectory;
                 d.stamp = file_time_of(l.host_dir);
                 d.name = dot;
                 state.matches.push_back(d);
@@ -80,7 +80,7 @@ Result<FindData> Dos::find_first(std::string_view spec, std::uint8_t attributes,
         if (!matches_83(l.name, entry.dos_name))
             continue;
         std::uint8_t a = attributes_of(entry);
-        if ((a & (attr::hidden | attr::system | attr::directory)) & ~allowed)
+        if ((a & (attr::kHidden | attr::kSystem | attr::kDirectory)) & ~allowed)
             continue;
         FindData d;
         d.attributes = a;
@@ -144,7 +144,7 @@ Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
         return fail(loc.error);
     if (!loc.value.entry)
         return fail(loc.value.name.empty() ? Error::path_not_found : Error::file_not_found);
-    if (attributes & (attr::volume | attr::directory))
+    if (attributes & (attr::kVolume | attr::kDirectory))
         return fail(Error::access_denied);
     if (Error e = check_writable(*loc.value.drive); e != Error::none)
         return fail(e);
@@ -153,11 +153,11 @@ Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
     if (::stat(host.c_str(), &st) != 0)
         return fail(Error::file_not_found);
     mode_t mode = st.st_mode & 07777;
-    mode = (attributes & attr::read_only) ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
+    mode = (attributes & attr::kReadOnly) ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
                                           : mode | S_IWUSR;
     ::chmod(host.c_str(), mode);
     extra_attributes_[{st.st_dev, st.st_ino}] =
-        static_cast<std::uint8_t>(attributes & (attr::hidden | attr::system | attr::archive));
+        static_cast<std::uint8_t>(attributes & (attr::kHidden | attr::kSystem | attr::kArchive));
     return Error::none;
 }
 
@@ -275,7 +275,7 @@ Result<DiskSpace> Dos::free_space(std::uint8_t drive)
             return fail_with<DiskSpace>(Error::invalid_drive);
         if (d->ready()) {
             if (d->diskette) {
-                std::uint64_t capacity = std::uint64_t{diskette_clusters} * 512;
+                std::uint64_t capacity = std::uint64_t{kDisketteClusters} * 512;
                 std::uint64_t used = bytes_used(d->host_root());
                 std::uint64_t free = d->free_space ? *d->free_space : capacity - std::min(capacity, used);
                 return {space_of(capacity, free)};
@@ -321,7 +321,7 @@ Result<std::uint16_t> Dos::allocate(std::uint16_t paragraphs)
 {
     begin_call();
     std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.segment < b.segment; });
-    std::uint32_t at = psp_segment + program_paragraphs;
+    std::uint32_t at = kPspSegment + kProgramParagraphs;
     for (const auto& b : blocks_) {
         if (b.segment + b.paragraphs <= at)
             continue;
@@ -366,7 +366,7 @@ std::uint16_t Dos::largest_free_block() const
 {
     std::vector<Block> sorted = blocks_;
     std::sort(sorted.begin(), sorted.end(), [](const Block& a, const Block& b) { return a.segment < b.segment; });
-    std::uint32_t at = psp_segment + program_paragraphs, best = 0;
+    std::uint32_t at = kPspSegment + kProgramParagraphs, best = 0;
     for (const auto& b : sorted) {
         if (b.segment + b.paragraphs <= at)
             continue;

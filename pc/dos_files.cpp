@@ -67,7 +67,7 @@ FileTime file_time_of(const fs::path& host)
 
 Dos::Dos(Pc& pc) : pc_(pc)
 {
-    handles_.resize(max_handles);
+    handles_.resize(kMaxHandles);
     for (std::uint16_t h = 0; h < 5; ++h) {
         auto f = std::make_shared<OpenFile>();
         f->kind = h < 3 ? OpenFile::Kind::console : h == 3 ? OpenFile::Kind::aux : OpenFile::Kind::prn;
@@ -105,11 +105,11 @@ void Dos::setup_memory()
     Memory& m = pc_.memory();
     // Program segment prefix: INT 20h at its start, the top of memory, the
     // environment segment, and an empty command tail.
-    FarPtr psp{psp_segment, 0};
+    FarPtr psp{kPspSegment, 0};
     m.set_byte(psp, 0xCD);
     m.set_byte(psp.plus(1), 0x20);
     m.set_word(psp.plus(2), 0xA000);
-    m.set_word(psp.plus(0x2C), environment_segment);
+    m.set_word(psp.plus(0x2C), kEnvironmentSegment);
     m.fill(psp.plus(0x5C), 12, 0);
     m.fill(psp.plus(0x5D), 11, ' ');
     m.fill(psp.plus(0x6C), 12, 0);
@@ -134,10 +134,10 @@ void Dos::setup_memory()
     env.push_back('\0');
     env += dos_upper(pc_.config().start);
     env.push_back('\0');
-    m.write(FarPtr{environment_segment, 0}, env);
+    m.write(FarPtr{kEnvironmentSegment, 0}, env);
 
-    blocks_.push_back(Block{environment_segment, 0x40});
-    blocks_.push_back(Block{psp_segment, program_paragraphs});
+    blocks_.push_back(Block{kEnvironmentSegment, 0x40});
+    blocks_.push_back(Block{kPspSegment, kProgramParagraphs});
 
     // The DOS data bytes from 0501h: zero, with the print-screen status
     // byte at 0500h and the single-drive byte at 0504h.
@@ -205,14 +205,14 @@ std::uint8_t Dos::attributes_of(const HostEntry& entry) const
     std::uint8_t a = 0;
     auto extra = extra_attributes_.find({st.st_dev, st.st_ino});
     if (S_ISDIR(st.st_mode)) {
-        a = attr::directory;
+        a = attr::kDirectory;
         if (extra != extra_attributes_.end())
-            a |= extra->second & (attr::hidden | attr::system);
+            a |= extra->second & (attr::kHidden | attr::kSystem);
         return a;
     }
-    a = extra != extra_attributes_.end() ? extra->second : attr::archive;
+    a = extra != extra_attributes_.end() ? extra->second : attr::kArchive;
     if ((st.st_mode & S_IWUSR) == 0)
-        a |= attr::read_only;
+        a |= attr::kReadOnly;
     return a;
 }
 
@@ -238,14 +238,14 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
 
     int flags = O_CLOEXEC;
     if (create) {
-        if (create_attr & (attr::volume | attr::directory))
+        if (create_attr & (attr::kVolume | attr::kDirectory))
             return fail_with<std::uint16_t>(Error::access_denied);
         if (loc.entry && must_not_exist)
             return fail_with<std::uint16_t>(Error::file_exists);
         if (Error e = check_writable(*loc.drive); e != Error::none)
             return fail_with<std::uint16_t>(e);
         if (loc.entry) {
-            if (loc.entry->directory || (attributes_of(*loc.entry) & attr::read_only))
+            if (loc.entry->directory || (attributes_of(*loc.entry) & attr::kReadOnly))
                 return fail_with<std::uint16_t>(Error::access_denied);
             struct stat st{};
             if (::stat(loc.entry->host.c_str(), &st) == 0 && sharing_conflict(st.st_dev, st.st_ino, mode))
@@ -263,7 +263,7 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
         // writes themselves fail. A hard drive marked read-only refuses.
         bool writes = (mode & 7) != 0;
         if (writes && ((loc.drive->read_only && !loc.drive->diskette) ||
-                       (attributes_of(*loc.entry) & attr::read_only)))
+                       (attributes_of(*loc.entry) & attr::kReadOnly)))
             return fail_with<std::uint16_t>(Error::access_denied);
         struct stat st{};
         if (::stat(loc.entry->host.c_str(), &st) != 0)
@@ -284,9 +284,9 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
     file->dev = st.st_dev;
     file->ino = st.st_ino;
     if (create) {
-        std::uint8_t keep = create_attr & (attr::hidden | attr::system);
-        extra_attributes_[{st.st_dev, st.st_ino}] = static_cast<std::uint8_t>(keep | attr::archive);
-        if (create_attr & attr::read_only)
+        std::uint8_t keep = create_attr & (attr::kHidden | attr::kSystem);
+        extra_attributes_[{st.st_dev, st.st_ino}] = static_cast<std::uint8_t>(keep | attr::kArchive);
+        if (create_attr & attr::kReadOnly)
             ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
     }
     auto h = new_handle(file);
@@ -308,7 +308,7 @@ Result<std::uint16_t> Dos::create(std::string_view path, std::uint8_t attributes
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
-    return open_location(loc.value, open_mode::read_write, true, attributes, false);
+    return open_location(loc.value, open_mode::kReadWrite, true, attributes, false);
 }
 
 Result<std::uint16_t> Dos::create_new(std::string_view path, std::uint8_t attributes)
@@ -317,7 +317,7 @@ Result<std::uint16_t> Dos::create_new(std::string_view path, std::uint8_t attrib
     auto loc = locate(path, false, true);
     if (!loc.ok())
         return fail_with<std::uint16_t>(loc.error);
-    return open_location(loc.value, open_mode::read_write, true, attributes, true);
+    return open_location(loc.value, open_mode::kReadWrite, true, attributes, true);
 }
 
 Result<std::uint16_t> Dos::read(std::uint16_t handle, std::span<std::uint8_t> out)
@@ -506,7 +506,7 @@ Error Dos::remove(std::string_view path)
         return fail(l.name.empty() ? Error::path_not_found : Error::access_denied);
     if (!l.entry)
         return fail(Error::file_not_found);
-    if (l.entry->directory || (attributes_of(*l.entry) & attr::read_only))
+    if (l.entry->directory || (attributes_of(*l.entry) & attr::kReadOnly))
         return fail(Error::access_denied);
     if (Error e = check_writable(*l.drive); e != Error::none)
         return fail(e);

@@ -29,8 +29,8 @@ std::span<const Dos::Int21Call> Dos::system_calls()
                  r.bx = d.largest_free_block();
          }},
         {0x50, [](Dos&, Regs&) {}}, // set PSP: there is one program
-        {0x51, [](Dos&, Regs& r) { r.bx = psp_segment; }},
-        {0x62, [](Dos&, Regs& r) { r.bx = psp_segment; }},
+        {0x51, [](Dos&, Regs& r) { r.bx = kPspSegment; }},
+        {0x62, [](Dos&, Regs& r) { r.bx = kPspSegment; }},
         {0x25, [](Dos& d, Regs& r) { d.pc_.interrupts().set_vector(r.al(), FarPtr{r.ds, r.dx}); }},
         {0x35, [](Dos& d, Regs& r) {
              FarPtr v = d.pc_.interrupts().vector(r.al());

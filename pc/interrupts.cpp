@@ -9,11 +9,11 @@ namespace pc {
 
 Interrupts::Interrupts(Memory& memory) : memory_(memory)
 {
-    memory_.set_byte(iret_stub, iret_opcode);
+    memory_.set_byte(kIretStub, kIretOpcode);
     // Every vector of the BIOS and DOS range starts at the IRET; the rest,
     // left to programs, start as null pointers.
     for (int n = 0; n < 0x80; ++n)
-        set_vector(static_cast<std::uint8_t>(n), iret_stub);
+        set_vector(static_cast<std::uint8_t>(n), kIretStub);
 }
 
 void Interrupts::install(FarPtr entry, Handler handler)
@@ -35,7 +35,7 @@ FarPtr Interrupts::install_rom(Handler handler)
     FarPtr entry{0xF000, next_rom_};
     next_rom_ = static_cast<std::uint16_t>(next_rom_ + 16);
     memory_.set_byte(entry, 0xFB); // STI
-    memory_.set_byte(entry.plus(1), iret_opcode);
+    memory_.set_byte(entry.plus(1), kIretOpcode);
     install(entry, std::move(handler));
     return entry;
 }
@@ -55,7 +55,7 @@ void Interrupts::call(std::uint8_t n, Regs& regs)
     FarPtr entry = vector(n);
     auto it = handlers_.find(entry.linear());
     if (it == handlers_.end()) {
-        if (memory_.byte(entry) == iret_opcode)
+        if (memory_.byte(entry) == kIretOpcode)
             return;
         char what[96];
         std::snprintf(what, sizeof what, "interrupt %02Xh leads to %s, where there is no code",
@@ -71,7 +71,7 @@ void Interrupts::call_far(FarPtr entry, Regs& regs)
 {
     auto it = handlers_.find(entry.linear());
     if (it == handlers_.end()) {
-        if (memory_.byte(entry) == iret_opcode)
+        if (memory_.byte(entry) == kIretOpcode)
             return;
         throw Fault("far call to " + to_string(entry) + ", where there is no code");
     }

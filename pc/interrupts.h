@@ -24,8 +24,8 @@ public:
     // The byte at the default vector target: an IRET, so that calling an
     // unused interrupt does nothing, as on a PC whose BIOS points unused
     // vectors at an IRET.
-    static constexpr FarPtr iret_stub{0xF000, 0xFF53};
-    static constexpr std::uint8_t iret_opcode = 0xCF;
+    static constexpr FarPtr kIretStub{0xF000, 0xFF53};
+    static constexpr std::uint8_t kIretOpcode = 0xCF;
 
     explicit Interrupts(Memory& memory);
 

@@ -92,14 +92,14 @@ constexpr CtrlChar kCtrlChars[] = {
     {'2', 0x0300}, {'@', 0x0300}, {'6', 0x071E},  {'^', 0x071E},
 };
 
-constexpr std::uint8_t kShifts = key_flag::left_shift | key_flag::right_shift;
+constexpr std::uint8_t kShifts = key_flag::kLeftShift | key_flag::kRightShift;
 
 struct Modifier {
     const char* prefix;
     std::uint8_t flag;
 };
 constexpr Modifier kModifiers[] = {
-    {"Ctrl+", key_flag::ctrl}, {"Alt+", key_flag::alt}, {"Shift+", key_flag::left_shift}};
+    {"Ctrl+", key_flag::kCtrl}, {"Alt+", key_flag::kAlt}, {"Shift+", key_flag::kLeftShift}};
 
 bool same_name(std::string_view a, std::string_view b)
 {
@@ -130,8 +130,8 @@ std::optional<KeyPress> base_key(std::string_view name, std::uint8_t held)
     for (const auto& k : kBaseKeys) {
         if (!same_name(name, k.name))
             continue;
-        std::uint16_t code = (held & key_flag::alt)    ? k.alt
-                           : (held & key_flag::ctrl)   ? k.ctrl
+        std::uint16_t code = (held & key_flag::kAlt)    ? k.alt
+                           : (held & key_flag::kCtrl)   ? k.ctrl
                            : (held & kShifts)      ? k.shift
                                                        : k.plain;
         if (code == 0)
@@ -149,11 +149,11 @@ std::optional<KeyPress> char_key(char c, std::uint8_t held)
     std::uint8_t scan = scan_of(c);
     if (scan == 0 || c == ' ')
         return std::nullopt;
-    if (held & key_flag::alt) {
+    if (held & key_flag::kAlt) {
         std::uint8_t code = scan >= 0x02 && scan <= 0x0D ? static_cast<std::uint8_t>(scan + 0x76) : scan;
         return KeyPress{static_cast<std::uint16_t>(code << 8), held};
     }
-    if (!(held & key_flag::ctrl))
+    if (!(held & key_flag::kCtrl))
         return std::nullopt;
     if (std::isalpha(static_cast<unsigned char>(c))) {
         auto letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -181,11 +181,11 @@ std::optional<KeyPress> raw_scan(std::string_view number)
 std::optional<KeyPress> key_by_name(std::string_view name)
 {
     if (same_name(name, "CapsLock"))
-        return KeyPress{0, key_flag::caps_lock};
+        return KeyPress{0, key_flag::kCapsLock};
     if (same_name(name, "NumLock"))
-        return KeyPress{0, key_flag::num_lock};
+        return KeyPress{0, key_flag::kNumLock};
     if (same_name(name, "ScrollLock"))
-        return KeyPress{0, key_flag::scroll_lock};
+        return KeyPress{0, key_flag::kScrollLock};
     if (name.size() > 5 && same_name(name.substr(0, 5), "Scan+"))
         return raw_scan(name.substr(5));
 
@@ -222,13 +222,13 @@ KeyPress key_of_char(std::uint8_t ch)
     KeyPress k;
     k.code = static_cast<std::uint16_t>((ch < 128 ? scan_of(static_cast<char>(ch)) : 0) << 8 | ch);
     if (ch < 128 && std::isupper(ch))
-        k.held = key_flag::left_shift;
+        k.held = key_flag::kLeftShift;
     return k;
 }
 
 KeyPress apply_caps_lock(KeyPress key, std::uint8_t flags)
 {
-    if (!(flags & key_flag::caps_lock))
+    if (!(flags & key_flag::kCapsLock))
         return key;
     auto ch = static_cast<unsigned char>(key.code & 0xFF);
     if (std::isalpha(ch) && ch < 128) {

@@ -10,19 +10,19 @@ namespace pc {
 Keyboard::Keyboard(Pc& pc) : pc_(pc)
 {
     Memory& m = pc_.memory();
-    m.set_bda_word(bda::key_buffer_start, bda::key_buffer);
-    m.set_bda_word(bda::key_buffer_end, bda::key_buffer + 32);
-    m.set_bda_word(bda::key_head, bda::key_buffer);
-    m.set_bda_word(bda::key_tail, bda::key_buffer);
-    m.set_bda_byte(bda::key_flags, 0);
+    m.set_bda_word(bda::kKeyBufferStart, bda::kKeyBuffer);
+    m.set_bda_word(bda::kKeyBufferEnd, bda::kKeyBuffer + 32);
+    m.set_bda_word(bda::kKeyHead, bda::kKeyBuffer);
+    m.set_bda_word(bda::kKeyTail, bda::kKeyBuffer);
+    m.set_bda_byte(bda::kKeyFlags, 0);
     pc_.interrupts().set_vector(0x16, pc_.interrupts().install_rom([this](Regs& r) { int16(r); }));
 }
 
 std::uint16_t Keyboard::next(std::uint16_t off) const
 {
     const Memory& m = pc_.memory();
-    std::uint16_t start = m.bda_word(bda::key_buffer_start);
-    std::uint16_t end = m.bda_word(bda::key_buffer_end);
+    std::uint16_t start = m.bda_word(bda::kKeyBufferStart);
+    std::uint16_t end = m.bda_word(bda::kKeyBufferEnd);
     off = static_cast<std::uint16_t>(off + 2);
     return off >= end || off < start ? start : off;
 }
@@ -30,32 +30,32 @@ std::uint16_t Keyboard::next(std::uint16_t off) const
 bool Keyboard::store(std::uint16_t code, std::uint8_t held)
 {
     Memory& m = pc_.memory();
-    std::uint16_t tail = m.bda_word(bda::key_tail);
+    std::uint16_t tail = m.bda_word(bda::kKeyTail);
     std::uint16_t after = next(tail);
-    if (after == m.bda_word(bda::key_head))
+    if (after == m.bda_word(bda::kKeyHead))
         return false;
-    m.set_word(FarPtr{bda::segment, tail}, code);
-    held_[slot(tail)] = held & key_flag::held_mask;
-    m.set_bda_word(bda::key_tail, after);
+    m.set_word(FarPtr{bda::kSegment, tail}, code);
+    held_[slot(tail)] = held & key_flag::kHeldMask;
+    m.set_bda_word(bda::kKeyTail, after);
     return true;
 }
 
 bool Keyboard::press(std::uint16_t code, std::uint8_t held)
 {
-    if (code == 0x5200 && (held & key_flag::held_mask) == 0)
-        toggle(key_flag::insert);
+    if (code == 0x5200 && (held & key_flag::kHeldMask) == 0)
+        toggle(key_flag::kInsert);
     return store(code, held);
 }
 
 void Keyboard::toggle(std::uint8_t lock)
 {
     Memory& m = pc_.memory();
-    m.set_bda_byte(bda::key_flags, static_cast<std::uint8_t>(m.bda_byte(bda::key_flags) ^ lock));
+    m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>(m.bda_byte(bda::kKeyFlags) ^ lock));
 }
 
 bool Keyboard::empty() const
 {
-    return pc_.memory().bda_word(bda::key_head) == pc_.memory().bda_word(bda::key_tail);
+    return pc_.memory().bda_word(bda::kKeyHead) == pc_.memory().bda_word(bda::kKeyTail);
 }
 
 std::size_t Keyboard::count() const { return pending().size(); }
@@ -64,10 +64,10 @@ std::vector<std::uint16_t> Keyboard::pending() const
 {
     std::vector<std::uint16_t> out;
     const Memory& m = pc_.memory();
-    std::uint16_t at = m.bda_word(bda::key_head);
-    std::uint16_t tail = m.bda_word(bda::key_tail);
+    std::uint16_t at = m.bda_word(bda::kKeyHead);
+    std::uint16_t tail = m.bda_word(bda::kKeyTail);
     while (at != tail && out.size() < 32) {
-        out.push_back(m.word(FarPtr{bda::segment, at}));
+        out.push_back(m.word(FarPtr{bda::kSegment, at}));
         at = next(at);
     }
     return out;
@@ -77,7 +77,7 @@ std::optional<std::uint16_t> Keyboard::peek() const
 {
     if (empty())
         return std::nullopt;
-    return pc_.memory().word(FarPtr{bda::segment, pc_.memory().bda_word(bda::key_head)});
+    return pc_.memory().word(FarPtr{bda::kSegment, pc_.memory().bda_word(bda::kKeyHead)});
 }
 
 std::optional<std::uint16_t> Keyboard::take()
@@ -85,29 +85,29 @@ std::optional<std::uint16_t> Keyboard::take()
     if (empty())
         return std::nullopt;
     Memory& m = pc_.memory();
-    std::uint16_t head = m.bda_word(bda::key_head);
-    std::uint16_t code = m.word(FarPtr{bda::segment, head});
-    std::uint8_t f = m.bda_byte(bda::key_flags);
-    m.set_bda_byte(bda::key_flags, static_cast<std::uint8_t>((f & ~key_flag::held_mask) | held_[slot(head)]));
+    std::uint16_t head = m.bda_word(bda::kKeyHead);
+    std::uint16_t code = m.word(FarPtr{bda::kSegment, head});
+    std::uint8_t f = m.bda_byte(bda::kKeyFlags);
+    m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>((f & ~key_flag::kHeldMask) | held_[slot(head)]));
     held_[slot(head)] = 0;
-    m.set_bda_word(bda::key_head, next(head));
+    m.set_bda_word(bda::kKeyHead, next(head));
     return code;
 }
 
 void Keyboard::clear()
 {
     Memory& m = pc_.memory();
-    m.set_bda_word(bda::key_head, m.bda_word(bda::key_tail));
+    m.set_bda_word(bda::kKeyHead, m.bda_word(bda::kKeyTail));
 }
 
-std::uint8_t Keyboard::flags() const { return pc_.memory().bda_byte(bda::key_flags); }
+std::uint8_t Keyboard::flags() const { return pc_.memory().bda_byte(bda::kKeyFlags); }
 
 std::optional<std::uint16_t> Keyboard::check()
 {
     if (empty()) {
         // The keys of the previous press are let go by now.
         Memory& m = pc_.memory();
-        m.set_bda_byte(bda::key_flags, static_cast<std::uint8_t>(m.bda_byte(bda::key_flags) & ~key_flag::held_mask));
+        m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>(m.bda_byte(bda::kKeyFlags) & ~key_flag::kHeldMask));
         pc_.poll(PollReason::key_empty);
     }
     return peek();
@@ -148,8 +148,8 @@ void Keyboard::int16(Regs& r)
         return;
     case 0x12:
         r.set_al(flags());
-        r.set_ah(static_cast<std::uint8_t>(((flags() & key_flag::ctrl) ? 0x01 : 0) |
-                                           ((flags() & key_flag::alt) ? 0x02 : 0)));
+        r.set_ah(static_cast<std::uint8_t>(((flags() & key_flag::kCtrl) ? 0x01 : 0) |
+                                           ((flags() & key_flag::kAlt) ? 0x02 : 0)));
         return;
     case 0x05:
         r.set_al(store(r.cx) ? 0 : 1);

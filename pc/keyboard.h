@@ -22,15 +22,15 @@ namespace pc {
 class Pc;
 
 namespace key_flag {
-inline constexpr std::uint8_t right_shift = 0x01;
-inline constexpr std::uint8_t left_shift = 0x02;
-inline constexpr std::uint8_t ctrl = 0x04;
-inline constexpr std::uint8_t alt = 0x08;
-inline constexpr std::uint8_t scroll_lock = 0x10;
-inline constexpr std::uint8_t num_lock = 0x20;
-inline constexpr std::uint8_t caps_lock = 0x40;
-inline constexpr std::uint8_t insert = 0x80;
-inline constexpr std::uint8_t held_mask = 0x0F;
+inline constexpr std::uint8_t kRightShift = 0x01;
+inline constexpr std::uint8_t kLeftShift = 0x02;
+inline constexpr std::uint8_t kCtrl = 0x04;
+inline constexpr std::uint8_t kAlt = 0x08;
+inline constexpr std::uint8_t kScrollLock = 0x10;
+inline constexpr std::uint8_t kNumLock = 0x20;
+inline constexpr std::uint8_t kCapsLock = 0x40;
+inline constexpr std::uint8_t kInsert = 0x80;
+inline constexpr std::uint8_t kHeldMask = 0x0F;
 } // namespace key_flag
 
 // Keys the type-ahead buffer holds: its 16 words less the one that stays

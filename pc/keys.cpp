@@ -38,8 +38,8 @@ std::uint8_t held_of_modifier(int m)
     if (m < 2)
         return 0;
     m -= 1;
-    return static_cast<std::uint8_t>(((m & 1) ? key_flag::left_shift : 0) | ((m & 10) ? key_flag::alt : 0) |
-                                     ((m & 4) ? key_flag::ctrl : 0));
+    return static_cast<std::uint8_t>(((m & 1) ? key_flag::kLeftShift : 0) | ((m & 10) ? key_flag::kAlt : 0) |
+                                     ((m & 4) ? key_flag::kCtrl : 0));
 }
 
 TerminalEvent cursor_key(char final_char, std::uint8_t held)
@@ -57,13 +57,13 @@ TerminalEvent cursor_key(char final_char, std::uint8_t held)
 
 TerminalEvent function_event(int n, std::uint8_t held)
 {
-    if (held & key_flag::ctrl) {
+    if (held & key_flag::kCtrl) {
         TerminalEvent e;
         switch (n) {
         case 4: e.kind = TerminalEvent::Kind::swap_disk; return e;
-        case 5: e.kind = TerminalEvent::Kind::lock; e.lock = key_flag::caps_lock; return e;
-        case 6: e.kind = TerminalEvent::Kind::lock; e.lock = key_flag::num_lock; return e;
-        case 7: e.kind = TerminalEvent::Kind::lock; e.lock = key_flag::scroll_lock; return e;
+        case 5: e.kind = TerminalEvent::Kind::lock; e.lock = key_flag::kCapsLock; return e;
+        case 6: e.kind = TerminalEvent::Kind::lock; e.lock = key_flag::kNumLock; return e;
+        case 7: e.kind = TerminalEvent::Kind::lock; e.lock = key_flag::kScrollLock; return e;
         default: break;
         }
     }
@@ -98,7 +98,7 @@ TerminalEvent char_event(unsigned code, std::uint8_t held, std::uint8_t erase)
     if (code == erase)
         return named("Backspace", held);
     if (code == 0x08 || code == 0x7F)
-        return named("Backspace", static_cast<std::uint8_t>(held | key_flag::ctrl));
+        return named("Backspace", static_cast<std::uint8_t>(held | key_flag::kCtrl));
     switch (code) {
     case 0x09: return named("Tab", held);
     case 0x0D: return named("Enter", held);
@@ -109,12 +109,12 @@ TerminalEvent char_event(unsigned code, std::uint8_t held, std::uint8_t erase)
     if (code >= 1 && code < 0x20) {
         // A control character: Ctrl with its letter, or with "\", "]",
         // "^" or "_".
-        held |= key_flag::ctrl;
+        held |= key_flag::kCtrl;
         code += code <= 26 ? 0x60 : 0x40;
     }
     if (code >= 0x21 && code < 0x7F) {
         auto c = static_cast<char>(code);
-        if (held & (key_flag::ctrl | key_flag::alt)) {
+        if (held & (key_flag::kCtrl | key_flag::kAlt)) {
             if (auto k = key_by_name(modifier_prefix(held) + c))
                 return key_event(*k);
         }
@@ -178,15 +178,15 @@ TerminalEvent csi_event(const std::string& params, char final_char, std::uint8_t
     // "CSI n $" with Shift, and "CSI a" to "CSI d" for Shift with the
     // cursor keys.
     if (final_char == '^' || final_char == '@' || final_char == '$') {
-        std::uint8_t rxvt = final_char == '$' ? key_flag::left_shift
-                          : final_char == '^' ? key_flag::ctrl
-                                              : static_cast<std::uint8_t>(key_flag::ctrl | key_flag::left_shift);
+        std::uint8_t rxvt = final_char == '$' ? key_flag::kLeftShift
+                          : final_char == '^' ? key_flag::kCtrl
+                                              : static_cast<std::uint8_t>(key_flag::kCtrl | key_flag::kLeftShift);
         return n == 1 ? tilde_key(a, rxvt) : TerminalEvent{};
     }
     if (final_char >= 'a' && final_char <= 'd')
-        return cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::left_shift);
+        return cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::kLeftShift);
     if (final_char == 'Z')
-        return named("Tab", key_flag::left_shift);
+        return named("Tab", key_flag::kLeftShift);
     if (final_char >= 'P' && final_char <= 'S')
         return function_event(final_char - 'P' + 1, held);
     return cursor_key(final_char, held);
@@ -232,7 +232,7 @@ Decoded decode_terminal(std::string_view in, bool final, std::uint8_t erase)
                 // rxvt's Ctrl with the cursor keys: SS3 a to d.
                 if (final_char >= 'a' && final_char <= 'd') {
                     d.used = 3;
-                    d.event = cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::ctrl);
+                    d.event = cursor_key(static_cast<char>(final_char - 'a' + 'A'), key_flag::kCtrl);
                     return d;
                 }
             }
@@ -254,7 +254,7 @@ Decoded decode_terminal(std::string_view in, bool final, std::uint8_t erase)
         }
         // ESC + key: the key with Alt held; ESC + Ctrl-letter: Ctrl+Alt.
         d.used = 2;
-        d.event = char_event(static_cast<unsigned char>(next), key_flag::alt, erase);
+        d.event = char_event(static_cast<unsigned char>(next), key_flag::kAlt, erase);
         if (d.event.kind == TerminalEvent::Kind::none) {
             d.used = 1;
             d.event = key_event(KeyPress{0x011B, 0});
@@ -267,7 +267,7 @@ Decoded decode_terminal(std::string_view in, bool final, std::uint8_t erase)
         return d;
     }
     if (c == 0) {
-        d.event = key_event(KeyPress{0x0300, key_flag::ctrl}); // Ctrl+2, Ctrl+Space
+        d.event = key_event(KeyPress{0x0300, key_flag::kCtrl}); // Ctrl+2, Ctrl+Space
         return d;
     }
     if (c < 0x80) {

@@ -39,8 +39,8 @@ Pc::~Pc() = default;
 void Pc::refresh_ticks()
 {
     std::uint32_t now = clock_.ticks();
-    memory_.set_bda_word(bda::ticks, static_cast<std::uint16_t>(now & 0xFFFF));
-    memory_.set_bda_word(bda::ticks + 2, static_cast<std::uint16_t>(now >> 16));
+    memory_.set_bda_word(bda::kTicks, static_cast<std::uint16_t>(now & 0xFFFF));
+    memory_.set_bda_word(bda::kTicks + 2, static_cast<std::uint16_t>(now >> 16));
     last_tick_ = now;
 }
 

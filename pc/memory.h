@@ -36,38 +36,38 @@ std::string to_string(FarPtr p); // "SSSS:OOOO" in hexadecimal
 // Fixed segments and the offsets of the BIOS data area (segment 0040h)
 // that programs and the BIOS services share.
 namespace bda {
-inline constexpr std::uint16_t segment = 0x0040;
-inline constexpr std::uint16_t equipment = 0x10;     // word
-inline constexpr std::uint16_t memory_kib = 0x13;    // word
-inline constexpr std::uint16_t key_flags = 0x17;     // byte: shift and lock states
-inline constexpr std::uint16_t key_flags2 = 0x18;    // byte: keys held down
-inline constexpr std::uint16_t key_head = 0x1A;      // word: offset of the next key to read
-inline constexpr std::uint16_t key_tail = 0x1C;      // word: offset of the next free slot
-inline constexpr std::uint16_t key_buffer = 0x1E;    // 16 words
-inline constexpr std::uint16_t video_mode = 0x49;    // byte
-inline constexpr std::uint16_t video_columns = 0x4A; // word
-inline constexpr std::uint16_t video_page_size = 0x4C;
-inline constexpr std::uint16_t video_page_start = 0x4E;
-inline constexpr std::uint16_t cursor_pos = 0x50;    // 8 words, low byte column, high byte row
-inline constexpr std::uint16_t cursor_end = 0x60;    // byte: last scan line of the cursor
-inline constexpr std::uint16_t cursor_start = 0x61;  // byte: first scan line; bit 5 hides the cursor
-inline constexpr std::uint16_t video_page = 0x62;
-inline constexpr std::uint16_t crtc_port = 0x63;     // word
-inline constexpr std::uint16_t ticks = 0x6C;         // dword
-inline constexpr std::uint16_t midnight = 0x70;      // byte
-inline constexpr std::uint16_t key_buffer_start = 0x80; // word
-inline constexpr std::uint16_t key_buffer_end = 0x82;   // word
-inline constexpr std::uint16_t video_rows = 0x84;       // byte: rows minus one
+inline constexpr std::uint16_t kSegment = 0x0040;
+inline constexpr std::uint16_t kEquipment = 0x10;     // word
+inline constexpr std::uint16_t kMemoryKib = 0x13;    // word
+inline constexpr std::uint16_t kKeyFlags = 0x17;     // byte: shift and lock states
+inline constexpr std::uint16_t kKeyFlags2 = 0x18;    // byte: keys held down
+inline constexpr std::uint16_t kKeyHead = 0x1A;      // word: offset of the next key to read
+inline constexpr std::uint16_t kKeyTail = 0x1C;      // word: offset of the next free slot
+inline constexpr std::uint16_t kKeyBuffer = 0x1E;    // 16 words
+inline constexpr std::uint16_t kVideoMode = 0x49;    // byte
+inline constexpr std::uint16_t kVideoColumns = 0x4A; // word
+inline constexpr std::uint16_t kVideoPageSize = 0x4C;
+inline constexpr std::uint16_t kVideoPageStart = 0x4E;
+inline constexpr std::uint16_t kCursorPos = 0x50;    // 8 words, low byte column, high byte row
+inline constexpr std::uint16_t kCursorEnd = 0x60;    // byte: last scan line of the cursor
+inline constexpr std::uint16_t kCursorStart = 0x61;  // byte: first scan line; bit 5 hides the cursor
+inline constexpr std::uint16_t kVideoPage = 0x62;
+inline constexpr std::uint16_t kCrtcPort = 0x63;     // word
+inline constexpr std::uint16_t kTicks = 0x6C;         // dword
+inline constexpr std::uint16_t kMidnight = 0x70;      // byte
+inline constexpr std::uint16_t kKeyBufferStart = 0x80; // word
+inline constexpr std::uint16_t kKeyBufferEnd = 0x82;   // word
+inline constexpr std::uint16_t kVideoRows = 0x84;       // byte: rows minus one
 } // namespace bda
 
-inline constexpr std::uint16_t colour_video_segment = 0xB800;
-inline constexpr std::uint16_t mono_video_segment = 0xB000;
-inline constexpr std::uint32_t dos_data_linear = 0x0501; // the DOS data bytes programs copy
-inline constexpr std::size_t dos_data_size = 33;
+inline constexpr std::uint16_t kColourVideoSegment = 0xB800;
+inline constexpr std::uint16_t kMonoVideoSegment = 0xB000;
+inline constexpr std::uint32_t kDosDataLinear = 0x0501; // the DOS data bytes programs copy
+inline constexpr std::size_t kDosDataSize = 33;
 
 class Memory {
 public:
-    static constexpr std::size_t size = std::size_t{1} << 20;
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
 
     Memory();
 
@@ -92,16 +92,16 @@ public:
     void write_asciiz(FarPtr p, std::string_view text);
 
     // BIOS data area shortcuts.
-    std::uint8_t bda_byte(std::uint16_t off) const { return byte({bda::segment, off}); }
-    void set_bda_byte(std::uint16_t off, std::uint8_t v) { set_byte({bda::segment, off}, v); }
-    std::uint16_t bda_word(std::uint16_t off) const { return word({bda::segment, off}); }
-    void set_bda_word(std::uint16_t off, std::uint16_t v) { set_word({bda::segment, off}, v); }
+    std::uint8_t bda_byte(std::uint16_t off) const { return byte({bda::kSegment, off}); }
+    void set_bda_byte(std::uint16_t off, std::uint8_t v) { set_byte({bda::kSegment, off}, v); }
+    std::uint16_t bda_word(std::uint16_t off) const { return word({bda::kSegment, off}); }
+    void set_bda_word(std::uint16_t off, std::uint16_t v) { set_word({bda::kSegment, off}, v); }
 
     // Direct view for the front ends and tests; index is a linear address.
     const std::uint8_t* data() const { return bytes_.data(); }
 
 private:
-    std::array<std::uint8_t, size> bytes_;
+    std::array<std::uint8_t, kSize> bytes_;
 };
 
 } // namespace pc

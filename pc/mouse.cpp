@@ -43,7 +43,7 @@ void Mouse::move_to_cell(int row, int column)
 
 void Mouse::press(int button)
 {
-    if (button < 0 || button > 2 || (button == mouse_button::middle && buttons_ < 3))
+    if (button < 0 || button > 2 || (button == mouse_button::kMiddle && buttons_ < 3))
         return;
     if (!(state_ & (1 << button))) {
         ++presses_[static_cast<std::size_t>(button)];
@@ -75,7 +75,7 @@ void Mouse::click(int mask)
 void Mouse::int33(Regs& r)
 {
     auto button_index = [](std::uint16_t bx) {
-        return bx == 0 ? mouse_button::left : bx == 1 ? mouse_button::right : mouse_button::middle;
+        return bx == 0 ? mouse_button::kLeft : bx == 1 ? mouse_button::kRight : mouse_button::kMiddle;
     };
     switch (r.ax) {
     case 0x0000:

@@ -17,7 +17,7 @@ namespace pc {
 class Pc;
 
 namespace mouse_button {
-inline constexpr int left = 0, right = 1, middle = 2;
+inline constexpr int kLeft = 0, kRight = 1, kMiddle = 2;
 }
 
 class Mouse {

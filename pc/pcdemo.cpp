@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int frame_top = 3, frame_bottom = 21, frame_left = 6, frame_right = 75;
+constexpr int kFrameTop = 3, kFrameBottom = 21, kFrameLeft = 6, kFrameRight = 75;
 
 void put_text(pc::Pc& pc, int row, int column, const std::string& text, std::uint8_t attribute)
 {
@@ -31,27 +31,27 @@ void put_text(pc::Pc& pc, int row, int column, const std::string& text, std::uin
 void field(pc::Pc& pc, int row, const std::string& label, const std::string& value)
 {
     std::string text = label + value;
-    text.resize(frame_right - frame_left - 5, ' ');
-    put_text(pc, row, frame_left + 3, text, pc::make_attribute(15, 1));
+    text.resize(kFrameRight - kFrameLeft - 5, ' ');
+    put_text(pc, row, kFrameLeft + 3, text, pc::make_attribute(15, 1));
 }
 
 void draw_frame(pc::Pc& pc)
 {
     std::uint8_t a = pc::make_attribute(14, 1);
-    for (int c = frame_left; c <= frame_right; ++c) {
-        pc.video().put(frame_top - 1, c - 1, 205, a);
-        pc.video().put(frame_bottom - 1, c - 1, 205, a);
+    for (int c = kFrameLeft; c <= kFrameRight; ++c) {
+        pc.video().put(kFrameTop - 1, c - 1, 205, a);
+        pc.video().put(kFrameBottom - 1, c - 1, 205, a);
     }
-    for (int r = frame_top; r <= frame_bottom; ++r) {
-        pc.video().put(r - 1, frame_left - 1, 186, a);
-        pc.video().put(r - 1, frame_right - 1, 186, a);
+    for (int r = kFrameTop; r <= kFrameBottom; ++r) {
+        pc.video().put(r - 1, kFrameLeft - 1, 186, a);
+        pc.video().put(r - 1, kFrameRight - 1, 186, a);
     }
-    pc.video().put(frame_top - 1, frame_left - 1, 201, a);
-    pc.video().put(frame_top - 1, frame_right - 1, 187, a);
-    pc.video().put(frame_bottom - 1, frame_left - 1, 200, a);
-    pc.video().put(frame_bottom - 1, frame_right - 1, 188, a);
+    pc.video().put(kFrameTop - 1, kFrameLeft - 1, 201, a);
+    pc.video().put(kFrameTop - 1, kFrameRight - 1, 187, a);
+    pc.video().put(kFrameBottom - 1, kFrameLeft - 1, 200, a);
+    pc.video().put(kFrameBottom - 1, kFrameRight - 1, 188, a);
     std::string title = " Virtual PC demo ";
-    put_text(pc, frame_top, (80 - static_cast<int>(title.size())) / 2 + 1, title, pc::make_attribute(15, 4));
+    put_text(pc, kFrameTop, (80 - static_cast<int>(title.size())) / 2 + 1, title, pc::make_attribute(15, 4));
 }
 
 // The cursor after the typed text, shaped by the insert state.
@@ -60,9 +60,9 @@ void place_cursor(pc::Pc& pc, const std::string& typed)
     pc::Regs flags;
     flags.ax = 0x0200;
     pc.intr(0x16, flags);
-    bool insert = (flags.al() & pc::key_flag::insert) != 0;
+    bool insert = (flags.al() & pc::key_flag::kInsert) != 0;
     pc::Console& con = pc.console();
-    con.locate(11, frame_left + 3 + 11 + static_cast<int>(typed.size()));
+    con.locate(11, kFrameLeft + 3 + 11 + static_cast<int>(typed.size()));
     con.cursor_shape(insert ? 3 : 6, 7);
     con.show_cursor(true);
 }

@@ -26,8 +26,8 @@ namespace {
 // reaching a polling point is stopped ten seconds after the run's limit.
 extern "C" void on_alarm(int)
 {
-    static const char text[] = "the run did not reach a polling point within its time limit; stopped\n";
-    ssize_t ignored = ::write(2, text, sizeof text - 1);
+    static const char kText[] = "the run did not reach a polling point within its time limit; stopped\n";
+    ssize_t ignored = ::write(2, kText, sizeof kText - 1);
     (void)ignored;
     ::_exit(124);
 }

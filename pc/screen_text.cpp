@@ -11,9 +11,9 @@ std::vector<std::string> screen_lines(Pc& pc)
 {
     std::vector<std::string> rows;
     Video& v = pc.video();
-    for (int r = 0; r < screen_rows; ++r) {
+    for (int r = 0; r < kScreenRows; ++r) {
         std::string bytes;
-        for (int c = 0; c < screen_columns; ++c)
+        for (int c = 0; c < kScreenColumns; ++c)
             bytes.push_back(static_cast<char>(v.char_at(r, c)));
         auto end = bytes.find_last_not_of(std::string(" \0\xFF", 3));
         bytes.resize(end == std::string::npos ? 0 : end + 1);
@@ -35,8 +35,8 @@ std::string screen_attributes(Pc& pc)
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     Video& v = pc.video();
-    for (int r = 0; r < screen_rows; ++r) {
-        for (int c = 0; c < screen_columns; ++c) {
+    for (int r = 0; r < kScreenRows; ++r) {
+        for (int c = 0; c < kScreenColumns; ++c) {
             std::uint8_t a = v.attribute_at(r, c);
             if (c > 0)
                 out += ' ';

@@ -233,7 +233,7 @@ bool ScriptFrontEnd::step(Pc& pc)
         }
         auto now = std::chrono::steady_clock::now();
         if (!expect_deadline_)
-            expect_deadline_ = now + expect_limit;
+            expect_deadline_ = now + kExpectLimit;
         if (now > *expect_deadline_)
             end_run(ProgramExit::Kind::expect_failed, 3,
                     "script line " + std::to_string(c.line) + ": \"" + c.text +
@@ -293,7 +293,7 @@ void ScriptFrontEnd::pump(Pc& pc, PollReason why)
         end_run(ProgramExit::Kind::script_ended, 3, "the script is used up while the program waits for a key");
     if (!idle_since_)
         idle_since_ = now;
-    else if (now - *idle_since_ > idle_limit)
+    else if (now - *idle_since_ > kIdleLimit)
         end_run(ProgramExit::Kind::script_ended, 3, "the script is used up while the program waits for a key");
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }

@@ -66,8 +66,8 @@ std::vector<ScriptCommand> parse_script(std::string_view text);
 
 class ScriptFrontEnd : public FrontEnd {
 public:
-    static constexpr std::chrono::seconds expect_limit{5};
-    static constexpr std::chrono::milliseconds idle_limit{1000};
+    static constexpr std::chrono::seconds kExpectLimit{5};
+    static constexpr std::chrono::milliseconds kIdleLimit{1000};
 
     ScriptFrontEnd(std::vector<ScriptCommand> commands, std::chrono::seconds time_limit);
     void pump(Pc& pc, PollReason why) override;

@@ -33,8 +33,8 @@ int signal_fd = -1;
 termios signal_saved{};
 char reset_sequence[128] = "";
 
-constexpr const char* mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr const char* mouse_off = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 extern "C" void on_signal(int sig)
 {
@@ -54,7 +54,7 @@ extern "C" void on_signal(int sig)
 extern "C" void on_resize(int) { resized = 1; }
 
 // PC colour numbers (blue = 1, red = 4) to curses colour numbers.
-constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // What a terminal without UTF-8 shows for a byte: ASCII as it is, frame
@@ -112,7 +112,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
         return nullptr;
     }
     int rows = 0, columns = 0;
-    if (!terminal_size(fd, rows, columns) || rows < screen_rows || columns < screen_columns) {
+    if (!terminal_size(fd, rows, columns) || rows < kScreenRows || columns < kScreenColumns) {
         ::close(fd);
         error = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
                 "; it must be at least 80x25";
@@ -154,20 +154,20 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
             for (int bg = 0; bg < 16; ++bg)
                 for (int fg = 0; fg < 16; ++fg)
                     init_pair(static_cast<short>(bg * 16 + fg + 1),
-                                static_cast<short>(curses_colour[fg & 7] + (fg & 8)),
-                                static_cast<short>(curses_colour[bg & 7] + (bg & 8)));
+                                static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                                static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
         } else if (COLOR_PAIRS >= 65) {
             t->colour_mode_ = 1;
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < 8; ++fg)
-                    init_pair(static_cast<short>(bg * 8 + fg + 1), curses_colour[fg], curses_colour[bg]);
+                    init_pair(static_cast<short>(bg * 8 + fg + 1), kCursesColour[fg], kCursesColour[bg]);
         }
     }
     erase();
     refresh();
 
     // What a second signal writes to put the terminal back by itself.
-    std::string reset = mouse_off;
+    std::string reset = kMouseOff;
     t->set_cursor_style_ = terminal_string("Ss");
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
         if (const char* s = terminal_string(cap))
@@ -189,7 +189,7 @@ TerminalFrontEnd::~TerminalFrontEnd() { finish(); }
 void TerminalFrontEnd::attach(Pc& pc)
 {
     if (pc.mouse().present() && out_) {
-        std::fputs(mouse_on, out_);
+        std::fputs(kMouseOn, out_);
         std::fflush(out_);
         mouse_reports_ = true;
     }
@@ -199,7 +199,7 @@ void TerminalFrontEnd::finish()
 {
     if (active_) {
         if (mouse_reports_) {
-            std::fputs(mouse_off, out_);
+            std::fputs(kMouseOff, out_);
             std::fflush(out_);
         }
         curs_set(1);
@@ -352,7 +352,7 @@ void TerminalFrontEnd::check_size()
     if (!terminal_size(fd_, rows, columns))
         return;
     resize_term(rows, columns);
-    too_small_ = rows < screen_rows || columns < screen_columns;
+    too_small_ = rows < kScreenRows || columns < kScreenColumns;
     erase();
     if (too_small_) {
         mvaddstr(0, 0, "The terminal is too small: make it at least 80x25.");
@@ -412,10 +412,10 @@ void TerminalFrontEnd::draw(Pc& pc)
         full_redraw_ = true;
     }
     int pointer = pc.mouse().present() && pc.mouse().visible()
-                      ? (pc.mouse().row() - 1) * screen_columns + pc.mouse().column() - 1
+                      ? (pc.mouse().row() - 1) * kScreenColumns + pc.mouse().column() - 1
                       : -1;
-    for (int i = 0; i < screen_rows * screen_columns; ++i) {
-        std::uint16_t word = m.word(v.cell(i / screen_columns, i % screen_columns));
+    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+        std::uint16_t word = m.word(v.cell(i / kScreenColumns, i % kScreenColumns));
         bool is_pointer = i == pointer;
         if (!full_redraw_ && shown_[static_cast<std::size_t>(i)] == word && !is_pointer && i != pointer_cell_)
             continue;
@@ -447,28 +447,28 @@ void TerminalFrontEnd::draw(Pc& pc)
         wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cp437_glyph(ch) : ascii_stand_in(ch)), 0};
         cchar_t cell;
         setcchar(&cell, text, attrs, pair, nullptr);
-        mvadd_wch(i / screen_columns, i % screen_columns, &cell);
+        mvadd_wch(i / kScreenColumns, i % kScreenColumns, &cell);
     }
     pointer_cell_ = pointer;
     full_redraw_ = false;
     if (status_on) {
-        int row = LINES > screen_rows ? screen_rows : screen_rows - 1;
-        if (row == screen_rows) {
+        int row = LINES > kScreenRows ? kScreenRows : kScreenRows - 1;
+        if (row == kScreenRows) {
             move(row, 0);
             clrtoeol();
         }
         attron(A_REVERSE);
         mvaddstr(row, 0, (choosing ? chooser_prompt(pc) : status_).c_str());
         attroff(A_REVERSE);
-        if (row == screen_rows - 1)
-            std::fill(shown_.begin() + (screen_rows - 1) * screen_columns, shown_.end(), 0xFFFF);
-    } else if (LINES > screen_rows) {
-        move(screen_rows, 0);
+        if (row == kScreenRows - 1)
+            std::fill(shown_.begin() + (kScreenRows - 1) * kScreenColumns, shown_.end(), 0xFFFF);
+    } else if (LINES > kScreenRows) {
+        move(kScreenRows, 0);
         clrtoeol();
     }
     CursorShape shape = v.cursor_shape();
-    bool cursor_on = shape != CursorShape::hidden && v.cursor_row() < screen_rows &&
-                     v.cursor_column() < screen_columns;
+    bool cursor_on = shape != CursorShape::hidden && v.cursor_row() < kScreenRows &&
+                     v.cursor_column() < kScreenColumns;
     if (cursor_on) {
         if (curs_set(1) == 0)
             cursor_style_ = -1; // showing the cursor may have reset its style

@@ -58,7 +58,7 @@ int Toolbox::remove(std::string_view path) { return noted(pc_.dos().remove(path)
 int Toolbox::open_lines(std::string_view path)
 {
     close_lines();
-    auto h = open(path, open_mode::read);
+    auto h = open(path, open_mode::kRead);
     if (!h.ok())
         return last_error_;
     lines_handle_ = h.value;
@@ -71,7 +71,7 @@ std::optional<std::string> Toolbox::next_line()
         return std::nullopt;
     for (;;) {
         auto cut = line_buffer_.find_first_of(std::string("\n\x1A", 2));
-        if (cut != std::string::npos && cut <= max_line) {
+        if (cut != std::string::npos && cut <= kMaxLine) {
             bool ctrl_z = line_buffer_[cut] == '\x1A';
             std::string line = line_buffer_.substr(0, cut);
             if (!line.empty() && line.back() == '\r' && !ctrl_z)
@@ -85,9 +85,9 @@ std::optional<std::string> Toolbox::next_line()
             }
             return line;
         }
-        if (line_buffer_.size() >= max_line) {
-            std::string line = line_buffer_.substr(0, max_line);
-            line_buffer_.erase(0, max_line);
+        if (line_buffer_.size() >= kMaxLine) {
+            std::string line = line_buffer_.substr(0, kMaxLine);
+            line_buffer_.erase(0, kMaxLine);
             return line;
         }
         if (lines_ended_) {
@@ -202,7 +202,7 @@ void Toolbox::set_line_segment(int segment)
         return;
     }
     line_segment_ = static_cast<std::uint16_t>(segment);
-    retrace_wait_ = line_segment_ == colour_video_segment;
+    retrace_wait_ = line_segment_ == kColourVideoSegment;
 }
 
 void Toolbox::write_line(int row, int column, std::string_view text, std::uint8_t attribute)

@@ -34,7 +34,7 @@ class Pc;
 class ResidentStub;
 
 struct ClockSetup {
-    std::uint16_t segment = colour_video_segment; // where the clock is drawn
+    std::uint16_t segment = kColourVideoSegment; // where the clock is drawn
     std::uint16_t offset = 0;
     char separator = ':'; // the time separator of the country settings
     bool hour24 = false;  // 24-hour clock, else 12 hours with "a" or "p"
@@ -62,7 +62,7 @@ public:
     int last_error() const { return last_error_; }
     void clear_last_error() { last_error_ = 0; }
 
-    static constexpr std::size_t max_line = 2048;
+    static constexpr std::size_t kMaxLine = 2048;
     // Opens `path` for the line reader (closing the file it had); 0 or the
     // DOS error code.
     int open_lines(std::string_view path);
@@ -130,7 +130,7 @@ private:
     std::optional<std::uint16_t> lines_handle_;
     std::string line_buffer_;
     bool lines_ended_ = false;
-    std::uint16_t line_segment_ = colour_video_segment;
+    std::uint16_t line_segment_ = kColourVideoSegment;
     bool retrace_wait_ = true;
     ClockSetup clock_;
     bool clock_on_ = false;

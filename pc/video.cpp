@@ -14,23 +14,23 @@ Video::Video(Pc& pc) : pc_(pc)
     mono_ = d == Display::mono || d == Display::ega_mono;
     ega_ = d == Display::colour || d == Display::ega_mono;
     if (pc_.config().multitasker != MultitaskerKind::none) {
-        auto seg = pc_.dos().allocate(screen_rows * screen_columns * 2 / 16);
+        auto seg = pc_.dos().allocate(kScreenRows * kScreenColumns * 2 / 16);
         if (seg.ok()) {
             shadow_ = FarPtr{seg.value, 0};
-            for (int i = 0; i < screen_rows * screen_columns; ++i)
+            for (int i = 0; i < kScreenRows * kScreenColumns; ++i)
                 pc_.memory().set_word(shadow_.plus(static_cast<std::uint16_t>(i * 2)), 0x0720);
         }
     }
     Memory& m = pc_.memory();
-    std::uint16_t equipment = m.bda_word(bda::equipment);
+    std::uint16_t equipment = m.bda_word(bda::kEquipment);
     equipment = static_cast<std::uint16_t>((equipment & ~0x30) | (mono_ ? 0x30 : 0x20));
-    m.set_bda_word(bda::equipment, equipment);
-    m.set_bda_word(bda::crtc_port, mono_ ? 0x3B4 : 0x3D4);
+    m.set_bda_word(bda::kEquipment, equipment);
+    m.set_bda_word(bda::kCrtcPort, mono_ ? 0x3B4 : 0x3D4);
     set_mode(mono_ ? 7 : 3);
     pc_.interrupts().set_vector(0x10, pc_.interrupts().install_rom([this](Regs& r) { int10(r); }));
 }
 
-std::uint8_t Video::mode() const { return pc_.memory().bda_byte(bda::video_mode); }
+std::uint8_t Video::mode() const { return pc_.memory().bda_byte(bda::kVideoMode); }
 
 void Video::set_mode(std::uint8_t mode, bool clear)
 {
@@ -40,20 +40,20 @@ void Video::set_mode(std::uint8_t mode, bool clear)
     else if (mode < 2 || mode > 3)
         mode = mode == 0 ? 2 : 3;
     Memory& m = pc_.memory();
-    m.set_bda_byte(bda::video_mode, mode);
-    m.set_bda_word(bda::video_columns, screen_columns);
-    m.set_bda_word(bda::video_page_size, 4096);
-    m.set_bda_word(bda::video_page_start, 0);
-    m.set_bda_byte(bda::video_page, 0);
-    m.set_bda_byte(bda::video_rows, screen_rows - 1);
+    m.set_bda_byte(bda::kVideoMode, mode);
+    m.set_bda_word(bda::kVideoColumns, kScreenColumns);
+    m.set_bda_word(bda::kVideoPageSize, 4096);
+    m.set_bda_word(bda::kVideoPageStart, 0);
+    m.set_bda_byte(bda::kVideoPage, 0);
+    m.set_bda_byte(bda::kVideoRows, kScreenRows - 1);
     for (int p = 0; p < 8; ++p)
-        m.set_bda_word(static_cast<std::uint16_t>(bda::cursor_pos + 2 * p), 0);
+        m.set_bda_word(static_cast<std::uint16_t>(bda::kCursorPos + 2 * p), 0);
     if (mono_)
         set_cursor_shape(11, 12);
     else
         set_cursor_shape(6, 7);
     if (clear) {
-        for (int i = 0; i < screen_rows * screen_columns; ++i)
+        for (int i = 0; i < kScreenRows * kScreenColumns; ++i)
             m.set_word(FarPtr{segment(), static_cast<std::uint16_t>(i * 2)}, 0x0720);
     }
 }
@@ -67,21 +67,21 @@ std::uint8_t Video::attribute_at(int row, int column) const
 
 void Video::put(int row, int column, std::uint8_t ch, std::uint8_t attribute)
 {
-    if (row < 0 || row >= screen_rows || column < 0 || column >= screen_columns)
+    if (row < 0 || row >= kScreenRows || column < 0 || column >= kScreenColumns)
         return;
     pc_.memory().set_byte(cell(row, column), ch);
     pc_.memory().set_byte(cell(row, column).plus(1), attribute);
 }
 
-int Video::cursor_row() const { return pc_.memory().bda_byte(bda::cursor_pos + 1); }
-int Video::cursor_column() const { return pc_.memory().bda_byte(bda::cursor_pos); }
+int Video::cursor_row() const { return pc_.memory().bda_byte(bda::kCursorPos + 1); }
+int Video::cursor_column() const { return pc_.memory().bda_byte(bda::kCursorPos); }
 
 void Video::set_cursor(int row, int column)
 {
     row = std::clamp(row, 0, 255);
     column = std::clamp(column, 0, 255);
-    pc_.memory().set_bda_byte(bda::cursor_pos, static_cast<std::uint8_t>(column));
-    pc_.memory().set_bda_byte(bda::cursor_pos + 1, static_cast<std::uint8_t>(row));
+    pc_.memory().set_bda_byte(bda::kCursorPos, static_cast<std::uint8_t>(column));
+    pc_.memory().set_bda_byte(bda::kCursorPos + 1, static_cast<std::uint8_t>(row));
 }
 
 CursorShape cursor_shape_of(std::uint8_t start, std::uint8_t end, bool mono)
@@ -98,21 +98,21 @@ CursorShape cursor_shape_of(std::uint8_t start, std::uint8_t end, bool mono)
     return CursorShape::underline;
 }
 
-std::uint8_t Video::cursor_start() const { return pc_.memory().bda_byte(bda::cursor_start); }
-std::uint8_t Video::cursor_end() const { return pc_.memory().bda_byte(bda::cursor_end); }
+std::uint8_t Video::cursor_start() const { return pc_.memory().bda_byte(bda::kCursorStart); }
+std::uint8_t Video::cursor_end() const { return pc_.memory().bda_byte(bda::kCursorEnd); }
 
 void Video::set_cursor_shape(std::uint8_t start, std::uint8_t end)
 {
-    pc_.memory().set_bda_byte(bda::cursor_start, start);
-    pc_.memory().set_bda_byte(bda::cursor_end, end);
+    pc_.memory().set_bda_byte(bda::kCursorStart, start);
+    pc_.memory().set_bda_byte(bda::kCursorEnd, end);
 }
 
 void Video::scroll(int lines, int top, int left, int bottom, int right, std::uint8_t fill)
 {
-    top = std::clamp(top, 0, screen_rows - 1);
-    bottom = std::clamp(bottom, 0, screen_rows - 1);
-    left = std::clamp(left, 0, screen_columns - 1);
-    right = std::clamp(right, 0, screen_columns - 1);
+    top = std::clamp(top, 0, kScreenRows - 1);
+    bottom = std::clamp(bottom, 0, kScreenRows - 1);
+    left = std::clamp(left, 0, kScreenColumns - 1);
+    right = std::clamp(right, 0, kScreenColumns - 1);
     if (top > bottom || left > right)
         return;
     int height = bottom - top + 1;
@@ -150,17 +150,17 @@ void Video::teletype(std::uint8_t ch)
         col = 0;
         break;
     default:
-        pc_.memory().set_byte(cell(std::min(row, screen_rows - 1), std::min(col, screen_columns - 1)), ch);
-        if (++col >= screen_columns) {
+        pc_.memory().set_byte(cell(std::min(row, kScreenRows - 1), std::min(col, kScreenColumns - 1)), ch);
+        if (++col >= kScreenColumns) {
             col = 0;
             ++row;
         }
         break;
     }
-    if (row >= screen_rows) {
-        std::uint8_t fill = attribute_at(screen_rows - 1, 0);
-        scroll(1, 0, 0, screen_rows - 1, screen_columns - 1, fill);
-        row = screen_rows - 1;
+    if (row >= kScreenRows) {
+        std::uint8_t fill = attribute_at(kScreenRows - 1, 0);
+        scroll(1, 0, 0, kScreenRows - 1, kScreenColumns - 1, fill);
+        row = kScreenRows - 1;
     }
     set_cursor(row, col);
 }
@@ -181,7 +181,7 @@ void Video::refresh_from_shadow(FarPtr from, std::uint16_t cells)
         return;
     std::uint32_t first = (start - base) / 2;
     Memory& m = pc_.memory();
-    for (std::uint32_t i = first; i < first + cells && i < screen_rows * screen_columns; ++i) {
+    for (std::uint32_t i = first; i < first + cells && i < kScreenRows * kScreenColumns; ++i) {
         FarPtr src{shadow_.segment, static_cast<std::uint16_t>(shadow_.offset + i * 2)};
         m.set_word(FarPtr{segment(), static_cast<std::uint16_t>(i * 2)}, m.word(src));
     }
@@ -210,7 +210,7 @@ void Video::int10(Regs& r)
         scroll(r.ah() == 0x06 ? r.al() : -r.al(), r.ch(), r.cl(), r.dh(), r.dl(), r.bh());
         return;
     case 0x08: {
-        int row = std::min(cursor_row(), screen_rows - 1), col = std::min(cursor_column(), screen_columns - 1);
+        int row = std::min(cursor_row(), kScreenRows - 1), col = std::min(cursor_column(), kScreenColumns - 1);
         r.set_al(char_at(row, col));
         r.set_ah(attribute_at(row, col));
         return;
@@ -220,9 +220,9 @@ void Video::int10(Regs& r)
         int row = cursor_row(), col = cursor_column();
         for (std::uint16_t i = 0; i < r.cx; ++i) {
             int c = col + i;
-            int rr = row + c / screen_columns;
-            c %= screen_columns;
-            if (rr >= screen_rows)
+            int rr = row + c / kScreenColumns;
+            c %= kScreenColumns;
+            if (rr >= kScreenRows)
                 break;
             pc_.memory().set_byte(cell(rr, c), r.al());
             if (r.ah() == 0x09)
@@ -239,7 +239,7 @@ void Video::int10(Regs& r)
         return;
     case 0x0F:
         r.set_al(mode());
-        r.set_ah(screen_columns);
+        r.set_ah(kScreenColumns);
         r.set_bh(0);
         return;
     case 0x12:

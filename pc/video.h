@@ -16,8 +16,8 @@ namespace pc {
 
 class Pc;
 
-inline constexpr int screen_rows = 25;
-inline constexpr int screen_columns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
 
 // The attribute byte of foreground f (0 to 31, 16 and up blinking) on
 // background b (0 to 15).
@@ -44,11 +44,11 @@ public:
     bool ega() const { return ega_; }
     std::uint8_t mode() const;
     void set_mode(std::uint8_t mode, bool clear = true);
-    std::uint16_t segment() const { return mode() == 7 ? mono_video_segment : colour_video_segment; }
+    std::uint16_t segment() const { return mode() == 7 ? kMonoVideoSegment : kColourVideoSegment; }
     // A cell of page 0, row and column counted from 0.
     FarPtr cell(int row, int column) const
     {
-        return FarPtr{segment(), static_cast<std::uint16_t>((row * screen_columns + column) * 2)};
+        return FarPtr{segment(), static_cast<std::uint16_t>((row * kScreenColumns + column) * 2)};
     }
     std::uint8_t char_at(int row, int column) const;
     std::uint8_t attribute_at(int row, int column) const;

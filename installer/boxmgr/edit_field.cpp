@@ -25,9 +25,9 @@ constexpr int kScreenColumns = 80;
 constexpr unsigned char kBoxBorder = 186;
 
 namespace scan {
-constexpr int home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79, down = 80, page_down = 81;
-constexpr int ins = 82, del = 83, ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_home = 119;
-constexpr int ctrl_page_up = 132, history_start = 188;
+constexpr int kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81;
+constexpr int kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHome = 119;
+constexpr int kCtrlPageUp = 132, kHistoryStart = 188;
 } // namespace scan
 
 struct CursorShape {
@@ -146,27 +146,27 @@ private:
             return act_on_character(c);
         const int code = static_cast<unsigned char>(key[1]);
         switch (code) {
-        case scan::home: cursor_ = 0; break;
-        case scan::end: cursor_ = first_empty(); break;
-        case scan::left: cursor_ = std::max(cursor_ - 1, 0); break;
-        case scan::right: cursor_ = std::min(cursor_ + 1, first_empty()); break;
-        case scan::ins: toggle_insert(); break;
-        case scan::del:
+        case scan::kHome: cursor_ = 0; break;
+        case scan::kEnd: cursor_ = first_empty(); break;
+        case scan::kLeft: cursor_ = std::max(cursor_ - 1, 0); break;
+        case scan::kRight: cursor_ = std::min(cursor_ + 1, first_empty()); break;
+        case scan::kIns: toggle_insert(); break;
+        case scan::kDel:
             if (cursor_ < length_) {
                 ++cursor_;
                 backspace();
             }
             break;
-        case scan::ctrl_left: word_left(); break;
-        case scan::ctrl_right: word_right(); break;
-        case scan::up: history_older(false); break;
-        case scan::page_up:
-        case scan::ctrl_home:
-        case scan::ctrl_page_up: history_older(true); break;
-        case scan::down: history_newer(); break;
-        case scan::page_down:
-        case scan::ctrl_end:
-        case scan::history_start: history_back_to_start(); break;
+        case scan::kCtrlLeft: word_left(); break;
+        case scan::kCtrlRight: word_right(); break;
+        case scan::kUp: history_older(false); break;
+        case scan::kPageUp:
+        case scan::kCtrlHome:
+        case scan::kCtrlPageUp: history_older(true); break;
+        case scan::kDown: history_newer(); break;
+        case scan::kPageDown:
+        case scan::kCtrlEnd:
+        case scan::kHistoryStart: history_back_to_start(); break;
         default: return key + buffer_;
         }
         return std::nullopt;

@@ -63,10 +63,10 @@ VideoBuffer box_video()
 {
     const ScreenSettings& s = screen_settings();
     if (s.VideoType == "CGA") {
-        const std::uint16_t equipment = the_pc().memory().bda_word(pc::bda::equipment);
+        const std::uint16_t equipment = the_pc().memory().bda_word(pc::bda::kEquipment);
         const std::uint16_t segment = (equipment & kEquipmentVideoBits) == kEquipmentMonochrome
-                                          ? pc::mono_video_segment
-                                          : pc::colour_video_segment;
+                                          ? pc::kMonoVideoSegment
+                                          : pc::kColourVideoSegment;
         return VideoBuffer {pc::FarPtr {segment, 0}, s.NoSnowCheck == 0};
     }
     return VideoBuffer {pc::FarPtr {s.VideoSegment, s.VideoOffset}, false};

@@ -30,9 +30,9 @@ CursorState SaveCursor()
     CursorState state;
     state.row = console.row();
     state.column = console.column();
-    const std::uint8_t start = memory.bda_byte(pc::bda::cursor_start);
+    const std::uint8_t start = memory.bda_byte(pc::bda::kCursorStart);
     state.start = start & kStartLineBits;
-    state.end = memory.bda_byte(pc::bda::cursor_end);
+    state.end = memory.bda_byte(pc::bda::kCursorEnd);
     state.visible = (start & kHiddenBit) == 0;
 
     const std::uint8_t old_char = console.char_at(kTrialRow, 1);

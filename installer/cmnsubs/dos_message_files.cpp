@@ -13,7 +13,7 @@ namespace installer {
 
 namespace {
 
-constexpr std::uint8_t kReadMode = pc::open_mode::read | pc::open_mode::compatibility;
+constexpr std::uint8_t kReadMode = pc::open_mode::kRead | pc::open_mode::kCompatibility;
 
 } // namespace
 
@@ -39,7 +39,7 @@ bool DosMessageFiles::falls_back(const std::string& name) const
 bool DosMessageFiles::exists(const std::string& name)
 {
     pc::FindState state;
-    if (dos_.find_first(dos_name(name), pc::attr::hidden | pc::attr::system, state).ok())
+    if (dos_.find_first(dos_name(name), pc::attr::kHidden | pc::attr::kSystem, state).ok())
         return true;
     return falls_back(name) && fallback_->exists(name);
 }

@@ -247,13 +247,13 @@ KeyInput GetKey(KeyCall call)
         }
     }
 
-    const std::uint8_t flags = machine().memory().bda_byte(pc::bda::key_flags);
-    result.insert = (flags & pc::key_flag::insert) != 0;
-    result.caps = (flags & pc::key_flag::caps_lock) != 0;
-    result.num = (flags & pc::key_flag::num_lock) != 0;
-    result.scroll = (flags & pc::key_flag::scroll_lock) != 0;
+    const std::uint8_t flags = machine().memory().bda_byte(pc::bda::kKeyFlags);
+    result.insert = (flags & pc::key_flag::kInsert) != 0;
+    result.caps = (flags & pc::key_flag::kCapsLock) != 0;
+    result.num = (flags & pc::key_flag::kNumLock) != 0;
+    result.scroll = (flags & pc::key_flag::kScrollLock) != 0;
 
-    constexpr std::uint8_t kCtrlAlt = pc::key_flag::ctrl | pc::key_flag::alt;
+    constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
     if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt) {
         machine().console().cls();
         ExitProgram(0);

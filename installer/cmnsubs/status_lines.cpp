@@ -61,7 +61,7 @@ std::optional<std::string> take_notice_file()
         return std::nullopt;
     pc::Toolbox& box = toolbox();
     std::string notice;
-    auto handle = box.open(name, pc::open_mode::read);
+    auto handle = box.open(name, pc::open_mode::kRead);
     if (handle.ok()) {
         std::array<std::uint8_t, kNoticeBytes> bytes {};
         auto got = box.read(handle.value, bytes);

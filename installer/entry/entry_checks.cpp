@@ -99,7 +99,7 @@ void teletype(pc::Pc& pc, std::string_view text)
     pc::Memory& m = pc.memory();
     m.write(linear(kVectorTableLinear), std::span<const std::uint8_t>(state.vector_table));
     const std::uint8_t kept = m.byte(linear(kKeptDosByte));
-    m.write(linear(pc::dos_data_linear), std::span<const std::uint8_t>(state.dos_data));
+    m.write(linear(pc::kDosDataLinear), std::span<const std::uint8_t>(state.dos_data));
     m.set_byte(linear(kKeptDosByte), kept);
 
     call(pc, 0x21, pc::Regs {.ax = 0x4900, .es = m.word(pc::FarPtr {state.psp, 0x2C})}); // the environment
@@ -186,7 +186,7 @@ EntryState EntryChecks(pc::Pc& pc)
 
     pc::Memory& m = pc.memory();
     m.read(linear(kVectorTableLinear), std::span<std::uint8_t>(state.vector_table));
-    m.read(linear(pc::dos_data_linear), std::span<std::uint8_t>(state.dos_data));
+    m.read(linear(pc::kDosDataLinear), std::span<std::uint8_t>(state.dos_data));
 
     probe_expanded_memory(pc, state);
 

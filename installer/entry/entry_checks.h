@@ -29,7 +29,7 @@ struct EntryState {
     std::uint8_t dos_major = 0;
     std::uint16_t psp = 0;
     std::array<std::uint8_t, 1024> vector_table {};  // all 256 vectors
-    std::array<std::uint8_t, pc::dos_data_size> dos_data {};
+    std::array<std::uint8_t, pc::kDosDataSize> dos_data {};
 
     bool ems = false; // a manager of version 3.2 or later
     std::uint8_t ems_version = 0; // BCD: major in the high nibble

@@ -17,7 +17,7 @@ class Handle {
 public:
     Handle(pc::Dos& dos, std::string_view name) : dos_(dos)
     {
-        auto opened = dos.open(name, pc::open_mode::read | pc::open_mode::compatibility);
+        auto opened = dos.open(name, pc::open_mode::kRead | pc::open_mode::kCompatibility);
         if (opened.ok())
             handle_ = opened.value;
     }
@@ -48,7 +48,7 @@ int CountFiles(std::string_view pattern)
     pc::Dos& dos = dos_of_services();
     pc::FindState state;
     int count = 0;
-    for (auto found = dos.find_first(dos_name(pattern), pc::attr::hidden | pc::attr::system, state); found.ok();
+    for (auto found = dos.find_first(dos_name(pattern), pc::attr::kHidden | pc::attr::kSystem, state); found.ok();
          found = dos.find_next(state))
         ++count;
     return count;

@@ -102,14 +102,14 @@ void set_up_mouse(ScreenSettings& screen)
 // machine. Gives the multitasker's version, 0 when there is none.
 std::uint16_t DecideVideo(ScreenSettings& screen)
 {
-    screen.VideoSegment = pc::mono_video_segment;
+    screen.VideoSegment = pc::kMonoVideoSegment;
     screen.VideoOffset = 0;
     screen.VideoType = "MONO";
     const std::uint16_t version = call(0x15, pc::Regs {.ax = 0x1022, .bx = 0}).bx;
     if (version == 0) {
         if (colour_display()) {
             screen.VideoType = "CGA";
-            screen.VideoSegment = pc::colour_video_segment;
+            screen.VideoSegment = pc::kColourVideoSegment;
         }
         return 0;
     }
@@ -117,7 +117,7 @@ std::uint16_t DecideVideo(ScreenSettings& screen)
     if (call(0x21, pc::Regs {.ax = 0x2B01, .cx = 0x4445, .dx = 0x5351}).al() != 0xFF)
         screen.VideoType = "DESQ";
     if (colour_display())
-        screen.VideoSegment = pc::colour_video_segment;
+        screen.VideoSegment = pc::kColourVideoSegment;
     const pc::Regs shadow = call(0x10, pc::Regs {.ax = 0xFE00, .di = screen.VideoOffset, .es = screen.VideoSegment});
     screen.VideoSegment = shadow.es;
     screen.VideoOffset = shadow.di;

@@ -75,7 +75,7 @@ bool is_source(pc::Toolbox& box, std::string_view source, std::string_view targe
         return false;
     if (from.err == 0 && from.path == to.path)
         return true;
-    auto probe = box.open(target, pc::open_mode::read | pc::open_mode::deny_none);
+    auto probe = box.open(target, pc::open_mode::kRead | pc::open_mode::kDenyNone);
     if (probe.ok()) {
         box.close(probe.value);
         return false;
@@ -139,7 +139,7 @@ int CopyFile(std::string_view source, std::string_view target, int mode)
     pc::Toolbox& box = toolbox();
 
     OpenFile in(box);
-    if (int err = in.take(box.open(source, pc::open_mode::read | pc::open_mode::compatibility)))
+    if (int err = in.take(box.open(source, pc::open_mode::kRead | pc::open_mode::kCompatibility)))
         return err;
     if (is_source(box, source, target))
         return kCopyOntoItself;
@@ -151,7 +151,7 @@ int CopyFile(std::string_view source, std::string_view target, int mode)
 
     OpenFile out(box);
     if ((mode & kCopyAppend) != 0 && CountFiles(target) == 1) {
-        if (int err = out.take(box.open(target, pc::open_mode::read_write | pc::open_mode::compatibility)))
+        if (int err = out.take(box.open(target, pc::open_mode::kReadWrite | pc::open_mode::kCompatibility)))
             return err;
         if (int err = position_for_append(box, out.get()))
             return err;

@@ -34,10 +34,10 @@ std::string make_file(Kind kind, std::size_t size, std::mt19937& rng)
         break;
     }
     case Kind::text: {
-        static const char* const pieces[] = {
+        static const char* const kPieces[] = {
             "word ", "Text", "\r\n", "\n", "\r", "\r\r\n", "\r\r\r\n", "\x1a", "\xe9\xff\x80",
             "" /* a NUL */, "    ", "qqqqqqq", "\t", "\n\n\n"};
-        std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+        std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
         while (s.size() < size) {
             const std::size_t k = pick(rng);
             // Ctrl-Z and NUL are rare, so that most texts run on past them.
@@ -46,7 +46,7 @@ std::string make_file(Kind kind, std::size_t size, std::mt19937& rng)
             if (k == 9)
                 s.push_back('\0');
             else
-                s.append(pieces[k]);
+                s.append(kPieces[k]);
         }
         s.resize(size);
         break;

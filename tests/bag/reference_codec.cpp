@@ -70,10 +70,10 @@ public:
 
     void run(unsigned char x, int n)
     {
-        static const char digits[] = "0123456789ABCDEF";
+        static const char kDigits[] = "0123456789ABCDEF";
         put('{');
-        put(digits[x / 16]);
-        put(digits[x % 16]);
+        put(kDigits[x / 16]);
+        put(kDigits[x % 16]);
         put(n + 28);
         end_group();
     }

@@ -19,7 +19,7 @@ inline std::string disk(int n) { return std::string(DISK_SET_DIR) + "/disk" + st
 // Module 2 of the message source: number -> text, "\\" read as "\".
 inline const std::map<int, std::string>& names()
 {
-    static const std::map<int, std::string> table = [] {
+    static const std::map<int, std::string> kTable = [] {
         std::map<int, std::string> t;
         std::istringstream in(testing_support::read_file(DISK_NAMES));
         std::regex line("^([0-9]+) \"(.*)\"$");
@@ -34,7 +34,7 @@ inline const std::map<int, std::string>& names()
         }
         return t;
     }();
-    return table;
+    return kTable;
 }
 
 inline std::string name(int number) { return names().at(number); }

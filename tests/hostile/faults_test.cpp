@@ -54,7 +54,7 @@ struct Fault {
     std::string cwd = {};             // empty for the box
 };
 
-const auto no_setup = [](const std::string&) {};
+const auto kNoSetup = [](const std::string&) {};
 
 auto link_at(std::string name, std::string target)
 {
@@ -146,31 +146,31 @@ std::vector<ToolFault> faults()
              {{"out.txt", "EARLIER\r\n"}, {"body.txt", "body\r\n"}, {"zuvtmp.tmp", kAbsent}}, 20}},
 
         // Directories where nothing can be written.
-        {P, {"the mailbag's directory is a file", no_setup, {"info", "list.txt", "x.bin/mail.bag"},
+        {P, {"the mailbag's directory is a file", kNoSetup, {"info", "list.txt", "x.bin/mail.bag"},
              "\n BAD OPEN OF OUTPUT FILE x.bin/mail.bag\n", 1, {}}},
-        {P, {"the log's directory is read-only", no_setup, {"info", "/proc/self/fd/0", "mail.bag"},
+        {P, {"the log's directory is read-only", kNoSetup, {"info", "/proc/self/fd/0", "mail.bag"},
              "\nBAD OPEN OF LOG FILE /proc/self/fd/packsack.log\n", 1, {{"mail.bag", ""}}}},
-        {O, {"the envelope file's directory is a file", no_setup, {"in.bag", "x.bin/env.txt"},
+        {O, {"the envelope file's directory is a file", kNoSetup, {"in.bag", "x.bin/env.txt"},
              "Failed to open envelope file: x.bin/env.txt\n", 1, {{"abc.bin", kAbsent}}}},
         // Standard output is reached through a link, which an envelope file
         // never is: nothing goes there, and no carried file is made in the
         // read-only directory.
-        {O, {"the envelope file is a link in a read-only directory", no_setup, {"in.bag", "/proc/self/fd/1"},
+        {O, {"the envelope file is a link in a read-only directory", kNoSetup, {"in.bag", "/proc/self/fd/1"},
              "Failed to open envelope file: /proc/self/fd/1 (a symbolic link, which is not followed)\n",
              1, {}}},
-        {O, {"uxed.txt in a read-only directory", no_setup, {"@/in.bag", "@/env.txt"},
+        {O, {"uxed.txt in a read-only directory", kNoSetup, {"@/in.bag", "@/env.txt"},
              "Failed to open uxed.txt...\n", 1, {{"env.txt", kAbsent}}, 0, "/proc"}},
-        {R, {"the work file in a read-only directory", no_setup, {"@/in.txt", "@/out.txt"},
+        {R, {"the work file in a read-only directory", kNoSetup, {"@/in.txt", "@/out.txt"},
              "Couldn't open temp body file.\n", 1, {{"out.txt", kReply}, {"body.txt", "body\r\n"}}, 0, "/proc"}},
-        {R, {"the output's directory is a file", no_setup, {"in.txt", "x.bin/out.txt"},
+        {R, {"the output's directory is a file", kNoSetup, {"in.txt", "x.bin/out.txt"},
              "\n x.bin/out.txt IS NOT A VALID OUTPUT FILE \n", 1, {{"body.txt", "body\r\n"}}}},
 
         // Inputs that are directories.
-        {P, {"the list is a directory", no_setup, {"info", "sub", "mail.bag"},
+        {P, {"the list is a directory", kNoSetup, {"info", "sub", "mail.bag"},
              "\n sub IS NOT A VALID INPUT FILE \n", 1, {{"mail.bag", kAbsent}}}},
         {P, {"a carried file is a directory", write({{"list.txt", "FILE/BIN:sub\r\n"}}),
              {"info", "list.txt", "mail.bag"}, "Packsack error: can't open file 'sub'...\n", 0, {}}},
-        {O, {"the mailbag is a directory", no_setup, {"sub", "env.txt"}, "\n sub IS NOT A VALID INPUT FILE \n",
+        {O, {"the mailbag is a directory", kNoSetup, {"sub", "env.txt"}, "\n sub IS NOT A VALID INPUT FILE \n",
              1, {{"uxed.txt", kAbsent}}}},
         {R, {"the body is a directory", write({{"in.txt", "TO: T\r\nFILE/BOD:sub\r\n"}}), {"in.txt", "out.txt"},
              "Couldn't open original body file.\n", 0, {}}},

@@ -183,9 +183,9 @@ TEST(OpenBox, OnACgaDrawsIntoTheAdaptersSegmentFromTheEquipmentWord)
     Boxes s;
     s.services.screen().VideoSegment = 0xA000; // not used on a CGA
     pc::Memory& m = s.mem();
-    m.set_bda_word(pc::bda::equipment, static_cast<std::uint16_t>(m.bda_word(pc::bda::equipment) | 0x0030));
+    m.set_bda_word(pc::bda::kEquipment, static_cast<std::uint16_t>(m.bda_word(pc::bda::kEquipment) | 0x0030));
     s.open({5, 10, 8, 20});
-    EXPECT_EQ(m.byte(pc::FarPtr {pc::mono_video_segment, 160 * 3 + 2 * 8}), 201);
+    EXPECT_EQ(m.byte(pc::FarPtr {pc::kMonoVideoSegment, 160 * 3 + 2 * 8}), 201);
     EXPECT_EQ(m.byte(pc::FarPtr {0xA000, 160 * 3 + 2 * 8}), 0);
 }
 

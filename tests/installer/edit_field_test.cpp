@@ -49,7 +49,7 @@ TEST(EditField, TemplatesDecideWhatEachPositionTakes)
 
 TEST(EditField, EditKeys)
 {
-    const int home = 71, end = 79, left = 75, right = 77, ins = 82, del = 83, ctrl_left = 115, ctrl_right = 116;
+    const int kHome = 71, kEnd = 79, kLeft = 75, kRight = 77, kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
     struct Case {
         const char* name;
         std::string value;
@@ -59,20 +59,20 @@ TEST(EditField, EditKeys)
     const std::vector<Case> cases = {
         {"the cursor starts after the answer", "abc", text("d"), "abcd"},
         {"backspace", "abc", kBackspace, "ab"},
-        {"backspace at the start", "abc", extended(home) + kBackspace, "abc"},
-        {"home and insert", "abc", extended(home) + text("x"), "xabc"},
-        {"overwrite", "abc", extended(ins) + extended(home) + text("x"), "xbc"},
-        {"delete under the cursor", "abc", extended(home) + extended(del), "bc"},
-        {"left and insert", "abc", extended(left) + extended(left) + text("-"), "a-bc"},
-        {"left stops at the start", "ab", extended(left) + extended(left) + extended(left) + text("-"), "-ab"},
-        {"right stops after the answer", "ab", extended(home) + extended(right) + extended(right) + extended(right) +
+        {"backspace at the start", "abc", extended(kHome) + kBackspace, "abc"},
+        {"home and insert", "abc", extended(kHome) + text("x"), "xabc"},
+        {"overwrite", "abc", extended(kIns) + extended(kHome) + text("x"), "xbc"},
+        {"delete under the cursor", "abc", extended(kHome) + extended(kDel), "bc"},
+        {"left and insert", "abc", extended(kLeft) + extended(kLeft) + text("-"), "a-bc"},
+        {"left stops at the start", "ab", extended(kLeft) + extended(kLeft) + extended(kLeft) + text("-"), "-ab"},
+        {"right stops after the answer", "ab", extended(kHome) + extended(kRight) + extended(kRight) + extended(kRight) +
                                                    text("z"), "abz"},
-        {"end", "abc", extended(home) + extended(end) + text("z"), "abcz"},
+        {"end", "abc", extended(kHome) + extended(kEnd) + text("z"), "abcz"},
         {"ctrl-backspace empties", "abc", Keys {0x0E7F} + text("z"), "z"},
-        {"ctrl-left to the word start", "ab cd", extended(ctrl_left) + text("X"), "ab Xcd"},
-        {"ctrl-left twice", "ab:cd", extended(ctrl_left) + extended(ctrl_left) + text("X"), "Xab:cd"},
-        {"ctrl-right past the separator", "ab cd", extended(home) + extended(ctrl_right) + text("X"), "ab Xcd"},
-        {"ctrl-right to the end", "ab", extended(home) + extended(ctrl_right) + text("X"), "abX"},
+        {"ctrl-left to the word start", "ab cd", extended(kCtrlLeft) + text("X"), "ab Xcd"},
+        {"ctrl-left twice", "ab:cd", extended(kCtrlLeft) + extended(kCtrlLeft) + text("X"), "Xab:cd"},
+        {"ctrl-right past the separator", "ab cd", extended(kHome) + extended(kCtrlRight) + text("X"), "ab Xcd"},
+        {"ctrl-right to the end", "ab", extended(kHome) + extended(kCtrlRight) + text("X"), "abX"},
         {"typing past the template", "", text("abcdefg"), "abcdef"},
         {"trailing fill characters go", "", text("ab__"), "ab"},
         {"esc", "abc", text("d") + kEsc, "\b"},
@@ -151,7 +151,7 @@ TEST(EditField, HiddenTypingShowsAsterisksOnce)
 
 TEST(EditField, HistoryBrowsing)
 {
-    const int up = 72, page_up = 73, down = 80, page_down = 81;
+    const int kUp = 72, kPageUp = 73, kDown = 80, kPageDown = 81;
     struct Case {
         const char* name;
         Keys keys;
@@ -159,17 +159,17 @@ TEST(EditField, HistoryBrowsing)
         bool hidden = false;
     };
     const std::vector<Case> cases = {
-        {"up is the newest", extended(up), "three"},
-        {"up twice", extended(up) + extended(up), "two"},
-        {"page up is the oldest", extended(page_up), "one"},
-        {"up past the oldest keeps it", extended(page_up) + extended(up), "one"},
-        {"down from the oldest", extended(page_up) + extended(down), "two"},
-        {"down to the newest", extended(page_up) + extended(down) + extended(down), "three"},
-        {"down to the typed text", extended(page_up) + extended(down) + extended(down) + extended(down), "xy"},
-        {"page down returns at once", extended(up) + extended(up) + extended(page_down), "xy"},
-        {"down at the typed text does nothing", extended(down), "xy"},
-        {"a loaded entry is edited further", extended(up) + kBackspace, "thre"},
-        {"a hidden field does not browse", extended(up), "xy", true},
+        {"up is the newest", extended(kUp), "three"},
+        {"up twice", extended(kUp) + extended(kUp), "two"},
+        {"page up is the oldest", extended(kPageUp), "one"},
+        {"up past the oldest keeps it", extended(kPageUp) + extended(kUp), "one"},
+        {"down from the oldest", extended(kPageUp) + extended(kDown), "two"},
+        {"down to the newest", extended(kPageUp) + extended(kDown) + extended(kDown), "three"},
+        {"down to the typed text", extended(kPageUp) + extended(kDown) + extended(kDown) + extended(kDown), "xy"},
+        {"page down returns at once", extended(kUp) + extended(kUp) + extended(kPageDown), "xy"},
+        {"down at the typed text does nothing", extended(kDown), "xy"},
+        {"a loaded entry is edited further", extended(kUp) + kBackspace, "thre"},
+        {"a hidden field does not browse", extended(kUp), "xy", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

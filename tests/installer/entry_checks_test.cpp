@@ -20,7 +20,7 @@ using test_pc::ConfigMachine;
 std::string row_text(pc::Pc& pc, int row)
 {
     std::string text;
-    for (int column = 0; column < pc::screen_columns; ++column)
+    for (int column = 0; column < pc::kScreenColumns; ++column)
         text.push_back(static_cast<char>(pc.video().char_at(row, column)));
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -59,7 +59,7 @@ TEST(EntryChecks, NotesTheMachine)
     EXPECT_EQ(m.pc->mouse().user_handler(), s.mouse_handler);
     EXPECT_EQ(m.pc->mouse().user_mask(), s.mouse_mask);
     EXPECT_EQ(s.dos_major, 5);
-    EXPECT_EQ(s.psp, pc::Dos::psp_segment);
+    EXPECT_EQ(s.psp, pc::Dos::kPspSegment);
     EXPECT_EQ(s.psp_copy[0], 0xCD); // the segment prefix begins with INT 20h
     EXPECT_TRUE(s.ems);
     EXPECT_EQ(s.ems_version, 0x40);

@@ -24,7 +24,7 @@ protected:
         machine.put("SECRET.SYS", "s");
         std::filesystem::create_directory(machine.c / "MAIL");
         machine.put("MAIL/IN.TXT", "in");
-        ASSERT_EQ(machine.dos().set_attributes("C:\\SECRET.SYS", pc::attr::hidden | pc::attr::system),
+        ASSERT_EQ(machine.dos().set_attributes("C:\\SECRET.SYS", pc::attr::kHidden | pc::attr::kSystem),
                   pc::Error::none);
     }
     test_pc::VirtualPc machine;

@@ -22,7 +22,7 @@ using test_keys::KeyMachine;
 TEST(GetKey, WithoutAKeyReturnsAtOnceWithNothing)
 {
     KeyMachine m;
-    m.pc().keyboard().toggle(pc::key_flag::caps_lock | pc::key_flag::scroll_lock);
+    m.pc().keyboard().toggle(pc::key_flag::kCapsLock | pc::key_flag::kScrollLock);
     const installer::KeyInput none = GetKey();
     EXPECT_EQ(none.key, "");
     EXPECT_EQ(none.code, 0);
@@ -165,7 +165,7 @@ TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
 {
     KeyMachine m;
     m.pc().console().print("busy");
-    m.press(45, 0, pc::key_flag::ctrl | pc::key_flag::alt);
+    m.press(45, 0, pc::key_flag::kCtrl | pc::key_flag::kAlt);
     const std::optional<pc::ProgramExit> end = test_keys::ended_by([] { GetKey(); });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, pc::ProgramExit::Kind::terminate);
@@ -173,7 +173,7 @@ TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
     EXPECT_EQ(m.pc().console().char_at(1, 1), ' ');
 
     KeyMachine plain; // Alt+X alone is a key
-    plain.press(45, 0, pc::key_flag::alt);
+    plain.press(45, 0, pc::key_flag::kAlt);
     EXPECT_EQ(GetKey().key, extended_key(45));
 }
 

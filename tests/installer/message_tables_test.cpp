@@ -79,14 +79,14 @@ TEST(MessageTables, OnlyTheFirst20000BytesOfACacheCount)
 {
     // A pool section that ends just past 20000 bytes is not taken.
     std::string cache("\x02\x00\x04\x00\x02\x00\x04\x00", 8);
-    const int pool_size = 20000 - 8 - 2 + 2;
-    cache += static_cast<char>(pool_size & 0xFF);
-    cache += static_cast<char>(pool_size >> 8);
-    cache += std::string("\x02\x00", 2) + std::string(static_cast<std::size_t>(pool_size - 2), '\0');
+    const int kPoolSize = 20000 - 8 - 2 + 2;
+    cache += static_cast<char>(kPoolSize & 0xFF);
+    cache += static_cast<char>(kPoolSize >> 8);
+    cache += std::string("\x02\x00", 2) + std::string(static_cast<std::size_t>(kPoolSize - 2), '\0');
     EXPECT_FALSE(installer::read_cache(cache).has_value());
     cache.resize(cache.size() - 2);
-    cache[8] = static_cast<char>((pool_size - 2) & 0xFF);
-    cache[9] = static_cast<char>((pool_size - 2) >> 8);
+    cache[8] = static_cast<char>((kPoolSize - 2) & 0xFF);
+    cache[9] = static_cast<char>((kPoolSize - 2) >> 8);
     EXPECT_TRUE(installer::read_cache(cache).has_value());
 }
 

@@ -106,7 +106,7 @@ TEST_F(NormalisePathTest, RefusesControlCharactersBlanksAndDosSeparators)
 TEST_F(NormalisePathTest, DisketteDrivesMustBeInTheEquipmentList)
 {
     EXPECT_EQ(NormalisePath("A:\\X").err, 0);
-    m.machine.pc->memory().set_bda_word(pc::bda::equipment, 0);
+    m.machine.pc->memory().set_bda_word(pc::bda::kEquipment, 0);
     EXPECT_EQ(NormalisePath("A:\\X").err, 1);
 }
 

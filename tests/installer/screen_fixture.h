@@ -91,7 +91,7 @@ struct Screen {
     {
         machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kMessages, "test")));
         const bool mono = machine.pc->video().monochrome();
-        const std::uint16_t segment = mono ? pc::mono_video_segment : pc::colour_video_segment;
+        const std::uint16_t segment = mono ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
         installer::ScreenSettings& s = services.screen();
         s.VideoType = mono ? "MONO" : "CGA";
         s.VideoSegment = segment;

@@ -67,7 +67,7 @@ TEST(PrintAt, AsksForTheShadowRefreshOnlyUnderTheDisplayTypeOfTheMessage)
     s.services.screen().VideoType = "TVIEW";
     PrintAt("abc", 2, 3, 0x07);
     ASSERT_EQ(refresh.calls.size(), 1u);
-    EXPECT_EQ(refresh.calls[0].from, (pc::FarPtr {pc::colour_video_segment, 160 + 4}));
+    EXPECT_EQ(refresh.calls[0].from, (pc::FarPtr {pc::kColourVideoSegment, 160 + 4}));
     EXPECT_EQ(refresh.calls[0].cells, 3);
 
     s.services.screen().VideoType = "DESQ";

@@ -39,12 +39,12 @@ TEST(Bios, TheTypeAheadBufferHoldsFifteenKeysAndWrapsAround)
     }
     // Head and tail are offsets into segment 0040h, inside the buffer.
     pc::Memory& mem = m.pc->memory();
-    EXPECT_GE(mem.bda_word(bda::key_head), 0x1E);
-    EXPECT_LT(mem.bda_word(bda::key_head), 0x3E);
+    EXPECT_GE(mem.bda_word(bda::kKeyHead), 0x1E);
+    EXPECT_LT(mem.bda_word(bda::kKeyHead), 0x3E);
     // A program can put keys straight into the buffer.
-    std::uint16_t tail = mem.bda_word(bda::key_tail);
+    std::uint16_t tail = mem.bda_word(bda::kKeyTail);
     mem.set_word(FarPtr{0x40, tail}, 0x2E43);
-    mem.set_bda_word(bda::key_tail, tail == 0x3C ? 0x1E : static_cast<std::uint16_t>(tail + 2));
+    mem.set_bda_word(bda::kKeyTail, tail == 0x3C ? 0x1E : static_cast<std::uint16_t>(tail + 2));
     EXPECT_EQ(kb.pending(), (std::vector<std::uint16_t>{0x2E43}));
 }
 
@@ -52,7 +52,7 @@ TEST(Bios, ShiftFlagsShowTheKeysHeldWithTheKeyJustReadAndTheLockStates)
 {
     pc_test::Machine m;
     pc::Keyboard& kb = m.pc->keyboard();
-    kb.press(0x2D00, pc::key_flag::ctrl | pc::key_flag::alt); // Ctrl+Alt+X
+    kb.press(0x2D00, pc::key_flag::kCtrl | pc::key_flag::kAlt); // Ctrl+Alt+X
     kb.press(0x5200);                                          // Ins toggles the insert state
     Regs r;
     r.ax = 0x0000;
@@ -61,7 +61,7 @@ TEST(Bios, ShiftFlagsShowTheKeysHeldWithTheKeyJustReadAndTheLockStates)
     r.ax = 0x0200;
     m.pc->intr(0x16, r);
     EXPECT_EQ(r.al() & 0x0C, 0x0C);
-    EXPECT_EQ(r.al() & pc::key_flag::insert, pc::key_flag::insert);
+    EXPECT_EQ(r.al() & pc::key_flag::kInsert, pc::key_flag::kInsert);
     r.ax = 0x0000;
     m.pc->intr(0x16, r);
     r.ax = 0x0100;
@@ -69,8 +69,8 @@ TEST(Bios, ShiftFlagsShowTheKeysHeldWithTheKeyJustReadAndTheLockStates)
     r.ax = 0x0200;
     m.pc->intr(0x16, r);
     EXPECT_EQ(r.al() & 0x0F, 0);
-    kb.toggle(pc::key_flag::scroll_lock);
-    EXPECT_EQ(m.pc->memory().bda_byte(bda::key_flags) & pc::key_flag::scroll_lock, pc::key_flag::scroll_lock);
+    kb.toggle(pc::key_flag::kScrollLock);
+    EXPECT_EQ(m.pc->memory().bda_byte(bda::kKeyFlags) & pc::key_flag::kScrollLock, pc::key_flag::kScrollLock);
     // Function 05h stores a key; the buffer refuses the sixteenth.
     for (int i = 0; i < 15; ++i) {
         r.ax = 0x0500;
@@ -102,7 +102,7 @@ TEST(Bios, TicksFollowTheClockAndMidnightIsReportedOnce)
     m.pc->intr(0x1A, r);
     std::uint32_t later = (std::uint32_t{r.cx} << 16) | r.dx;
     EXPECT_NEAR(static_cast<double>(later - start), 18.2, 0.6);
-    EXPECT_EQ(m.pc->memory().dword(FarPtr{0x40, bda::ticks}), later);
+    EXPECT_EQ(m.pc->memory().dword(FarPtr{0x40, bda::kTicks}), later);
     EXPECT_EQ(timer_calls, 1);
     EXPECT_EQ(r.al(), 0);
 
@@ -139,9 +139,9 @@ TEST(Bios, EquipmentAndVideoStateDescribeTheSimulatedMachine)
         config.display = c.display;
         pc_test::Machine m(config);
         pc::Memory& mem = m.pc->memory();
-        EXPECT_EQ(mem.bda_byte(bda::video_mode), c.mode);
-        EXPECT_EQ(mem.bda_word(bda::equipment) & 0x30, c.mode == 7 ? 0x30 : 0x20);
-        EXPECT_EQ(mem.bda_word(bda::equipment) & 0xC1, 0x01); // one diskette drive
+        EXPECT_EQ(mem.bda_byte(bda::kVideoMode), c.mode);
+        EXPECT_EQ(mem.bda_word(bda::kEquipment) & 0x30, c.mode == 7 ? 0x30 : 0x20);
+        EXPECT_EQ(mem.bda_word(bda::kEquipment) & 0xC1, 0x01); // one diskette drive
         Regs r;
         r.ax = 0x1200;
         r.bx = 0x0010;
@@ -155,8 +155,8 @@ TEST(Bios, EquipmentAndVideoStateDescribeTheSimulatedMachine)
         r.ax = 0x0100;
         r.cx = 0x2607;
         m.pc->intr(0x10, r);
-        EXPECT_EQ(mem.bda_byte(bda::cursor_start), 0x26);
-        EXPECT_EQ(mem.bda_byte(bda::cursor_end), 0x07);
+        EXPECT_EQ(mem.bda_byte(bda::kCursorStart), 0x26);
+        EXPECT_EQ(mem.bda_byte(bda::kCursorEnd), 0x07);
         EXPECT_FALSE(m.pc->video().cursor_visible());
     }
 }
@@ -191,7 +191,7 @@ TEST(Bios, MultitaskerExpandedMemoryAndMouseAnswerAsConfigured)
     m.pc->intr(0x10, r);
     EXPECT_EQ(m.pc->video().char_at(0, 0), 'Z');
 
-    EXPECT_TRUE(m.dos().open("EMMXXXX0", pc::open_mode::read).ok());
+    EXPECT_TRUE(m.dos().open("EMMXXXX0", pc::open_mode::kRead).ok());
     r = {};
     r.ax = 0x4600;
     m.pc->intr(0x67, r);
@@ -237,7 +237,7 @@ TEST(Bios, WithoutMouseOrMultitaskerTheProbesFindNothing)
     r.dx = 0x5351;
     m.pc->intr(0x21, r);
     EXPECT_EQ(r.al(), 0xFF);
-    EXPECT_EQ(m.dos().open("EMMXXXX0", pc::open_mode::read).error, pc::Error::file_not_found);
+    EXPECT_EQ(m.dos().open("EMMXXXX0", pc::open_mode::kRead).error, pc::Error::file_not_found);
 }
 
 TEST(Bios, PortsEndRetraceWaitsAndTheSpeakerGateSoundsTheTimerTone)

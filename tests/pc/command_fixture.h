@@ -27,7 +27,7 @@ inline void set_dos_environment(pc::Pc& pc, std::initializer_list<std::string> v
     for (const auto& v : variables)
         block += v + '\0';
     block += '\0';
-    pc.memory().write(pc::FarPtr{pc::Dos::environment_segment, 0}, block);
+    pc.memory().write(pc::FarPtr{pc::Dos::kEnvironmentSegment, 0}, block);
 }
 
 } // namespace pc_test

@@ -55,7 +55,7 @@ TEST(DiskChange, AHandleOnTheOldDiskRaisesInvalidDiskChangeUntilTheDiskIsBack)
     write_file(m.disk(2) + "/DATA.TXT", "the other disk's file");
     pc::Dos& dos = m.dos();
     CriticalHandler handler(*m.pc);
-    auto h = dos.open("A:\\DATA.TXT", pc::open_mode::read);
+    auto h = dos.open("A:\\DATA.TXT", pc::open_mode::kRead);
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(read_text(dos, h.value, 11), "first half|");
 
@@ -202,7 +202,7 @@ TEST(WriteProtect, ADisketteMarkedReadOnlyAnswersWritesWithTheCriticalError)
     pc::Dos& dos = m.dos();
     CriticalHandler handler(*m.pc);
 
-    auto opened = dos.open("A:\\OLD.TXT", pc::open_mode::read_write); // opens as DOS lets it
+    auto opened = dos.open("A:\\OLD.TXT", pc::open_mode::kReadWrite); // opens as DOS lets it
     ASSERT_TRUE(opened.ok());
     struct Case {
         const char* what;
@@ -215,7 +215,7 @@ TEST(WriteProtect, ADisketteMarkedReadOnlyAnswersWritesWithTheCriticalError)
         {"remove", [&] { return dos.remove("A:\\OLD.TXT"); }},
         {"rename", [&] { return dos.rename("A:\\OLD.TXT", "A:\\NEW.TXT"); }},
         {"make a directory", [&] { return dos.make_dir("A:\\SUB"); }},
-        {"set attributes", [&] { return dos.set_attributes("A:\\OLD.TXT", pc::attr::hidden); }},
+        {"set attributes", [&] { return dos.set_attributes("A:\\OLD.TXT", pc::attr::kHidden); }},
     };
     for (const auto& c : cases) {
         handler.calls.clear();

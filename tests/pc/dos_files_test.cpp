@@ -45,7 +45,7 @@ TEST(DosFiles, LookupIsCaseBlindNewNamesAreUpperCaseAndCutToEightThree)
     pc_test::Machine m;
     write_file(m.c() + "/readme.txt", "hello");
     write_file(m.c() + "/a-very-long-name.txt", "hidden from DOS");
-    auto h = m.dos().open("c:\\ReadMe.TXT", om::read);
+    auto h = m.dos().open("c:\\ReadMe.TXT", om::kRead);
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(read_all(m.dos(), h.value), "hello");
     m.dos().close(h.value);
@@ -80,13 +80,13 @@ TEST(DosFiles, ErrorCodesAreThoseOfDosAndASuccessClearsTheLastOne)
         std::function<Error()> call;
         Error expected;
     } cases[] = {
-        {"open a missing file", [&] { return dos.open("C:\\NONE.TXT", om::read).error; }, Error::file_not_found},
-        {"open in a missing directory", [&] { return dos.open("C:\\NODIR\\X.TXT", om::read).error; }, Error::path_not_found},
-        {"open on an unmapped drive", [&] { return dos.open("Q:\\X.TXT", om::read).error; }, Error::path_not_found},
-        {"open a directory", [&] { return dos.open("C:\\SUB", om::read).error; }, Error::access_denied},
+        {"open a missing file", [&] { return dos.open("C:\\NONE.TXT", om::kRead).error; }, Error::file_not_found},
+        {"open in a missing directory", [&] { return dos.open("C:\\NODIR\\X.TXT", om::kRead).error; }, Error::path_not_found},
+        {"open on an unmapped drive", [&] { return dos.open("Q:\\X.TXT", om::kRead).error; }, Error::path_not_found},
+        {"open a directory", [&] { return dos.open("C:\\SUB", om::kRead).error; }, Error::access_denied},
         {"open with a bad access code", [&] { return dos.open("C:\\SUB\\FILE.TXT", 0x07).error; }, Error::invalid_access},
-        {"open a read-only file to write", [&] { return dos.open("C:\\RO.TXT", om::write).error; }, Error::access_denied},
-        {"a name DOS refuses", [&] { return dos.open("C:\\A+B.TXT", om::read).error; }, Error::path_not_found},
+        {"open a read-only file to write", [&] { return dos.open("C:\\RO.TXT", om::kWrite).error; }, Error::access_denied},
+        {"a name DOS refuses", [&] { return dos.open("C:\\A+B.TXT", om::kRead).error; }, Error::path_not_found},
         {"a name with two dots", [&] { return dos.create("C:\\A.B.C").error; }, Error::path_not_found},
         {"read an invalid handle", [&] { std::uint8_t b[1]; return dos.read(17, b).error; }, Error::invalid_handle},
         {"create over a read-only file", [&] { return dos.create("C:\\RO.TXT").error; }, Error::access_denied},
@@ -101,7 +101,7 @@ TEST(DosFiles, ErrorCodesAreThoseOfDosAndASuccessClearsTheLastOne)
         {"rename across drives", [&] { return dos.rename("C:\\RO.TXT", "D:\\RO.TXT"); }, Error::not_same_device},
         {"free space of an unmapped drive", [&] { return dos.free_space(17).error; }, Error::invalid_drive},
         {"seek before the start", [&] {
-             auto h = dos.open("C:\\SUB\\FILE.TXT", om::read);
+             auto h = dos.open("C:\\SUB\\FILE.TXT", om::kRead);
              return dos.seek(h.value, -5, pc::Seek::current).error; // the handle stays open
          }, Error::seek_error},
     };
@@ -112,7 +112,7 @@ TEST(DosFiles, ErrorCodesAreThoseOfDosAndASuccessClearsTheLastOne)
     }
     // A success leaves no earlier error behind, for the typed services and
     // for function 59h alike; a call that cannot fail leaves it alone.
-    auto ok = dos.open("C:\\SUB\\FILE.TXT", om::read);
+    auto ok = dos.open("C:\\SUB\\FILE.TXT", om::kRead);
     EXPECT_TRUE(ok.ok());
     EXPECT_EQ(dos.last_error(), Error::none);
     EXPECT_EQ(dos.remove("C:\\NOSUCH.TXT"), Error::file_not_found);
@@ -141,16 +141,16 @@ TEST(DosFiles, SharingModesFollowTheDosTable)
         std::uint8_t first, second;
         bool allowed;
     } cases[] = {
-        {om::read | om::compatibility, om::read_write | om::compatibility, true},
-        {om::read | om::compatibility, om::read | om::deny_none, false},
-        {om::read | om::deny_none, om::read_write | om::deny_none, true},
-        {om::read | om::deny_write, om::read | om::deny_none, true},
-        {om::read | om::deny_write, om::write | om::deny_none, false},
-        {om::write | om::deny_none, om::read | om::deny_write, false},
-        {om::read | om::deny_read, om::write | om::deny_none, true},
-        {om::read | om::deny_read, om::read | om::deny_none, false},
-        {om::read | om::deny_all, om::read | om::deny_none, false},
-        {om::read | om::deny_none, om::read | om::deny_all, false},
+        {om::kRead | om::kCompatibility, om::kReadWrite | om::kCompatibility, true},
+        {om::kRead | om::kCompatibility, om::kRead | om::kDenyNone, false},
+        {om::kRead | om::kDenyNone, om::kReadWrite | om::kDenyNone, true},
+        {om::kRead | om::kDenyWrite, om::kRead | om::kDenyNone, true},
+        {om::kRead | om::kDenyWrite, om::kWrite | om::kDenyNone, false},
+        {om::kWrite | om::kDenyNone, om::kRead | om::kDenyWrite, false},
+        {om::kRead | om::kDenyRead, om::kWrite | om::kDenyNone, true},
+        {om::kRead | om::kDenyRead, om::kRead | om::kDenyNone, false},
+        {om::kRead | om::kDenyAll, om::kRead | om::kDenyNone, false},
+        {om::kRead | om::kDenyNone, om::kRead | om::kDenyAll, false},
     };
     for (const auto& c : cases) {
         auto a = m.dos().open("C:\\SHARED.DAT", c.first);
@@ -185,7 +185,7 @@ TEST(DosFiles, ReadWriteSeekAndTruncate)
     dos.close(h);
     EXPECT_EQ(read_file(m.d() + "/OUT.BIN"), std::string("0123\0\0Z", 7));
 
-    auto r = dos.open("D:\\OUT.BIN", om::read).value;
+    auto r = dos.open("D:\\OUT.BIN", om::kRead).value;
     EXPECT_EQ(dos.write(r, "no").error, Error::access_denied);
     EXPECT_EQ(dos.close(r), Error::none);
     EXPECT_EQ(dos.close(r), Error::invalid_handle);
@@ -198,23 +198,23 @@ TEST(DosFiles, FindFirstAndNextSelectByPatternAndAttributes)
     std::filesystem::create_directories(m.c() + "/DIR/SUBDIR");
     for (const char* f : {"/DIR/B.TXT", "/DIR/A.TXT", "/DIR/NOEXT", "/DIR/C.DOC", "/DIR/HIDDEN.TXT"})
         write_file(m.c() + f, "12345");
-    ASSERT_EQ(dos.set_attributes("C:\\DIR\\HIDDEN.TXT", pc::attr::hidden), Error::none);
+    ASSERT_EQ(dos.set_attributes("C:\\DIR\\HIDDEN.TXT", pc::attr::kHidden), Error::none);
 
     EXPECT_EQ(names(dos, "C:\\DIR\\*.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
-    EXPECT_EQ(names(dos, "C:\\DIR\\*.TXT", pc::attr::hidden), (std::vector<std::string>{"A.TXT", "B.TXT", "HIDDEN.TXT"}));
+    EXPECT_EQ(names(dos, "C:\\DIR\\*.TXT", pc::attr::kHidden), (std::vector<std::string>{"A.TXT", "B.TXT", "HIDDEN.TXT"}));
     EXPECT_EQ(names(dos, "C:\\DIR\\*", 0), (std::vector<std::string>{"NOEXT"}));
     EXPECT_EQ(names(dos, "C:\\DIR\\?.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "C.DOC"}));
-    EXPECT_EQ(names(dos, "C:\\DIR\\*.*", pc::attr::directory),
+    EXPECT_EQ(names(dos, "C:\\DIR\\*.*", pc::attr::kDirectory),
               (std::vector<std::string>{".", "..", "A.TXT", "B.TXT", "C.DOC", "NOEXT", "SUBDIR"}));
     // The root has no "." and "..".
-    EXPECT_EQ(names(dos, "C:\\*.*", pc::attr::directory), (std::vector<std::string>{"DIR"}));
-    EXPECT_TRUE(names(dos, "C:\\*.*", pc::attr::volume).empty());
+    EXPECT_EQ(names(dos, "C:\\*.*", pc::attr::kDirectory), (std::vector<std::string>{"DIR"}));
+    EXPECT_TRUE(names(dos, "C:\\*.*", pc::attr::kVolume).empty());
 
     pc::FindState state;
     auto first = dos.find_first("c:\\dir\\a.txt", 0, state);
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.value.size, 5u);
-    EXPECT_EQ(first.value.attributes, pc::attr::archive);
+    EXPECT_EQ(first.value.attributes, pc::attr::kArchive);
     EXPECT_EQ(dos.find_next(state).error, Error::no_more_files);
     EXPECT_EQ(dos.find_first("C:\\DIR\\*.XYZ", 0, state).error, Error::no_more_files);
     EXPECT_EQ(dos.find_first("C:\\NODIR\\*.*", 0, state).error, Error::path_not_found);
@@ -232,7 +232,7 @@ TEST(DosFiles, EachDriveKeepsItsCurrentDirectory)
     EXPECT_EQ(dos.change_dir("D:WORK"), Error::none);   // D:'s own, C: stays current
     EXPECT_EQ(dos.current_dir(0).value, "K7\\DATA");
     EXPECT_EQ(dos.current_dir(4).value, "WORK");
-    EXPECT_TRUE(dos.open("D:NOTE.TXT", om::read).ok());
+    EXPECT_TRUE(dos.open("D:NOTE.TXT", om::kRead).ok());
     EXPECT_EQ(dos.change_dir(".."), Error::none);
     EXPECT_EQ(dos.current_path(), "C:\\K7");
     EXPECT_EQ(dos.select_drive(3), 5); // D:, five drives as DOS reports at least

@@ -61,7 +61,7 @@ TEST(Drives, AnEmptyDriveRaisesTheCriticalErrorThatTheHandlerAnswers)
         r.set_al(1);
     });
     pc.interrupts().set_vector(0x24, at);
-    EXPECT_TRUE(m.dos().open("A:\\READ.ME", pc::open_mode::read).ok());
+    EXPECT_TRUE(m.dos().open("A:\\READ.ME", pc::open_mode::kRead).ok());
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 2}}));
 
     // Abort ends the program.

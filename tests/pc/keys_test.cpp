@@ -19,18 +19,18 @@ TEST(Keys, ScriptKeyNamesGiveBiosCodesAndHeldShiftKeys)
     } cases[] = {
         {"Enter", 0x1C0D, 0}, {"esc", 0x011B, 0}, {"F1", 0x3B00, 0}, {"F10", 0x4400, 0},
         {"Up", 0x4800, 0}, {"PgDn", 0x5100, 0}, {"Ins", 0x5200, 0}, {"Backspace", 0x0E08, 0},
-        {"Tab", 0x0F09, 0}, {"Alt+X", 0x2D00, kf::alt}, {"Alt+a", 0x1E00, kf::alt},
-        {"Alt+1", 0x7800, kf::alt}, {"Ctrl+Left", 0x7300, kf::ctrl}, {"Ctrl+PgUp", 0x8400, kf::ctrl},
-        {"Ctrl+Alt+X", 0x2D00, kf::ctrl | kf::alt}, {"Ctrl+C", 0x2E03, kf::ctrl},
-        {"Alt+F4", 0x6B00, kf::alt}, {"Shift+F1", 0x5400, kf::left_shift},
+        {"Tab", 0x0F09, 0}, {"Alt+X", 0x2D00, kf::kAlt}, {"Alt+a", 0x1E00, kf::kAlt},
+        {"Alt+1", 0x7800, kf::kAlt}, {"Ctrl+Left", 0x7300, kf::kCtrl}, {"Ctrl+PgUp", 0x8400, kf::kCtrl},
+        {"Ctrl+Alt+X", 0x2D00, kf::kCtrl | kf::kAlt}, {"Ctrl+C", 0x2E03, kf::kCtrl},
+        {"Alt+F4", 0x6B00, kf::kAlt}, {"Shift+F1", 0x5400, kf::kLeftShift},
         // The editing keys of an input field and the rest of the keyboard.
-        {"Ctrl+Backspace", 0x0E7F, kf::ctrl}, {"Ctrl+Right", 0x7400, kf::ctrl},
-        {"Ctrl+Home", 0x7700, kf::ctrl}, {"Ctrl+End", 0x7500, kf::ctrl}, {"Del", 0x5300, 0},
-        {"Shift+Tab", 0x0F00, kf::left_shift}, {"Ctrl+F10", 0x6700, kf::ctrl}, {"Alt+F10", 0x7100, kf::alt},
-        {"Shift+F10", 0x5D00, kf::left_shift}, {"F12", 0x8600, 0}, {"Alt+;", 0x2700, kf::alt},
-        {"Alt+=", 0x8300, kf::alt}, {"Alt+Shift+e", 0x1200, kf::alt | kf::left_shift},
-        {"Ctrl+Enter", 0x1C0A, kf::ctrl}, {"Alt+Backspace", 0x0E00, kf::alt}, {"Ctrl+[", 0x1A1B, kf::ctrl},
-        {"Ctrl+Alt+Del", 0xA300, kf::ctrl | kf::alt}, {"PageUp", 0x4900, 0}, {"Scan+188", 0xBC00, 0},
+        {"Ctrl+Backspace", 0x0E7F, kf::kCtrl}, {"Ctrl+Right", 0x7400, kf::kCtrl},
+        {"Ctrl+Home", 0x7700, kf::kCtrl}, {"Ctrl+End", 0x7500, kf::kCtrl}, {"Del", 0x5300, 0},
+        {"Shift+Tab", 0x0F00, kf::kLeftShift}, {"Ctrl+F10", 0x6700, kf::kCtrl}, {"Alt+F10", 0x7100, kf::kAlt},
+        {"Shift+F10", 0x5D00, kf::kLeftShift}, {"F12", 0x8600, 0}, {"Alt+;", 0x2700, kf::kAlt},
+        {"Alt+=", 0x8300, kf::kAlt}, {"Alt+Shift+e", 0x1200, kf::kAlt | kf::kLeftShift},
+        {"Ctrl+Enter", 0x1C0A, kf::kCtrl}, {"Alt+Backspace", 0x0E00, kf::kAlt}, {"Ctrl+[", 0x1A1B, kf::kCtrl},
+        {"Ctrl+Alt+Del", 0xA300, kf::kCtrl | kf::kAlt}, {"PageUp", 0x4900, 0}, {"Scan+188", 0xBC00, 0},
     };
     for (const auto& c : cases) {
         auto k = pc::key_by_name(c.name);
@@ -47,7 +47,7 @@ TEST(Keys, ScriptKeyNamesGiveBiosCodesAndHeldShiftKeys)
         EXPECT_FALSE(pc::key_by_name(bad)) << bad;
     EXPECT_EQ(pc::key_of_char('a').code, 0x1E61);
     EXPECT_EQ(pc::key_of_char('A').code, 0x1E41);
-    EXPECT_EQ(pc::apply_caps_lock(pc::key_of_char('a'), kf::caps_lock).code, 0x1E41);
+    EXPECT_EQ(pc::apply_caps_lock(pc::key_of_char('a'), kf::kCapsLock).code, 0x1E41);
 }
 
 TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
@@ -58,21 +58,21 @@ TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
         std::uint8_t held;
     } keys[] = {
         {"a", 0x1E61, 0}, {"\r", 0x1C0D, 0}, {"\x7f", 0x0E08, 0}, {"\t", 0x0F09, 0},
-        {"\x1b[A", 0x4800, 0}, {"\x1bOB", 0x5000, 0}, {"\x1b[1;5D", 0x7300, kf::ctrl},
-        {"\x1b[H", 0x4700, 0}, {"\x1b[4~", 0x4F00, 0}, {"\x1b[5;5~", 0x8400, kf::ctrl},
+        {"\x1b[A", 0x4800, 0}, {"\x1bOB", 0x5000, 0}, {"\x1b[1;5D", 0x7300, kf::kCtrl},
+        {"\x1b[H", 0x4700, 0}, {"\x1b[4~", 0x4F00, 0}, {"\x1b[5;5~", 0x8400, kf::kCtrl},
         {"\x1b[2~", 0x5200, 0}, {"\x1b[3~", 0x5300, 0}, {"\x1bOP", 0x3B00, 0}, {"\x1b[15~", 0x3F00, 0},
-        {"\x1b[21~", 0x4400, 0}, {"\x1b[[A", 0x3B00, 0}, {"\x1bx", 0x2D00, kf::alt},
-        {"\x1b\x18", 0x2D00, kf::ctrl | kf::alt}, {"\x03", 0x2E03, kf::ctrl}, {"\xc3\xa9", 0x0082, 0},
+        {"\x1b[21~", 0x4400, 0}, {"\x1b[[A", 0x3B00, 0}, {"\x1bx", 0x2D00, kf::kAlt},
+        {"\x1b\x18", 0x2D00, kf::kCtrl | kf::kAlt}, {"\x03", 0x2E03, kf::kCtrl}, {"\xc3\xa9", 0x0082, 0},
         // With DEL as the erase byte, BS is what terminals send for Ctrl+Backspace.
-        {"\x08", 0x0E7F, kf::ctrl}, {"\x1b\x7f", 0x0E00, kf::alt}, {"\x1b[127;5u", 0x0E7F, kf::ctrl},
-        {"\x1b[27;5;13~", 0x1C0A, kf::ctrl}, {"\x1b[1;5C", 0x7400, kf::ctrl}, {"\x1b[1;5H", 0x7700, kf::ctrl},
-        {"\x1b[1;5F", 0x7500, kf::ctrl}, {"\x1b[6;5~", 0x7600, kf::ctrl}, {"\x1b[1;3A", 0x9800, kf::alt},
-        {"\x1b[1;2P", 0x5400, kf::left_shift}, {"\x1b[15;3~", 0x6C00, kf::alt}, {"\x1b[23~", 0x8500, 0},
-        {"\x1b;", 0x2700, kf::alt}, {"\x1b" "1", 0x7800, kf::alt}, {"\x1c", 0x2B1C, kf::ctrl},
-        {"\x1b[Z", 0x0F00, kf::left_shift},
+        {"\x08", 0x0E7F, kf::kCtrl}, {"\x1b\x7f", 0x0E00, kf::kAlt}, {"\x1b[127;5u", 0x0E7F, kf::kCtrl},
+        {"\x1b[27;5;13~", 0x1C0A, kf::kCtrl}, {"\x1b[1;5C", 0x7400, kf::kCtrl}, {"\x1b[1;5H", 0x7700, kf::kCtrl},
+        {"\x1b[1;5F", 0x7500, kf::kCtrl}, {"\x1b[6;5~", 0x7600, kf::kCtrl}, {"\x1b[1;3A", 0x9800, kf::kAlt},
+        {"\x1b[1;2P", 0x5400, kf::kLeftShift}, {"\x1b[15;3~", 0x6C00, kf::kAlt}, {"\x1b[23~", 0x8500, 0},
+        {"\x1b;", 0x2700, kf::kAlt}, {"\x1b" "1", 0x7800, kf::kAlt}, {"\x1c", 0x2B1C, kf::kCtrl},
+        {"\x1b[Z", 0x0F00, kf::kLeftShift},
         // rxvt's own forms.
-        {"\x1bOd", 0x7300, kf::ctrl}, {"\x1bOc", 0x7400, kf::ctrl}, {"\x1b[7^", 0x7700, kf::ctrl},
-        {"\x1b[5^", 0x8400, kf::ctrl}, {"\x1b[2$", 0x5200, kf::left_shift}, {"\x1b[a", 0x4800, kf::left_shift},
+        {"\x1bOd", 0x7300, kf::kCtrl}, {"\x1bOc", 0x7400, kf::kCtrl}, {"\x1b[7^", 0x7700, kf::kCtrl},
+        {"\x1b[5^", 0x8400, kf::kCtrl}, {"\x1b[2$", 0x5200, kf::kLeftShift}, {"\x1b[a", 0x4800, kf::kLeftShift},
     };
     for (const auto& c : keys) {
         auto d = pc::decode_terminal(c.bytes, false);
@@ -94,7 +94,7 @@ TEST(Keys, TerminalSequencesDecodeToKeysLocksSwapsAndMouseReports)
     EXPECT_EQ(swap.event.kind, TerminalEvent::Kind::swap_disk);
     auto lock = pc::decode_terminal("\x1b[18;5~", false); // Ctrl-F7
     EXPECT_EQ(lock.event.kind, TerminalEvent::Kind::lock);
-    EXPECT_EQ(lock.event.lock, kf::scroll_lock);
+    EXPECT_EQ(lock.event.lock, kf::kScrollLock);
     auto press = pc::decode_terminal("\x1b[<2;40;12M", false);
     EXPECT_EQ(press.event.kind, TerminalEvent::Kind::mouse_press);
     EXPECT_EQ(press.event.button, 1);

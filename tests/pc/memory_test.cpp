@@ -34,7 +34,7 @@ TEST(Memory, ProgramPrefixAndEnvironmentCarryTheProgramPath)
     pc_test::Machine machine(config);
     pc::Memory& m = machine.pc->memory();
 
-    FarPtr psp{pc::Dos::psp_segment, 0};
+    FarPtr psp{pc::Dos::kPspSegment, 0};
     EXPECT_EQ(m.word(psp), 0x20CD);
     std::uint16_t env = m.word(psp.plus(0x2C));
     // Variables end with an empty string; then the word 1 and the path.

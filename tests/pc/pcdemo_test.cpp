@@ -17,7 +17,7 @@ using testing_support::write_file;
 
 namespace {
 
-const std::string fixtures = PC_FIXTURES;
+const std::string kFixtures = PC_FIXTURES;
 
 // A run of pcdemo in a fresh folder: C: and two disks for A:.
 struct DemoRun {
@@ -53,13 +53,13 @@ struct DemoRun {
 TEST(Pcdemo, AScriptedRunDumpsTheScreenAndWritesTheTranscript)
 {
     DemoRun demo;
-    auto r = demo.script(read_file(fixtures + "/pcdemo.script"));
+    auto r = demo.script(read_file(kFixtures + "/pcdemo.script"));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(read_file(demo.tmp / "screen.txt"), read_file(fixtures + "/pcdemo_screen.txt"));
+    EXPECT_EQ(read_file(demo.tmp / "screen.txt"), read_file(kFixtures + "/pcdemo_screen.txt"));
     // The frame in yellow on blue, the title white on red, the fields white
     // on blue and the status line black on grey, after the same text.
     EXPECT_EQ(read_file(demo.tmp / "attributes.txt"),
-              read_file(fixtures + "/pcdemo_screen.txt") + read_file(fixtures + "/pcdemo_attributes.txt"));
+              read_file(kFixtures + "/pcdemo_screen.txt") + read_file(kFixtures + "/pcdemo_attributes.txt"));
     std::string c = demo.tmp / "c";
     EXPECT_EQ(read_file(demo.tmp / "transcript.txt"),
               "beep\nswap A: disk2\nkeys C:<Enter>\\PCDEMO<Enter>\nhost cd " + c + " && " + c + "/PCDEMO\nexit 0\n");

@@ -51,7 +51,7 @@ TEST(Typeahead, ABufferTooSmallForTheKeysEndsTheRunSayingSo)
 {
     pc_test::Machine m;
     // A program moved the end of the buffer: four words hold three keys.
-    m.pc->memory().set_bda_word(pc::bda::key_buffer_end, pc::bda::key_buffer + 8);
+    m.pc->memory().set_bda_word(pc::bda::kKeyBufferEnd, pc::bda::kKeyBuffer + 8);
     pc::ScriptFrontEnd script(pc::parse_script("\n\ntypeahead \"abcde\""), std::chrono::seconds(20));
     try {
         first_turn(m, script);

@@ -154,7 +154,7 @@ TEST_P(ReplyLines, DropSendersAndCopiesAndKeepTheRest)
     EXPECT_EQ(read_file(tmp / "out.txt"), GetParam().reply);
 }
 
-const std::string x199(199, 'x');
+const std::string kX199(199, 'x');
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyLines, ::testing::Values(
     LineCase {"empty recipient keeps its line end", "TO:\nNEXT\n", "FROM:\r\nNEXT\r\n"},
@@ -169,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplyLines, ::testing::Values(
     LineCase {"lone CR is a character", "A\r\rB\r\n", "A\r\rB\r\n"},
     LineCase {"long line comes out whole", std::string(450, 'y') + "\n",
               std::string(450, 'y') + "\r\n"},
-    LineCase {"each piece of 199 is a line", x199 + "TO: Z\n", x199 + "FROM:Z\r\n"},
-    LineCase {"last piece without line end", x199 + "tail", x199},
-    LineCase {"piece of exactly 199 at the end", "A\n" + x199, "A\r\n"}));
+    LineCase {"each piece of 199 is a line", kX199 + "TO: Z\n", kX199 + "FROM:Z\r\n"},
+    LineCase {"last piece without line end", kX199 + "tail", kX199},
+    LineCase {"piece of exactly 199 at the end", "A\n" + kX199, "A\r\n"}));
 
 TEST(Reply, OutputIsAppendedTo)
 {
