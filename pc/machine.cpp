@@ -85,6 +85,19 @@ void Pc::wait_ticks(std::uint32_t ticks)
     }
 }
 
+void Pc::wait_tick_change()
+{
+    const std::uint32_t start = clock_.ticks();
+    const auto until = clock_.elapsed_virtual() +
+                       std::chrono::nanoseconds(static_cast<std::int64_t>(65536.0 / 1193180.0 * 1e9));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(config_.time_limit_s, 1));
+    poll();
+    while (clock_.ticks() == start && clock_.elapsed_virtual() < until && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poll();
+    }
+}
+
 void Pc::beep()
 {
     transcript_.line("beep");

@@ -66,6 +66,9 @@ public:
     // time limit (Config::time_limit_s) of host time, even when the clock
     // does not move.
     void wait_ticks(std::uint32_t ticks);
+    // Waits until the tick count moves on: at most one tick, within the
+    // same time limit.
+    void wait_tick_change();
 
     // The speaker: one short beep, or a tone of timer divisor `divisor`
     // (1193180 / divisor Hz) for `ticks` clock ticks. Each goes into the

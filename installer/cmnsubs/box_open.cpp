@@ -1,7 +1,6 @@
 // Opening and closing boxes: the box's geometry, the saved screen, the
 // growing animation, frame, title and shadow, and the open-box mask.
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "installer/cmnsubs/box_record.h"
@@ -47,12 +46,11 @@ CellRect saved_rect(const CellRect& inside, bool shadow)
     return CellRect {inside.top - 1, inside.left - 1, inside.bottom + 1, inside.right + 1};
 }
 
-// Waits until the BIOS tick count changes, or at most a little longer than
-// a tick takes, so that a clock that stands still cannot hold the box.
+// Waits until the BIOS tick count (interrupt 1Ah) changes; the virtual
+// PC's wait ends within a tick, and within the run's limit on a clock
+// that stands still.
 void wait_for_tick(pc::Pc& pc)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + pc.clock().real_duration_of_ticks(1) + std::chrono::milliseconds(200);
     auto ticks = [&pc] {
         pc::Regs r;
         r.ax = 0x0000;
@@ -60,8 +58,8 @@ void wait_for_tick(pc::Pc& pc)
         return (std::uint32_t {r.cx} << 16) | r.dx;
     };
     const std::uint32_t start = ticks();
-    while (ticks() == start && std::chrono::steady_clock::now() < deadline) {
-    }
+    for (int tries = 0; tries < 2 && ticks() == start; ++tries)
+        pc.wait_tick_change();
 }
 
 // Grows the frame from the centre of the inside to its full size, one
