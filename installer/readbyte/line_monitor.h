@@ -12,6 +12,9 @@ namespace installer {
 inline constexpr int kLineMonitorAsk = -1;    // ask the user: pace 1, pace 2 or off
 inline constexpr int kLineMonitorTurn = 0;    // take at most one character and show it
 inline constexpr int kLineMonitorRedraw = 2;  // redraw the monitor's status line
+// Forgets everything the monitor keeps (closing its marker file), as at the
+// program's start.
+inline constexpr int kLineMonitorReset = -9999;
 
 // Runs one operation of the monitor. The first call reads the line table
 // (a missing, unopenable or unreadable one is shown as an error and the
