@@ -76,12 +76,14 @@ Choice ask_for_disk(const std::string& prompt)
 
 } // namespace
 
-void DiskProtocol()
+bool DiskProtocol()
 {
     InstallState& state = install_state();
     const int n = state.disk_counter + 1;
     const std::string source(1, state.source_drive);
+    bool asked = false;
     while (!disk_present(n)) {
+        asked = true;
         pc::Toolbox& box = toolbox();
         box.beep();
         const std::string prompt = state.texts.disk_prompt_1 + std::to_string(n) + " " + state.texts.disk_prompt_2 +
@@ -100,6 +102,7 @@ void DiskProtocol()
         ErrorBox(1, kNotThisDisk, std::to_string(n));
     }
     state.disk_counter = n;
+    return asked;
 }
 
 } // namespace installer

@@ -17,7 +17,6 @@ namespace installer {
 
 namespace {
 
-constexpr std::int32_t kDisketteSpace = 400'000;
 constexpr int kInstallingFiles = 626;
 
 int open_progress(int trailing_blanks)
@@ -32,11 +31,12 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     InstallState& state = install_state();
     const std::string source(1, state.source_drive);
     const std::string program(1, state.program_drive);
-    // A source on a hard disk shows the same files in every round: each is
-    // taken once.
-    const bool fixed_source = state.source_free >= kDisketteSpace;
+    // The archives taken from the medium now in the source drive. When the
+    // next disk is found without asking for it (a source on a hard disk
+    // holds every disk's files at once), the same files are seen again and
+    // must not be unpacked or added twice.
     std::set<std::string> taken;
-    const auto take = [&](const std::string& path) { return !fixed_source || taken.insert(Upper(path)).second; };
+    const auto take = [&](const std::string& path) { return taken.insert(Upper(path)).second; };
 
     int progress = open_progress(5);
     for (;;) {
@@ -64,7 +64,8 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
         CloseBox(progress);
         if (state.more_disks != 1)
             break;
-        DiskProtocol();
+        if (DiskProtocol())
+            taken.clear();
         progress = open_progress(6);
     }
 

@@ -53,8 +53,10 @@ RunRecord& run_record();
 void MakeDirectory(const std::string& path);
 
 // Makes sure installation disk (disk counter + 1) is in the source drive,
-// asking for it until it is or the user abandons; then counts it.
-void DiskProtocol();
+// asking for it until it is or the user abandons; then counts it. Gives
+// whether the disk had to be asked for (when not, the source still holds
+// the medium it held before).
+bool DiskProtocol();
 
 // Runs `line` through the command interpreter and gives its exit code.
 // The files and directories it adds to each of `watched` (directories) are
