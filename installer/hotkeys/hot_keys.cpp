@@ -121,7 +121,9 @@ void line_screen(const std::string& context)
 
 void memory_figures()
 {
-    if (CountFiles(GetMessage(2, 216)) < 1)
+    // A flag name that cannot be fetched matches no file.
+    const std::string flag = GetMessage(2, 216);
+    if (flag.empty() || CountFiles(flag) < 1)
         return;
     pc::Toolbox& tools = toolbox();
     const std::string line = "near/far heap:" + signed_text(tools.free_space(tools.current_drive())) + "/" +
