@@ -3,6 +3,7 @@
 // its own status line.
 #include "installer/readbyte/line_monitor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,18 +86,25 @@ std::uint16_t line_call(std::uint16_t ax, std::uint8_t port)
 
 // Writes `text` at row 25 from column 1 straight into video memory, cut at
 // the screen's right edge: the monitor writes on every character, so the
-// multitasker's shadow buffer is left to the other screen writes.
-void write_status(const std::string& text, int attribute)
+// multitasker's shadow buffer is left to the other screen writes. With
+// `whole_row`, the columns after the text are blanked in the screen colours,
+// so that nothing of the status line's labels stays beside it.
+void write_status(const std::string& text, int attribute, bool whole_row)
 {
     Services& services = current_services();
     ScreenState& screen = services.screen_state();
     if (!screen.writer_loaded)
         PrintAt({}, kStatusRow, 1, attribute); // loads the writer's video values
     const VideoBuffer video {pc::FarPtr {screen.writer_segment, screen.writer_offset}, screen.writer_snow};
+    const ScreenSettings& s = services.screen();
+    const auto blank = make_cell(' ', colour_attribute(s.ScreenFore, s.ScreenBack));
+    const std::size_t end = whole_row ? kScreenColumns : std::min<std::size_t>(text.size(), kScreenColumns);
     pc::FarPtr at = video.cell(kStatusRow, 1);
-    const std::size_t cells = std::min<std::size_t>(text.size(), kScreenColumns);
-    for (std::size_t i = 0; i < cells; ++i) {
-        write_cell(services.pc(), video, at, make_cell(static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(attribute)));
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto cell = i < text.size()
+                              ? make_cell(static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(attribute))
+                              : blank;
+        write_cell(services.pc(), video, at, cell);
         at = at.plus(2);
     }
 }
@@ -110,7 +118,7 @@ int normal_attribute()
 void draw_pause()
 {
     const ScreenSettings& s = screen_settings();
-    write_status(" " + state.title + " ", colour_attribute(s.NormalFore, s.NormalBack | 8));
+    write_status(" " + state.title + " ", colour_attribute(s.NormalFore, s.NormalBack | 8), false);
 }
 
 void redraw()
@@ -118,20 +126,15 @@ void redraw()
     if (state.paused)
         draw_pause();
     else
-        write_status(" " + state.title + " " + state.display.text(), normal_attribute());
+        write_status(" " + state.title + " " + state.display.text(), normal_attribute(), true);
 }
 
 // Ends monitoring. `show` writes the title and the off text over the
-// monitor's line (padded, so that none of the last characters stay).
+// monitor's line, so that none of its last characters stay.
 void switch_off(bool show)
 {
-    if (show) {
-        std::string text = " " + state.title + " " + GetMessage(1, kOffNumber);
-        const std::size_t width = 2 + state.title.size() + kDisplayWidth;
-        if (text.size() < width)
-            text.resize(width, ' ');
-        write_status(text, normal_attribute());
-    }
+    if (show)
+        write_status(" " + state.title + " " + GetMessage(1, kOffNumber), normal_attribute(), true);
     if (state.marker) {
         toolbox().close(*state.marker);
         state.marker.reset();

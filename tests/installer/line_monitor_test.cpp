@@ -259,9 +259,12 @@ TEST_P(LineMonitorOnALine, ShowsTheCharactersWithoutTheirEscapeSequencesAndBeeps
 {
     LineMachine m(GetParam(), table_file("x*"));
     ASSERT_TRUE(m.ready()) << m.process->output();
+    // Labels of the ordinary status line are there before.
+    for (int c = 0; c < 80; ++c)
+        m.machine.pc->memory().set_word(pc::FarPtr {pc::colour_video_segment, static_cast<std::uint16_t>(24 * 160 + 2 * c)}, 0x1F78);
     m.start(2);
     EXPECT_EQ(m.field(22), 1);
-    EXPECT_EQ(m.status_text().substr(0, 76), " Line " + std::string(70, ' '));
+    EXPECT_EQ(m.status_text(), " Line " + std::string(74, ' '));
     EXPECT_EQ(installer::common_data().text(15), std::string(70, ' '));
 
     m.peer->send("ATZ\r\x1b[0;1mOK\a\x9b?25hbox\r\n");
