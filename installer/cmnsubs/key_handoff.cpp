@@ -1,13 +1,37 @@
-// The key hand-offs to the help screen, the hot keys and the line monitor:
-// nothing happens yet, so the calling loop goes on with its own work.
+// The key hand-offs to the help screen, the hot keys and the line monitor.
 #include "installer/cmnsubs/key_handoff.h"
 
+#include <string>
+
+#include "installer/boxmgr/input_box.h"
+#include "installer/cmnsubs/services.h"
 #include "installer/hotkeys/hot_keys.h"
 #include "installer/readbyte/line_monitor.h"
 
 namespace installer {
 
-void ShowHelp(std::string_view) {}
+namespace {
+constexpr int kHelpText = 149;
+constexpr char kHelpFill = 95;
+} // namespace
+
+// The help text is fetched once and kept. A call that comes while the help
+// is showing (F1 in its own input box) returns at once, so the help never
+// opens on top of itself.
+void ShowHelp(std::string_view)
+{
+    static bool showing = false;
+    static std::string text;
+    if (showing)
+        return;
+    showing = true;
+    struct Done {
+        ~Done() { showing = false; }
+    } done;
+    if (text.empty())
+        text = GetMessage(1, kHelpText);
+    InputBox(text, "X", 12, kCentredColumn, 0, true, "", "", kHelpFill);
+}
 
 // The key comes as character 0 and its scan code; anything else is no hot key.
 void HandleHotKey(std::string_view key, std::string_view context)

@@ -53,6 +53,21 @@ struct InstallerRun {
         for (const char* v : kSettings)
             ::unsetenv(v);
     }
+    // Fresh copies of the installation diskettes in drive A:, the program
+    // started from A:\ and C: still the empty folder.
+    std::string use_disks()
+    {
+        std::string drives = "A=";
+        for (const char* disk : {"disk1", "disk2", "disk3"}) {
+            std::filesystem::copy(std::filesystem::path(DISK_SET_DIR) / disk, tmp / disk,
+                                  std::filesystem::copy_options::recursive);
+            drives += (drives.size() > 2 ? "|" : "") + (tmp / disk);
+        }
+        drives += ";C=" + (tmp / "c");
+        ::setenv("INSTALLER_DRIVES", drives.c_str(), 1);
+        ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
+        return drives;
+    }
     // Starts commdrv on the run's own socket, with no line.
     bool start_driver()
     {
@@ -105,22 +120,21 @@ TEST(InstallerProgram, AFailingExpandedMemoryManagerEndsTheProgramWithBothTexts)
     EXPECT_TRUE(contains(r.transcript(), "beep\n")) << r.transcript();
 }
 
-TEST(InstallerProgram, WithTheDriverItShowsTheFrameAndEscEndsIt)
+TEST(InstallerProgram, WithTheDriverItShowsTheTitleAndEscAtTheFirstQuestionEnds)
 {
     InstallerRun r;
+    r.use_disks();
     ASSERT_TRUE(r.start_driver());
     // A working expanded-memory manager that is busy at first changes nothing.
     ::setenv("INSTALLER_SIM_EMS", "4.0,64,32,82", 1);
-    const RunResult result = r.script("expect Office Mail: Installation\ndump screen.txt\nkey Esc\n");
-    EXPECT_EQ(result.status, 0) << result.output;
-    // The dump leaves out the blanks at the ends of the rows.
-    const std::string expected = " 3-5-1991\n" + std::string(23, '\n') +
-                                 "  F1 Help                  Office Mail: Installation             Esc Go back\n";
-    EXPECT_EQ(read_file(r.tmp / "screen.txt"), expected);
-    EXPECT_EQ(r.transcript(), "exit 0\n");
-    // The driver keeps what the configuration check told it.
+    const RunResult result = r.script("expect Separate data drive\ndump screen.txt\nkey Esc\n");
+    // Esc at the first question abandons the installation.
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(contains(read_file(r.tmp / "screen.txt"), "Office Mail: Installation"));
+    EXPECT_EQ(r.transcript(), "exit 1\n");
+    // The driver keeps the colours of the installation list's colour line.
     const RunResult status = run({kCommdrv, "status", "--socket", r.socket}, r.tmp.str());
-    EXPECT_TRUE(contains(status.output, "colours 0007h 0700h")) << status.output;
+    EXPECT_TRUE(contains(status.output, "colours 010Eh 0300h")) << status.output;
     EXPECT_TRUE(contains(status.output, "video B800h:0000h")) << status.output;
 }
 
@@ -135,8 +149,8 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         ::unsetenv("INSTALLER_TRANSCRIPT");
         ASSERT_TRUE(r.start_driver());
-        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=C=" + (r.tmp / "c") +
-                                  "' -e 'INSTALLER_DRIVER=" + r.socket +
+        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + r.use_disks() +
+                                  "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
                                   "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
                                   "; echo installer ended with \\$?; sleep 30\"";
         if (tmux.run(start) != 0)
@@ -151,12 +165,11 @@ protected:
 
 } // namespace
 
-TEST_F(InstallerInTmux, ShowsTheFrameAndEscRestoresTheTerminal)
+TEST_F(InstallerInTmux, ShowsTheTitleAndEscRestoresTheTerminal)
 {
-    EXPECT_TRUE(contains(tmux.capture(), "3-5-1991")) << tmux.capture();
-    EXPECT_TRUE(contains(tmux.capture(), "F1 Help")) << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for("Separate data drive")) << tmux.capture();
     tmux.run("send-keys -t demo Escape");
-    ASSERT_TRUE(tmux.wait_for("installer ended with 0")) << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for("installer ended with 1")) << tmux.capture();
     EXPECT_FALSE(contains(tmux.capture(), "Office Mail: Installation")) << "the terminal was not restored:\n"
                                                                          << tmux.capture();
 }
