@@ -17,6 +17,7 @@ namespace test_hot_keys {
 inline const std::string kHotKeyMessages = test_lists::kListMessages +
                                            "module 1\n"
                                            "145 \"Not while another key's window is open.\"\n"
+                                           "149 \"Help for this screen\"\n"
                                            "776 \"Slow,Fast,Off\"\n"
                                            "777 \"Monitor\"\n"
                                            "779 \"Line\"\n"

@@ -302,6 +302,27 @@ TEST(HotKeys, MonitorKeyAsksWhatTheLineMonitorShallDo)
     EXPECT_EQ(s.services.common().number(kRunningField), 0);
 }
 
+TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
+{
+    for (const std::string context : {"INPUTBOX", "PICKLIST", "helpbox"}) {
+        SCOPED_TRACE(context);
+        HotKeyScreen s;
+        const Rows blank = s.text(1, 25);
+        ListScreen::Picture asked;
+        s.picture(asked, 1, 25, 1, 80);
+        s.keys({kEsc});
+        HandleHotKey(extended_key(68), context);
+        const bool in_help_box = context == "helpbox";
+        EXPECT_EQ(s.feed.steps.size(), in_help_box ? 2u : 0u) << "the help waits for its key";
+        if (!in_help_box) {
+            EXPECT_NE(asked.text, blank);
+        }
+        // The help's box is gone again (its status line is the help's own).
+        EXPECT_EQ(s.text(1, 24), Rows(blank.begin(), blank.begin() + 24));
+        EXPECT_EQ(s.services.common().number(kRunningField), 0);
+    }
+}
+
 // A hot key in a pick list: the list comes back with its bar where it was.
 TEST(HotKeys, APickListGoesOnWhereItWas)
 {
