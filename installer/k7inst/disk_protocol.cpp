@@ -66,11 +66,15 @@ bool disk_present(int n)
 }
 
 // The request for disk n: the notice and its choice bar. Gives the choice.
+// The choice bar's own texts open the message file again, on the disk that
+// was in the drive then; once the user has answered, the file is closed
+// again so that the next text is read from the disk now in the drive.
 Choice ask_for_disk(const std::string& prompt)
 {
     const int box = NoticeBox(15, -1, prompt);
     const Choice choice = ChoiceBar(install_state().texts.disk_choices, 18, -1);
     CloseBox(box);
+    SuspendMessages();
     return choice;
 }
 
