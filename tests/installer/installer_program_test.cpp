@@ -140,6 +140,102 @@ TEST(InstallerProgram, WithTheDriverItShowsTheTitleAndEscAtTheFirstQuestionEnds)
 
 namespace {
 
+// Row `row` (from 1) of the text part and of the attribute part of a dump
+// made with attributes.
+std::string dump_row(const std::string& dump, int row)
+{
+    std::size_t at = 0;
+    for (int r = 1; r < row; ++r)
+        at = dump.find('\n', at) + 1;
+    return dump.substr(at, dump.find('\n', at) - at);
+}
+std::string attribute_row(const std::string& dump, int row) { return dump_row(dump, 25 + row); }
+// The attribute of column `column` (from 1) in an attribute row.
+std::string attribute_at(const std::string& row, int column)
+{
+    return row.substr(static_cast<std::size_t>(column - 1) * 3, 2);
+}
+
+} // namespace
+
+TEST(InstallerProgram, TheTitleBoxTakesTheColoursOfTheDisplaysSpec)
+{
+    struct Case {
+        const char* video;
+        const char* bare, *box;
+        const char* driver_colours;
+        const char* shadow; // the shadow attribute 8 draws its own cells, 0 lets the screen show through
+    };
+    // The diskettes' colour line is M(0,7,7,0,0) C(1,14,3,0,8).
+    for (const Case& c : {Case {"colour", "1E", "30", "colours 010Eh 0300h", "░░"},
+                          Case {"mono", "07", "70", "colours 0007h 0700h", ""}}) {
+        SCOPED_TRACE(c.video);
+        InstallerRun r;
+        r.use_disks();
+        ASSERT_TRUE(r.start_driver());
+        ::setenv("INSTALLER_SIM_VIDEO", c.video, 1);
+        const RunResult result = r.script("expect Separate data drive\ndump screen.txt attributes\nkey Esc\n");
+        ::unsetenv("INSTALLER_SIM_VIDEO");
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::string dump = read_file(r.tmp / "screen.txt");
+        EXPECT_EQ(dump_row(dump, 2), std::string(26, ' ') + "╔═══════════════════════════╗");
+        EXPECT_EQ(dump_row(dump, 4), std::string(26, ' ') + "║ Office Mail: Installation ║" + c.shadow);
+        const std::string title_row = attribute_row(dump, 4);
+        EXPECT_EQ(attribute_at(title_row, 1), c.bare) << title_row;
+        EXPECT_EQ(attribute_at(title_row, 29), c.box) << title_row;
+        const RunResult status = run({kCommdrv, "status", "--socket", r.socket}, r.tmp.str());
+        EXPECT_TRUE(contains(status.output, c.driver_colours)) << status.output;
+    }
+}
+
+TEST(InstallerProgram, AnInstallationListWithoutUsableColoursOrNoneAtAllEndsWithItsNotice)
+{
+    struct Case {
+        const char* name;
+        const char* list; // nullptr: no installation list
+        const char* notice;
+    };
+    const char* const kMissing = "The installation list is missing";
+    const char* const kNoColours = "The installation list has no colour settings";
+    for (const Case& c : {Case {"no list", nullptr, kMissing},
+                          Case {"no M spec", "list\r\nC(1,14,3,0,8)\r\n", kNoColours},
+                          Case {"no C spec on a colour display", "list\r\nM(0,7,7,0,0)\r\n", kNoColours},
+                          Case {"a colour above 15", "list\r\nM(0,7,7,0,0) C(1,16,3,0,8)\r\n", kNoColours}}) {
+        SCOPED_TRACE(c.name);
+        InstallerRun r;
+        r.use_disks();
+        ASSERT_TRUE(r.start_driver());
+        const std::filesystem::path list = r.tmp / "disk1/INSTALL.LST";
+        if (c.list)
+            write_file(list, c.list);
+        else
+            std::filesystem::remove(list);
+        const RunResult result = r.script(std::string("expect ") + c.notice + "\nkey Enter\n");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(r.transcript(), "beep\nexit 1\n");
+    }
+}
+
+TEST(InstallerProgram, TheAnswersLeadToTheInstallationRun)
+{
+    InstallerRun r;
+    std::filesystem::create_directories(r.tmp / "d");
+    ::setenv("INSTALLER_DRIVES", (r.use_disks() + ";D=" + (r.tmp / "d")).c_str(), 1);
+    ASSERT_TRUE(r.start_driver());
+    const RunResult result = r.script("expect Separate data drive\nkey Down\nkey Enter\n"
+                                      "expect receive the programs\ntype c\nkey Enter\n"
+                                      "expect receive the data\ntype d\nkey Enter\n"
+                                      "expect put on drive D\nexpect OK\nkey Enter\n"
+                                      "expect installation directory\ntype mail\nkey Enter\n"
+                                      "expect Creating directory C:\\MAIL\n");
+    // The script ends while the run goes on asking.
+    EXPECT_NE(result.status, 2) << result.output;
+    EXPECT_FALSE(contains(result.output, "expect")) << result.output;
+    EXPECT_TRUE(std::filesystem::is_directory(r.tmp / "c/MAIL"));
+}
+
+namespace {
+
 // The installer in a tmux session of its own, with commdrv running.
 class InstallerInTmux : public ::testing::Test {
 protected:
