@@ -309,3 +309,73 @@ TEST(InstallationRun, OldSettingsStayUnlessConverted)
             EXPECT_EQ(read_file(r.c("K7OLD.CFG")), c.old_settings);
     }
 }
+
+// Three items: MAILTOOL as on the set, EXTRA whole on disk 2 beside
+// MAILTOOL's first piece, and GHOST on no disk at all. Each item's piece
+// is taken on every disk, and only items with pieces are finished.
+TEST(InstallationRun, EveryItemOnADiskIsTakenAndOnlyFoundItemsAreFinished)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    write_file(r.tmp / "disk1/K7ITEMS.LST", ":\\MAILTOOL\r\n:\\EXTRA\r\n:\\GHOST\r\n");
+    write_file(r.tmp / "disk2/EXTRA.K7A",
+               read_file(r.tmp / "disk2/MAILTOOL.K7A") + read_file(r.tmp / "disk3/MAILTOOL.K7A"));
+    const RunResult result = r.script(kOneDrive + kDiskChanges + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    const std::string t = r.transcript();
+    EXPECT_TRUE(contains(t, "run K7UNPACK  A:\\MAILTOOL.K7A C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7UNPACK  A:\\EXTRA.K7A C:\\EXTRA.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7UNPACK  C:\\MAILTOOL.PRT + A:\\MAILTOOL.K7A C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7FINISH C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7FINISH C:\\EXTRA.PRT => ")) << t;
+    EXPECT_FALSE(contains(t, "GHOST")) << t;
+    EXPECT_FALSE(file_exists(r.c("EXTRA.PRT")));
+    EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+}
+
+// A move list that does not carry the data: the data-only folder keeps
+// its archive on the program drive instead of losing it.
+TEST(InstallationRun, DataArchiveStaysUnlessMoved)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    write_file(r.tmp / "disk1/K7MOVE.LST", "");
+    const RunResult result = r.script(kTwoDrives + kDiskChanges + kDataNotices + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_TRUE(file_exists(r.c("MAIL/DATA.K7A")));
+    EXPECT_TRUE(fs::is_directory(r.d("MAIL/DATA")));
+    EXPECT_TRUE(fs::is_empty(r.d("MAIL/DATA")));
+}
+
+// The disk set laid out in one folder of the hard disk, installed onto
+// that same drive: every disk's tag is found without a change, each
+// archive is unpacked once, and the set's own files stay as they were.
+TEST(InstallationRun, FromTheHardDiskOntoItself)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const fs::path c = r.tmp.path() / "c";
+    for (const char* disk : {"disk3", "disk2", "disk1"})
+        fs::copy(r.tmp.path() / disk, c, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    write_file(r.c("MAILTOOL.K7A"),
+               read_file(r.tmp / "disk2/MAILTOOL.K7A") + read_file(r.tmp / "disk3/MAILTOOL.K7A"));
+    const std::string move_list = read_file(r.c("K7MOVE.LST"));
+    const std::string setup = read_file(r.c("K7SETUP.DAT"));
+    ::setenv("INSTALLER_START", "C:\\INSTALL.EXE", 1);
+    const RunResult result = r.script(kOneDrive + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    const std::string t = r.transcript();
+    const auto count = [&](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = t.find(part); at != std::string::npos; at = t.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("run K7UNPACK C:\\%DIR.K7A C:\\MAIL.K7A"), 1) << t;
+    EXPECT_EQ(count("run K7UNPACK  C:\\MAILTOOL.K7A C:\\MAILTOOL.PRT"), 1) << t;
+    EXPECT_FALSE(contains(t, "swap")) << t;
+    EXPECT_EQ(read_file(r.c("K7MOVE.LST")), move_list);
+    EXPECT_EQ(read_file(r.c("K7SETUP.DAT")), setup);
+    EXPECT_TRUE(file_exists(r.c("K7MAIL/PACKSACK.EXE")));
+    EXPECT_TRUE(contains(t, "keys C:<Enter>\\K7MAIL<Enter>\n")) << t;
+}
