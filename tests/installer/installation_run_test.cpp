@@ -5,7 +5,8 @@
 // and a wrong or missing diskette, the directory error and its choices,
 // abandoning at the disk prompt and at the data-drive notice, the
 // conversion of old settings; the installed tree and files against
-// fixtures, and the installed tools' round trip on the host.
+// fixtures, and the installed tools' round trip on the host. One whole
+// installation runs in a real terminal under tmux.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tests/pc/tmux_session.h"
 
 using testing_support::file_exists;
 using testing_support::read_file;
@@ -378,4 +380,45 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
     EXPECT_EQ(read_file(r.c("K7SETUP.DAT")), setup);
     EXPECT_TRUE(file_exists(r.c("K7MAIL/PACKSACK.EXE")));
     EXPECT_TRUE(contains(t, "keys C:<Enter>\\K7MAIL<Enter>\n")) << t;
+}
+
+// A whole installation in a terminal, typed as a person types it, the
+// disks changed with the disk chooser (Ctrl-F4, the drive, the number).
+TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    pc_test::Tmux tmux;
+    const std::string drives = std::getenv("INSTALLER_DRIVES");
+    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
+                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
+                              "' -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
+                              "; echo installer ended with \\$?; sleep 30\"";
+    if (tmux.run(start) != 0)
+        GTEST_SKIP() << "tmux cannot start a session here";
+    if (!tmux.wait_for("Please choose"))
+        GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
+    const auto keys = [&](const std::string& k) { tmux.run("send-keys -t demo " + k); };
+    const auto change_disk = [&](const std::string& number) {
+        ASSERT_TRUE(tmux.wait_for("installation disk " + number + " into drive A")) << tmux.capture();
+        keys("C-F4");
+        keys("A");
+        keys(number);
+        keys("Enter");
+    };
+    keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("receive the programs")) << tmux.capture();
+    keys("C Enter");
+    ASSERT_TRUE(tmux.wait_for("installation directory")) << tmux.capture();
+    keys("M A I L Enter");
+    change_disk("2");
+    change_disk("3");
+    change_disk("1");
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();
+    const std::string screen = tmux.capture();
+    EXPECT_TRUE(contains(screen, "keys left in the keyboard buffer: C:<Enter>\\K7MAIL<Enter>")) << screen;
+    EXPECT_FALSE(contains(screen, "Office Mail: Installation")) << screen;
+    EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
 }
