@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "test_support.h"
 
 namespace {
@@ -22,18 +21,7 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT",
-                                 "INSTALLER_SIM_CLOCK", "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT",
-                                 "INSTALLER_DRIVER"};
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using test_program::lines_of;
 
 // Runs the installer from A:\ with `script`, the diskettes copied into a
 // fresh folder and the flag file of the memory key on the first one; the
@@ -49,18 +37,12 @@ RunResult run_installer(const TempDir& tmp, const std::string& script)
     if (started.status != 0)
         return started;
 
-    ::setenv("INSTALLER_DRIVES", ("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c")).c_str(), 1);
-    ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
-    ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
-    ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
-    ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
-    ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
-    ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+    const test_program::RunSettings settings(
+        "A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c"), "A:\\INSTALL.EXE",
+        tmp / "transcript.txt", socket, tmp / "script.txt");
     write_file(tmp / "script.txt", script);
     const RunResult result = run({INSTALLER_PATH}, tmp.str(), std::chrono::seconds(30));
     run({COMMDRV_PATH, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
-    for (const char* v : kSettings)
-        ::unsetenv(v);
     return result;
 }
 
