@@ -41,16 +41,19 @@ void type_ahead(const std::string& text)
 }
 
 // "C:" Enter "\K7MAIL" Enter: DOS changes to the program drive and starts
-// the installed program. A program name that would not fit into the
-// buffer is left out rather than cut, so that no wrong command runs.
+// the installed program. Each of the two goes in whole or not at all, as
+// far as the buffer has room beside keys the user typed ahead, so that no
+// cut command runs.
 void leave_start_command()
 {
     const InstallState& state = install_state();
     const std::string drive_change = std::string {state.program_drive, ':', '\r'};
     const std::string command = "\\" + state.texts.start_program + "\r";
-    if (drive_change.size() + command.size() <= pc::kTypeAheadKeys)
+    const std::size_t waiting = current_services().pc().keyboard().count();
+    const std::size_t room = waiting < pc::kTypeAheadKeys ? pc::kTypeAheadKeys - waiting : 0;
+    if (drive_change.size() + command.size() <= room)
         type_ahead(drive_change + command);
-    else
+    else if (drive_change.size() <= room)
         type_ahead(drive_change);
 }
 
