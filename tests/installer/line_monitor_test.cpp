@@ -266,10 +266,25 @@ TEST(LineMonitor, TheChoiceBoxSwitchesItOffAndEscChangesNothing)
     ASSERT_TRUE(m.shows("on"));
     EXPECT_TRUE(m.machine.has("K7LINE.FLG"));
 
+    // One character a clock tick at most: over a number of turns no more
+    // characters show than ticks went by, though more were waiting.
+    const std::string waiting(40, '.');
+    m.peer->send(waiting);
+    ASSERT_TRUE(m.shows("on."));
+    const std::uint32_t first = m.machine.pc->clock().ticks();
+    for (int i = 0; i < 200; ++i)
+        LineMonitor(installer::kLineMonitorTurn);
+    const std::uint32_t ticks = m.machine.pc->clock().ticks() - first;
+    const std::string line = m.display();
+    const auto shown = static_cast<std::uint32_t>(std::count(line.begin(), line.end(), '.'));
+    EXPECT_LE(shown, ticks + 2);
+    EXPECT_LT(ticks + 2, waiting.size()); // else the count proves nothing
+    ASSERT_TRUE(m.shows("on" + waiting));
+
     m.feed.steps.push_back({test_lists::key::kEsc, {}});
     LineMonitor(installer::kLineMonitorAsk);
     EXPECT_EQ(m.field(22), 1);
-    EXPECT_TRUE(m.display().ends_with("on"));
+    EXPECT_TRUE(m.display().ends_with("on" + waiting));
 
     m.start(3);
     EXPECT_EQ(m.field(22), 0);
