@@ -31,7 +31,8 @@ constexpr std::size_t kMaskBytes = 32;
 constexpr std::uint8_t kDriverInterrupt = 0x14;
 constexpr std::uint16_t kNoLine = 0xFFFF;
 constexpr std::size_t kContextPrefix = 7;
-constexpr const char* kNameTemplate = "UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU";
+// The name and path fields: 64 characters, typed in upper case.
+constexpr std::size_t kNameLength = 64;
 constexpr const char* kEmulationModule = "HOTKEYS";
 constexpr const char* kEmulationScreen = "EMULATE.SCR";
 
@@ -81,7 +82,7 @@ std::string signed_text(std::int64_t n) { return (n >= 0 ? " " : "") + std::to_s
 
 void edit_file()
 {
-    const std::string answer = AskLine(kNameTemplate, GetMessage(1, 873), "", "");
+    const std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 873), "", "");
     if (answer.empty() || answer == "X")
         return;
     const NormalisedPath name = NormalisePath(answer);
@@ -134,7 +135,7 @@ void memory_figures()
 std::optional<std::string> ask_path()
 {
     const std::string start = std::string(1, screen_settings().DataDrive) + ":\\";
-    std::string answer = AskLine(kNameTemplate, GetMessage(1, 875), "", start);
+    std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 875), "", start);
     if (answer == "X")
         return std::nullopt;
     return answer;
