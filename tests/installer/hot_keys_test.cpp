@@ -92,14 +92,21 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
         if (scan == 46) {
             HandleHotKey(extended_key(46), "INPUTBOX"); // itself: nothing
             HandleHotKey(extended_key(23), "INPUTBOX"); // another key: runs
+            HandleHotKey(extended_key(30), "INPUTBOX"); // Alt-A: refused with a notice
             running.push_back(s.services.common().number(kRunningField));
         }
     };
+    ListScreen::Picture refused;
+    s.picture(refused, 10, 10, 1, 80);
+    s.keys({kEnter});
     HandleHotKey(extended_key(46), "INPUTBOX");
     EXPECT_EQ(order, (std::vector<std::string> {"46", "23"}));
+    EXPECT_NE(refused.text[0].find("Not while another key's window is open."), std::string::npos) << refused.text[0];
+    EXPECT_TRUE(s.feed.steps.empty());
     EXPECT_EQ(running, (std::vector<int> {1})) << "the outer key still runs after the inner one ends";
     EXPECT_EQ(s.services.common().number(kRunningField), 0);
     // Both keys are free again afterwards.
+    s.keys({kEnter});
     HandleHotKey(extended_key(46), "INPUTBOX");
     EXPECT_EQ(order.size(), 4u);
 }
