@@ -307,8 +307,9 @@ TEST(InstallationRun, OldSettingsStayUnlessConverted)
         EXPECT_TRUE(contains(r.transcript(), "run C:\\K7CONV.EXE C:\\K7OLD.CFG C:\\K7NEW.CFG")) << r.transcript();
         EXPECT_EQ(file_exists(r.c("K7NEW.CFG")), c.converted);
         EXPECT_EQ(file_exists(r.c("K7OLD.CFG")), !c.converted);
-        if (!c.converted)
+        if (!c.converted) {
             EXPECT_EQ(read_file(r.c("K7OLD.CFG")), c.old_settings);
+        }
     }
 }
 
