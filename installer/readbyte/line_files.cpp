@@ -15,7 +15,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kNoTableFile = 21;
 constexpr int kTableNotOpened = 22;
 constexpr int kTableNotRead = 120;
 

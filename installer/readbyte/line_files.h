@@ -14,6 +14,7 @@ namespace installer {
 // notice (module 1) that says why there is none: the file is not there,
 // cannot be opened, or cannot be read. A table whose header places it
 // beyond the end of the file counts as unreadable.
+inline constexpr int kNoTableFile = 21; // the notice that takes the file's name as its insert
 struct LineTable {
     std::string table;
     int notice = 0; // 0 when `table` holds the table

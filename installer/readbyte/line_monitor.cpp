@@ -153,7 +153,7 @@ bool first_call()
     const std::string name = GetMessage(2, kTableNumber);
     const LineTable table = ReadLineTable(name);
     if (table.notice != 0) {
-        ErrorBox(1, table.notice, table.notice == 21 ? name : std::string {});
+        ErrorBox(1, table.notice, table.notice == kNoTableFile ? name : std::string {});
         return false;
     }
     state.display.set_table(table.table);
