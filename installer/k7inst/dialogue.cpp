@@ -2,8 +2,8 @@
 // them. Each question is a step that gives the step to go on with.
 #include "installer/k7inst/dialogue.h"
 
-#include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "installer/cmnsubs/boxes.h"

@@ -2,6 +2,7 @@
 #include "installer/k7inst/start_up.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 

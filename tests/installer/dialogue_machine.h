@@ -12,11 +12,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/k7inst/install_state.h"
 #include "list_screen.h"
+#include "messages/message_file.h"
+#include "messages/source_reader.h"
 #include "screen_fixture.h"
 #include "pc/console.h"
 #include "pc/errors.h"
@@ -29,6 +32,7 @@ struct DialogueSetup {
     std::map<char, std::uint64_t> free_space; // bytes before rounding to 512-byte clusters
     std::set<char> read_only;
     char source = 'A';
+    std::string separate_edition; // when set, the edition that a separate data drive needs
 
     static DialogueSetup free_on_c(std::uint64_t bytes)
     {
@@ -40,6 +44,12 @@ struct DialogueSetup {
     {
         DialogueSetup s;
         s.read_only.insert(drive);
+        return s;
+    }
+    static DialogueSetup other_edition()
+    {
+        DialogueSetup s;
+        s.separate_edition = "SEPARATE";
         return s;
     }
     static DialogueSetup started_from(char drive)
@@ -68,7 +78,7 @@ struct DialogueMachine {
               config.start = std::string(1, setup.source) + ":\\INSTALL.EXE";
           })
     {
-        const std::string messages = testing_support::read_file(MESSAGE_FILE);
+        const std::string messages = message_file(setup);
         testing_support::write_file(a / "K7SVCMSG.ENC", messages);
         machine.put("K7SVCMSG.ENC", messages);
         testing_support::write_file(a / "K7SETUP.DAT", "setup\r\n");
@@ -89,6 +99,24 @@ struct DialogueMachine {
         state.texts.acknowledge = installer::GetMessage(1, 616);
         state.texts.title = installer::GetMessage(1, 637);
     }
+    // The program's message file, or one made from its sources with the
+    // edition a separate data drive needs changed.
+    static std::string message_file(const DialogueSetup& setup)
+    {
+        if (setup.separate_edition.empty())
+            return testing_support::read_file(MESSAGE_FILE);
+        std::vector<messages::SourceMessage> all;
+        for (const char* name : {"english.msg", "disk_names.msg"}) {
+            const std::string path = std::string(MESSAGES_DIR) + "/" + name;
+            for (messages::SourceMessage& m : messages::read_source(testing_support::read_file(path), path))
+                all.push_back(std::move(m));
+        }
+        for (messages::SourceMessage& m : all)
+            if (m.ref.module == 2 && m.ref.number == 353)
+                m.text = setup.separate_edition;
+        return messages::build_message_file(std::move(all));
+    }
+
     ~DialogueMachine() { machine.pc->set_front_end(nullptr); }
 
     // Keys and texts, in the order the program is to take them.
@@ -110,6 +138,30 @@ struct DialogueMachine {
         type(text);
         return keys({test_lists::key::kEnter});
     }
+
+    // When the program next waits for a key, `text` is to stand on the
+    // screen; the texts that did not go into `missing`.
+    DialogueMachine& shows(const std::string& text)
+    {
+        feed.steps.push_back(test_lists::KeyFeed::Step {0, [this, text] {
+                                                             if (!on_screen(text))
+                                                                 missing.push_back(text);
+                                                         }});
+        return *this;
+    }
+    bool on_screen(const std::string& text) const
+    {
+        const pc::Console& console = machine.pc->console();
+        for (int row = 1; row <= 25; ++row) {
+            std::string line;
+            for (int column = 1; column <= 80; ++column)
+                line.push_back(static_cast<char>(console.char_at(row, column)));
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    std::vector<std::string> missing;
 
     // Runs `step`; what ended the program, if anything did.
     std::optional<pc::ProgramExit> run(const std::function<void()>& step)

@@ -39,6 +39,9 @@ void two_drives(DialogueMachine& m) { m.keys({kDown, kEnter}); }
 // The notice that only needs acknowledging.
 void ok(DialogueMachine& m) { m.keys({kEnter}); }
 
+const char* const kEditionText = "not meant for a separate data drive";
+const char* const kTooLittle = "too little free space";
+
 TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
 {
     // Free space figures are whole 512-byte clusters: 1602 clusters are
@@ -80,7 +83,7 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
         {"exactly enough free space on the program drive", enough,
          [](DialogueMachine& m) { one_drive(m); m.answer("c").answer("m"); }, {"1", 'C', 'C', "M"}},
         {"too little free space refuses the program drive", too_little,
-         [](DialogueMachine& m) { one_drive(m); m.answer("c"); ok(m); m.answer("d").answer("m"); },
+         [](DialogueMachine& m) { one_drive(m); m.answer("c").shows(kTooLittle); ok(m); m.answer("d").answer("m"); },
          {"1", 'D', 'D', "M"}},
         {"a write-protected program drive is refused", DialogueSetup::protected_drive('C'),
          [](DialogueMachine& m) { one_drive(m); m.answer("c"); ok(m); m.answer("d").answer("m"); },
@@ -89,7 +92,7 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
          [](DialogueMachine& m) { one_drive(m); m.answer("q"); ok(m); m.answer("c").answer("m"); },
          {"1", 'C', 'C', "M"}},
         {"a data drive that does not exist asks the data drive again", {},
-         [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("q"); ok(m); m.answer("d"); ok(m); m.answer("m"); },
+         [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("q").shows("no such drive"); ok(m); m.answer("d"); ok(m); m.answer("m"); },
          {"2", 'C', 'D', "M"}},
         {"data drive B from source A: yes keeps it", {},
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("b").keys({kEnter}); ok(m); m.answer("m"); },
@@ -97,7 +100,8 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
         {"data drive B from source A: no explains and asks again, Esc asks again", {},
          [](DialogueMachine& m) {
              two_drives(m);
-             m.answer("c").answer("b").keys({kDown, kEnter});
+             m.answer("c").answer("b").shows("Keep the data on the diskette").keys({kDown, kEnter});
+             m.shows("choose another drive");
              ok(m);
              m.answer("b").keys({kEsc}).answer("d");
              ok(m);
@@ -107,12 +111,21 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
         {"data drive B from source C needs no confirmation", DialogueSetup::started_from('C'),
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("b"); ok(m); m.answer("m"); },
          {"2", 'C', 'B', "M"}},
+        {"an edition for one drive asks nothing with one drive", DialogueSetup::other_edition(),
+         [](DialogueMachine& m) { one_drive(m); m.shows("receive the programs").answer("c").answer("m"); },
+         {"1", 'C', 'C', "M"}},
+        {"an edition for one drive: yes installs a separate data drive anyway", DialogueSetup::other_edition(),
+         [](DialogueMachine& m) { two_drives(m); m.shows(kEditionText).keys({kEnter}).answer("c").answer("c").answer("m"); },
+         {"2", 'C', 'C', "M"}},
+        {"an edition for one drive: Esc goes back to the kind", DialogueSetup::other_edition(),
+         [](DialogueMachine& m) { two_drives(m); m.shows(kEditionText).keys({kEsc}); one_drive(m); m.answer("c").answer("m"); },
+         {"1", 'C', 'C', "M"}},
         {"refused directory names ask again", {},
          [](DialogueMachine& m) {
              one_drive(m);
              m.answer("c");
              for (const char* bad : {"a.b", "a b", "a*", "a:"}) {
-                 m.answer(bad);
+                 m.answer(bad).shows("cannot be used for a directory");
                  ok(m);
              }
              m.answer("").answer("abcdefghij");
@@ -131,19 +144,30 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
         EXPECT_EQ(state.data_drive, route.expected.data);
         EXPECT_EQ(state.directory, route.expected.directory);
         EXPECT_TRUE(m.keys_used_up());
+        EXPECT_TRUE(m.missing.empty()) << m.missing.front() << " was not shown";
         EXPECT_EQ(state.abort_flag, 0);
     }
 }
 
-TEST(Dialogue, EscAtTheKindAbandonsWithCode1)
+TEST(Dialogue, EscAtTheKindOrNoToTheEditionAbandonsWithCode1)
 {
-    DialogueMachine m;
-    m.keys({kEsc});
-    const auto ended = m.run(installer::AskQuestions);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->kind, pc::ProgramExit::Kind::terminate) << ended->message;
-    EXPECT_EQ(ended->code, 1);
-    EXPECT_EQ(installer::install_state().abort_flag, 1);
+    struct Case {
+        const char* name;
+        DialogueSetup setup;
+        std::vector<std::uint16_t> keys;
+    };
+    for (const Case& c : {Case {"Esc at the kind", {}, {kEsc}},
+                          Case {"no to the edition", DialogueSetup::other_edition(), {kDown, kEnter, kDown, kEnter}}}) {
+        SCOPED_TRACE(c.name);
+        DialogueMachine m(c.setup);
+        for (std::uint16_t k : c.keys)
+            m.keys({k});
+        const auto ended = m.run(installer::AskQuestions);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->kind, pc::ProgramExit::Kind::terminate) << ended->message;
+        EXPECT_EQ(ended->code, 1);
+        EXPECT_EQ(installer::install_state().abort_flag, 1);
+    }
 }
 
 TEST(Dialogue, TheDirectoryNameIsTriedAsADirectoryOfTheDrive)
