@@ -292,16 +292,21 @@ TEST(InstallationRun, OldSettingsStayUnlessConverted)
     struct Case {
         const char* name;
         std::string old_settings;
+        bool with_converter;
         bool converted;
     } cases[] = {
-        {"valid", "USER=alice\r\nPORT=COM2\r\nSPEED=9600\r\n", true},
-        {"refused", "USER=alice\r\nPORT=COM9\r\n", false},
+        {"valid", "USER=alice\r\nPORT=COM2\r\nSPEED=9600\r\n", true, true},
+        {"refused", "USER=alice\r\nPORT=COM9\r\n", true, false},
+        // The converter comes with the item; without the item there is none.
+        {"no converter", "USER=alice\r\n", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Installation r;
         ASSERT_TRUE(r.driver_started);
         write_file(r.c("K7OLD.CFG"), c.old_settings);
+        if (!c.with_converter)
+            write_file(r.tmp / "disk1/K7ITEMS.LST", "");
         const RunResult result = r.script(kOneDrive + kDiskChanges + kEnd);
         ASSERT_EQ(result.status, 0) << result.output << r.transcript();
         EXPECT_TRUE(contains(r.transcript(), "run C:\\K7CONV.EXE C:\\K7OLD.CFG C:\\K7NEW.CFG")) << r.transcript();
