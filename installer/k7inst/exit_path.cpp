@@ -63,7 +63,8 @@ void ExitPath()
 {
     InstallState& state = install_state();
     const std::string source(1, state.source_drive);
-    if (CountFiles(source + state.texts.setup_file) == 0) {
+    // Before the fixed texts are known there is no disk to ask back.
+    if (!state.texts.setup_file.empty() && CountFiles(source + state.texts.setup_file) == 0) {
         state.disk_counter = 0;
         DiskProtocol();
     }
