@@ -1,13 +1,45 @@
-// The key hand-offs to the help screen, the hot keys and the line monitor:
-// nothing happens yet, so the calling loop goes on with its own work.
+// The key hand-offs to the help screen, the hot keys and the line monitor.
 #include "installer/cmnsubs/key_handoff.h"
+
+#include <string>
+
+#include "installer/boxmgr/input_box.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/hotkeys/hot_keys.h"
+#include "installer/readbyte/line_monitor.h"
 
 namespace installer {
 
-void ShowHelp(std::string_view) {}
+namespace {
+constexpr int kHelpText = 149;
+constexpr char kHelpFill = 95;
+} // namespace
 
-void HandleHotKey(std::string_view, std::string_view) {}
+// The help text is fetched once and kept. A call that comes while the help
+// is showing (F1 in its own input box) returns at once, so the help never
+// opens on top of itself.
+void ShowHelp(std::string_view)
+{
+    static bool showing = false;
+    static std::string text;
+    if (showing)
+        return;
+    showing = true;
+    struct Done {
+        ~Done() { showing = false; }
+    } done;
+    if (text.empty())
+        text = GetMessage(1, kHelpText);
+    InputBox(text, "X", 12, kCentredColumn, 0, true, "", "", kHelpFill);
+}
 
-void LineMonitorTurn() {}
+// The key comes as character 0 and its scan code; anything else is no hot key.
+void HandleHotKey(std::string_view key, std::string_view context)
+{
+    if (key.size() == 2 && key[0] == '\0')
+        RunHotKey(static_cast<unsigned char>(key[1]), context);
+}
+
+void LineMonitorTurn() { LineMonitor(kLineMonitorTurn); }
 
 } // namespace installer

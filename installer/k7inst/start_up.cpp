@@ -1,15 +1,26 @@
 // The start-up steps of the main module, in their order.
 #include "installer/k7inst/start_up.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <limits>
 
-#include "installer/cmnsubs/exit_program.h"
+#include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/services.h"
-#include "installer/cmnsubs/status_lines.h"
+#include "installer/function/file_helpers.h"
 #include "installer/k7chkcfg/check_config.h"
 #include "installer/k7chkcfg/driver_calls.h"
+#include "installer/k7inst/colour_line.h"
+#include "installer/k7inst/dialogue.h"
+#include "installer/k7inst/install_run.h"
+#include "installer/k7inst/install_state.h"
+#include "installer/k7inst/prompts.h"
+#include "installer/k7inst/run_steps.h"
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/regs.h"
 #include "pc/toolbox.h"
 
@@ -23,13 +34,10 @@ constexpr int kField24Hour = 33;
 constexpr int kFieldBlanker = 34;
 constexpr int kField50 = 50;
 
-// Messages of the screen's frame: the title in the centre of the status
-// line, the help key on its left and the way back on its right.
-constexpr int kTitleNumber = 637;
-constexpr int kHelpLabelNumber = 50;
-constexpr int kBackLabelNumber = 51;
-
-constexpr std::uint16_t kEscKey = 0x011B;
+constexpr int kInstallationList = 136; // module 2, after the source drive letter
+constexpr int kListMissing = 603;
+constexpr int kNoColourLine = 638;
+constexpr int kMonoMode = 7;
 
 void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 {
@@ -50,33 +58,112 @@ void set_up_clock(const ScreenSettings& screen, const CommonData& common)
     box.clock_on();
 }
 
-// Waits for Esc, a tick at a time; other keys are taken and passed over.
-[[noreturn]] void wait_for_esc()
+void fetch_fixed_texts(InstallState::FixedTexts& t)
 {
-    pc::Pc& pc = current_services().pc();
-    for (;;) {
-        pc::Regs peek {.ax = 0x0100};
-        pc.intr(0x16, peek);
-        if (peek.zero) {
-            pc.wait_ticks(1);
-            continue;
-        }
-        pc::Regs read {.ax = 0x0000};
-        pc.intr(0x16, read);
-        if (read.ax == kEscKey)
-            ExitProgram(0);
+    t.check_file = GetMessage(2, 57);
+    t.disk_prompt_1 = GetMessage(1, 639);
+    t.disk_prompt_2 = GetMessage(1, 640);
+    t.disk_choices = GetMessage(1, 641);
+    t.success_flag = GetMessage(2, 404);
+    t.wake_file = GetMessage(2, 399);
+    t.setup_file = GetMessage(2, 150);
+    t.start_program = GetMessage(2, 228);
+    t.tag_ending = GetMessage(2, 159);
+    t.last_tag_ending = GetMessage(2, 160);
+    t.acknowledge = GetMessage(1, 616);
+    t.title = GetMessage(1, 637);
+    t.tag_beginning = GetMessage(2, 158);
+    t.setup_program = GetMessage(2, 226);
+}
+
+[[noreturn]] void abandon_with(int message)
+{
+    ErrorNotice(1, message, "");
+    install_state().abort_flag = 1;
+    ExitPath();
+}
+
+// Line 2 of the installation list, upper-cased; empty when it has none.
+std::string read_colour_line(const std::string& list)
+{
+    pc::Toolbox& box = toolbox();
+    std::string line;
+    if (box.open_lines(list) == 0) {
+        if (box.next_line())
+            line = box.next_line().value_or(std::string {});
+        box.close_lines();
     }
+    UpperCase(line);
+    return line;
+}
+
+bool monochrome_display()
+{
+    pc::Regs regs {.ax = 0x0F00};
+    current_services().pc().intr(0x10, regs);
+    return (regs.ax & 0xFF) == kMonoMode;
+}
+
+// Takes the colours of the colour line for the display in use, or leaves
+// through the exit path when the line has none that can be used.
+void take_colours(InstallState& state, ScreenSettings& screen, const std::string& list)
+{
+    const std::string line = read_colour_line(list);
+    if (line.find('M') == std::string::npos)
+        abandon_with(kNoColourLine);
+    screen.VideoType = monochrome_display() ? "MONO" : "CGA";
+    const std::optional<ColourSpec> spec = ParseColourSpec(line, screen.VideoType == "MONO" ? 'M' : 'C');
+    if (!spec)
+        abandon_with(kNoColourLine);
+    screen.ScreenBack = (*spec)[0];
+    screen.ScreenFore = (*spec)[1];
+    screen.NormalBack = (*spec)[2];
+    screen.NormalFore = (*spec)[3];
+    screen.ShadowAttr = (*spec)[4];
+    state.colour_digits = ColourDigits(*spec);
+}
+
+void tell_driver_colours(const ScreenSettings& screen)
+{
+    auto pair = [](int back, int fore) { return static_cast<std::uint16_t>(back * 256 + fore); };
+    DriverSet(DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
+    DriverSet(DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
+    DriverSet(DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
 }
 
 } // namespace
 
-void StartUp()
+std::string ProgramPath()
+{
+    const pc::Memory& m = current_services().pc().memory();
+    const std::uint16_t env = m.word(pc::FarPtr {pc::Dos::psp_segment, 0x2C});
+    // The strings end with an empty one; a word count and the path follow.
+    constexpr std::uint16_t kLimit = 0x8000;
+    std::uint16_t at = 0;
+    while (at < kLimit && !(m.byte(pc::FarPtr {env, at}) == 0 && m.byte(pc::FarPtr {env, static_cast<std::uint16_t>(at + 1)}) == 0))
+        ++at;
+    if (at >= kLimit || m.word(pc::FarPtr {env, static_cast<std::uint16_t>(at + 2)}) == 0)
+        return {};
+    std::string path;
+    for (std::uint16_t p = at + 4; p < kLimit; ++p) {
+        const std::uint8_t c = m.byte(pc::FarPtr {env, p});
+        if (c == 0)
+            break;
+        path.push_back(static_cast<char>(c));
+    }
+    return path;
+}
+
+void PrepareInstallation()
 {
     Services& services = current_services();
     ScreenSettings& screen = services.screen();
     CommonData& common = services.common();
+    pc::Console& console = services.pc().console();
+    InstallState& state = install_state();
 
-    services.pc().console().cls();
+    // The block store is ready from the services' construction.
+    console.cls();
 
     CheckConfig(0);
 
@@ -91,12 +178,44 @@ void StartUp()
     screen.ClockFlag = 0;
     toolbox().clock_off();
 
-    services.pc().console().cls();
-    services.pc().console().show_cursor(false);
-    HeaderLeft();
-    HeaderRight();
-    StatusLine(GetMessage(1, kTitleNumber), GetMessage(1, kHelpLabelNumber), GetMessage(1, kBackLabelNumber));
-    wait_for_esc();
+    state.abort_flag = 0;
+    state.disk_counter = 0;
+    state.more_disks = 1;
+    state.report_directory_errors = 1;
+    fetch_fixed_texts(state.texts);
+
+    // Without the program's path (an old DOS) the current drive is the
+    // source, which is where DOS started the program from.
+    const std::string path = ProgramPath();
+    state.source_drive = path.empty() ? toolbox().current_drive() : static_cast<char>(std::toupper(path[0]));
+    const std::int64_t free = toolbox().free_space(state.source_drive);
+    state.source_free = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        free, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+
+    const std::string list = std::string(1, state.source_drive) + GetMessage(2, kInstallationList);
+    if (CountFiles(list) == 0)
+        abandon_with(kListMissing);
+    DiskProtocol();
+    take_colours(state, screen, list);
+
+    console.color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
+    tell_driver_colours(screen);
+
+    BoxPrint(kReleaseStorage, 0, 0, "", 0);
+    ClearBox(kReleaseStorage);
+    GetKey(KeyCall::initialise);
+
+    console.cls();
+    console.show_cursor(false);
+    TitleBox();
+    console.cursor_shape(5, 6);
+}
+
+void StartUp()
+{
+    PrepareInstallation();
+    AskQuestions();
+    RunInstallation();
 }
 
 } // namespace installer

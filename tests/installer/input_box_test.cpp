@@ -94,7 +94,8 @@ TEST(InputBox, EscGivesXAndTheAnswerIsTrimmed)
 
 TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
 {
-    const Keys f1 = extended(59), f3 = extended(61), alt_x = extended(45);
+    // F1 shows the help, which Esc leaves.
+    const Keys f1 = extended(59) + kEsc, f3 = extended(61), alt_x = extended(45);
     for (const Keys& handed : {f1, f3, alt_x}) {
         EditScreen s;
         EXPECT_EQ(s.run({text("ab") + handed + text("c") + kEnter},

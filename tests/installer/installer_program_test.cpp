@@ -53,6 +53,21 @@ struct InstallerRun {
         for (const char* v : kSettings)
             ::unsetenv(v);
     }
+    // Fresh copies of the installation diskettes in drive A:, the program
+    // started from A:\ and C: still the empty folder.
+    std::string use_disks()
+    {
+        std::string drives = "A=";
+        for (const char* disk : {"disk1", "disk2", "disk3"}) {
+            std::filesystem::copy(std::filesystem::path(DISK_SET_DIR) / disk, tmp / disk,
+                                  std::filesystem::copy_options::recursive);
+            drives += (drives.size() > 2 ? "|" : "") + (tmp / disk);
+        }
+        drives += ";C=" + (tmp / "c");
+        ::setenv("INSTALLER_DRIVES", drives.c_str(), 1);
+        ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
+        return drives;
+    }
     // Starts commdrv on the run's own socket, with no line.
     bool start_driver()
     {
@@ -105,23 +120,118 @@ TEST(InstallerProgram, AFailingExpandedMemoryManagerEndsTheProgramWithBothTexts)
     EXPECT_TRUE(contains(r.transcript(), "beep\n")) << r.transcript();
 }
 
-TEST(InstallerProgram, WithTheDriverItShowsTheFrameAndEscEndsIt)
+TEST(InstallerProgram, WithTheDriverItShowsTheTitleAndEscAtTheFirstQuestionEnds)
 {
     InstallerRun r;
+    r.use_disks();
     ASSERT_TRUE(r.start_driver());
     // A working expanded-memory manager that is busy at first changes nothing.
     ::setenv("INSTALLER_SIM_EMS", "4.0,64,32,82", 1);
-    const RunResult result = r.script("expect Office Mail: Installation\ndump screen.txt\nkey Esc\n");
-    EXPECT_EQ(result.status, 0) << result.output;
-    // The dump leaves out the blanks at the ends of the rows.
-    const std::string expected = " 3-5-1991\n" + std::string(23, '\n') +
-                                 "  F1 Help                  Office Mail: Installation             Esc Go back\n";
-    EXPECT_EQ(read_file(r.tmp / "screen.txt"), expected);
-    EXPECT_EQ(r.transcript(), "exit 0\n");
-    // The driver keeps what the configuration check told it.
+    const RunResult result = r.script("expect Separate data drive\ndump screen.txt\nkey Esc\n");
+    // Esc at the first question abandons the installation.
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(contains(read_file(r.tmp / "screen.txt"), "Office Mail: Installation"));
+    EXPECT_EQ(r.transcript(), "exit 1\n");
+    // The driver keeps the colours of the installation list's colour line.
     const RunResult status = run({kCommdrv, "status", "--socket", r.socket}, r.tmp.str());
-    EXPECT_TRUE(contains(status.output, "colours 0007h 0700h")) << status.output;
+    EXPECT_TRUE(contains(status.output, "colours 010Eh 0300h")) << status.output;
     EXPECT_TRUE(contains(status.output, "video B800h:0000h")) << status.output;
+}
+
+namespace {
+
+// Row `row` (from 1) of the text part and of the attribute part of a dump
+// made with attributes.
+std::string dump_row(const std::string& dump, int row)
+{
+    std::size_t at = 0;
+    for (int r = 1; r < row; ++r)
+        at = dump.find('\n', at) + 1;
+    return dump.substr(at, dump.find('\n', at) - at);
+}
+std::string attribute_row(const std::string& dump, int row) { return dump_row(dump, 25 + row); }
+// The attribute of column `column` (from 1) in an attribute row.
+std::string attribute_at(const std::string& row, int column)
+{
+    return row.substr(static_cast<std::size_t>(column - 1) * 3, 2);
+}
+
+} // namespace
+
+TEST(InstallerProgram, TheTitleBoxTakesTheColoursOfTheDisplaysSpec)
+{
+    struct Case {
+        const char* video;
+        const char* bare, *box;
+        const char* driver_colours;
+        const char* shadow; // the shadow attribute 8 draws its own cells, 0 lets the screen show through
+    };
+    // The diskettes' colour line is M(0,7,7,0,0) C(1,14,3,0,8).
+    for (const Case& c : {Case {"colour", "1E", "30", "colours 010Eh 0300h", "░░"},
+                          Case {"mono", "07", "70", "colours 0007h 0700h", ""}}) {
+        SCOPED_TRACE(c.video);
+        InstallerRun r;
+        r.use_disks();
+        ASSERT_TRUE(r.start_driver());
+        ::setenv("INSTALLER_SIM_VIDEO", c.video, 1);
+        const RunResult result = r.script("expect Separate data drive\ndump screen.txt attributes\nkey Esc\n");
+        ::unsetenv("INSTALLER_SIM_VIDEO");
+        EXPECT_EQ(result.status, 1) << result.output;
+        const std::string dump = read_file(r.tmp / "screen.txt");
+        EXPECT_EQ(dump_row(dump, 2), std::string(26, ' ') + "╔═══════════════════════════╗");
+        EXPECT_EQ(dump_row(dump, 4), std::string(26, ' ') + "║ Office Mail: Installation ║" + c.shadow);
+        const std::string title_row = attribute_row(dump, 4);
+        EXPECT_EQ(attribute_at(title_row, 1), c.bare) << title_row;
+        EXPECT_EQ(attribute_at(title_row, 29), c.box) << title_row;
+        const RunResult status = run({kCommdrv, "status", "--socket", r.socket}, r.tmp.str());
+        EXPECT_TRUE(contains(status.output, c.driver_colours)) << status.output;
+    }
+}
+
+TEST(InstallerProgram, AnInstallationListWithoutUsableColoursOrNoneAtAllEndsWithItsNotice)
+{
+    struct Case {
+        const char* name;
+        const char* list; // nullptr: no installation list
+        const char* notice;
+    };
+    const char* const kMissing = "The installation list is missing";
+    const char* const kNoColours = "The installation list has no colour settings";
+    for (const Case& c : {Case {"no list", nullptr, kMissing},
+                          Case {"no M spec", "list\r\nC(1,14,3,0,8)\r\n", kNoColours},
+                          Case {"no C spec on a colour display", "list\r\nM(0,7,7,0,0)\r\n", kNoColours},
+                          Case {"a colour above 15", "list\r\nM(0,7,7,0,0) C(1,16,3,0,8)\r\n", kNoColours}}) {
+        SCOPED_TRACE(c.name);
+        InstallerRun r;
+        r.use_disks();
+        ASSERT_TRUE(r.start_driver());
+        const std::filesystem::path list = r.tmp / "disk1/INSTALL.LST";
+        if (c.list)
+            write_file(list, c.list);
+        else
+            std::filesystem::remove(list);
+        const RunResult result = r.script(std::string("expect ") + c.notice + "\nkey Enter\n");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(r.transcript(), "beep\nexit 1\n");
+    }
+}
+
+TEST(InstallerProgram, TheAnswersLeadToTheInstallationRun)
+{
+    InstallerRun r;
+    std::filesystem::create_directories(r.tmp / "d");
+    ::setenv("INSTALLER_DRIVES", (r.use_disks() + ";D=" + (r.tmp / "d")).c_str(), 1);
+    ASSERT_TRUE(r.start_driver());
+    const RunResult result = r.script("expect Separate data drive\nkey Down\nkey Enter\n"
+                                      "expect receive the programs\ntype c\nkey Enter\n"
+                                      "expect receive the data\ntype d\nkey Enter\n"
+                                      "expect put on drive D\nexpect OK\nkey Enter\n"
+                                      "expect installation directory\ntype mail\nkey Enter\n"
+                                      "expect Creating directory C:\\MAIL\n");
+    // The script ends while the run goes on asking.
+    EXPECT_NE(result.status, 2) << result.output;
+    EXPECT_FALSE(contains(result.output, "expect")) << result.output;
+    EXPECT_TRUE(std::filesystem::is_directory(r.tmp / "c/MAIL"));
 }
 
 namespace {
@@ -135,8 +245,8 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         ::unsetenv("INSTALLER_TRANSCRIPT");
         ASSERT_TRUE(r.start_driver());
-        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=C=" + (r.tmp / "c") +
-                                  "' -e 'INSTALLER_DRIVER=" + r.socket +
+        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + r.use_disks() +
+                                  "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
                                   "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
                                   "; echo installer ended with \\$?; sleep 30\"";
         if (tmux.run(start) != 0)
@@ -151,12 +261,11 @@ protected:
 
 } // namespace
 
-TEST_F(InstallerInTmux, ShowsTheFrameAndEscRestoresTheTerminal)
+TEST_F(InstallerInTmux, ShowsTheTitleAndEscRestoresTheTerminal)
 {
-    EXPECT_TRUE(contains(tmux.capture(), "3-5-1991")) << tmux.capture();
-    EXPECT_TRUE(contains(tmux.capture(), "F1 Help")) << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for("Separate data drive")) << tmux.capture();
     tmux.run("send-keys -t demo Escape");
-    ASSERT_TRUE(tmux.wait_for("installer ended with 0")) << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for("installer ended with 1")) << tmux.capture();
     EXPECT_FALSE(contains(tmux.capture(), "Office Mail: Installation")) << "the terminal was not restored:\n"
                                                                          << tmux.capture();
 }

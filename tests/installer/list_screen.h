@@ -96,9 +96,10 @@ private:
 struct ListScreen : test_screen::Boxes {
     KeyFeed feed;
 
-    ListScreen()
+    // `message_source` is the text of the message file on C:.
+    explicit ListScreen(const std::string& message_source = kListMessages)
     {
-        machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kListMessages, "test")));
+        machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(message_source, "test")));
         machine.pc->set_front_end(&feed);
         services.screen().NormalFore = 15;
         services.screen().NormalBack = 1;

@@ -393,7 +393,8 @@ TEST(PickList, ShowsANotificationAndGoesOn)
 TEST(PickList, HelpAndHotKeysGoOnWithTheSameEntry)
 {
     ListScreen s;
-    s.keys({kDown, kF1, kF5, kEnter});
+    // F1 shows the help, which Esc leaves.
+    s.keys({kDown, kF1, kEsc, kF5, kEnter});
     const Opened o = pick_in_new_box("A,B,C", 999, 0);
     EXPECT_EQ(o.result.text, "B");
 }

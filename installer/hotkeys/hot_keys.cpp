@@ -1,0 +1,185 @@
+// The hot-key dispatcher: the mask of the keys running, the prompt strings
+// kept across a key, the refusal of nested windows, and one action per key.
+#include "installer/hotkeys/hot_keys.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "installer/cmnsubs/key_handoff.h"
+#include "installer/cmnsubs/prompt_stack.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/function/file_helpers.h"
+#include "installer/function/text_helpers.h"
+#include "installer/hotkeys/ask_line.h"
+#include "installer/hotkeys/hot_key_hooks.h"
+#include "installer/k7copy/k7copy.h"
+#include "installer/k7error/error_box.h"
+#include "installer/readbyte/line_monitor.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+#include "pc/toolbox.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kHotKeyRunningField = 32;
+constexpr int kFeatureLockField = 41;
+constexpr std::size_t kMaskBytes = 32;
+constexpr std::uint8_t kDriverInterrupt = 0x14;
+constexpr std::uint16_t kNoLine = 0xFFFF;
+constexpr std::size_t kContextPrefix = 7;
+// The name and path fields: 64 characters, typed in upper case.
+constexpr std::size_t kNameLength = 64;
+constexpr const char* kEmulationModule = "HOTKEYS";
+constexpr const char* kEmulationScreen = "EMULATE.SCR";
+
+// One bit per scan code of the keys running now, kept for the run.
+std::string& active_mask()
+{
+    static std::string mask(kMaskBytes, '\0');
+    return mask;
+}
+
+bool any_running()
+{
+    for (char c : active_mask())
+        if (c != '\0')
+            return true;
+    return false;
+}
+
+// Sets the key's bit for the length of its action; the bit is cleared on
+// every way out, an early end of the program included, so that a key is
+// never left marked as running.
+class RunningKey {
+public:
+    explicit RunningKey(int scan) : scan_(scan) { BitFlag(active_mask(), scan_, BitOp::set); }
+    ~RunningKey() { BitFlag(active_mask(), scan_, BitOp::clear); }
+    RunningKey(const RunningKey&) = delete;
+    RunningKey& operator=(const RunningKey&) = delete;
+
+private:
+    int scan_;
+};
+
+void call_hook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+template <typename Arg>
+void call_hook(const std::function<void(Arg)>& hook, const std::remove_cvref_t<Arg>& arg)
+{
+    if (hook)
+        hook(arg);
+}
+
+// A number as the memory line writes it: a leading blank when not negative.
+std::string signed_text(std::int64_t n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+
+void edit_file()
+{
+    const std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 873), "", "");
+    if (answer.empty() || answer == "X")
+        return;
+    const NormalisedPath name = NormalisePath(answer);
+    if (name.err != 0) {
+        ErrorBox(1, 41);
+        return;
+    }
+    call_hook(hot_key_hooks().name, name.path);
+}
+
+std::uint16_t driver_call(std::uint16_t ax, std::uint16_t dx)
+{
+    pc::Regs r;
+    r.ax = ax;
+    r.dx = dx;
+    current_services().pc().intr(kDriverInterrupt, r);
+    return r.ax;
+}
+
+void line_screen(const std::string& context)
+{
+    if (context.substr(0, kContextPrefix) == GetMessage(2, 336))
+        return;
+    std::uint16_t ax = driver_call(0x0E00, 0);
+    if (ax != kNoLine)
+        ax = driver_call(0x0300, static_cast<std::uint16_t>(ax & 0xFF));
+    if (ax == kNoLine) {
+        std::string& file_name = hot_key_file_name();
+        const std::string kept = file_name;
+        file_name = kEmulationScreen;
+        call_hook(hot_key_hooks().emulation, std::string(kEmulationModule));
+        file_name = kept;
+    } else {
+        call_hook(hot_key_hooks().line);
+    }
+}
+
+void memory_figures()
+{
+    // A flag name that cannot be fetched matches no file.
+    const std::string flag = GetMessage(2, 216);
+    if (flag.empty() || CountFiles(flag) < 1)
+        return;
+    pc::Toolbox& tools = toolbox();
+    const std::string line = "near/far heap:" + signed_text(tools.free_space(tools.current_drive())) + "/" +
+                             signed_text(tools.free_memory()) + ". Msg cache:" + signed_text(MessagePoolFill());
+    AskLine("X", line, "", "");
+}
+
+std::optional<std::string> ask_path()
+{
+    const std::string start = std::string(1, screen_settings().DataDrive) + ":\\";
+    std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 875), "", start);
+    if (answer == "X")
+        return std::nullopt;
+    return answer;
+}
+
+} // namespace
+
+void RunHotKey(int scan, std::string_view context)
+{
+    PromptStack(kPromptPush);
+    const bool own_window = scan == kScanAltE || scan == kScanAltT || scan == kScanAltA;
+    if (BitFlag(active_mask(), scan, BitOp::test) == 1) {
+        // The same key is running already: pressing it in its own window does nothing.
+    } else if (own_window && any_running()) {
+        AskLine("X", GetMessage(1, 145), "", "");
+    } else {
+        const RunningKey running(scan);
+        common_data().put_number(kHotKeyRunningField, 1);
+        std::string upper(context);
+        UpperCase(upper);
+        std::optional<std::string> path;
+        switch (scan) {
+        case kScanAltE: edit_file(); break;
+        case kScanAltT: line_screen(upper); break;
+        case kScanAltX: memory_figures(); break;
+        case kScanAltV: path = ask_path(); break;
+        case kScanAltM: LineMonitor(kLineMonitorAsk); break;
+        case kScanF10:
+            if (upper != GetMessage(2, 337))
+                ShowHelp("");
+            break;
+        case kScanAltZ: break;
+        case kScanF5:
+            if (common_data().number(kFeatureLockField) == 0)
+                call_hook(hot_key_hooks().feature, scan);
+            break;
+        default: call_hook(hot_key_hooks().feature, scan); break;
+        }
+        if (path && upper != GetMessage(2, 337))
+            call_hook(hot_key_hooks().path, *path);
+    }
+    if (!any_running())
+        common_data().put_number(kHotKeyRunningField, 0);
+    PromptStack(kPromptPop);
+}
+
+} // namespace installer

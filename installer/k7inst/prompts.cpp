@@ -1,0 +1,133 @@
+// The main module's prompt subroutines: the notice box and its placement,
+// the choice bar, the yes/no and typed questions, the bare field, the error
+// notice, the title box and the acknowledged notice.
+#include "installer/k7inst/prompts.h"
+
+#include <cmath>
+#include <string>
+
+#include "installer/boxmgr/input_box.h"
+#include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/f3key/f3key.h"
+#include "installer/k7error/error_box.h"
+#include "installer/k7inst/install_state.h"
+#include "installer/listmgr/pick_list.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kYesNoList = 858; // choices for a question whose default is yes
+constexpr int kNoYesList = 859; // the same, no first
+constexpr int kTitleNumber = 637;
+constexpr int kAcknowledgeNumber = 616;
+constexpr std::string_view kYesNoField = "XXXXXX";
+constexpr char kFill = 95;
+
+// What the notice boxes and typed questions take besides their arguments.
+int g_highlight = 0;
+constexpr bool kHidden = false;
+
+// The column that centres `length` characters on the 80-column screen,
+// a half going to the even neighbour.
+int centred_column(int length)
+{
+    return static_cast<int>(std::lrint((80 - length) / 2.0));
+}
+
+// A fixed text of the state, fetched when start-up has not done so yet.
+const std::string& fixed_text(std::string& text, int number)
+{
+    if (text.empty())
+        text = GetMessage(1, number);
+    return text;
+}
+
+} // namespace
+
+void SetNoticeHighlight(int highlight)
+{
+    g_highlight = highlight;
+}
+
+int NoticeBox(int row, int column, std::string_view text)
+{
+    const int length = static_cast<int>(text.size());
+    if (row == 0 || column == 0) {
+        const pc::Console& console = current_services().pc().console();
+        row = console.row() == 1 ? 1 : console.row() - 1;
+        column = console.column() + 1;
+    } else if (column < 0) {
+        column = centred_column(length);
+    }
+    int top = row;
+    int left = column;
+    int bottom = row + 2;
+    int right = column + length + 1;
+    const int handle = OpenBox(top, left, bottom, right, "");
+    BoxPrint(1, 1, handle, text, g_highlight);
+    g_highlight = 0;
+    return handle;
+}
+
+Choice ChoiceBar(std::string_view choices, int row, int column)
+{
+    Choice choice;
+    int handle = 0;
+    const PickResult picked = PickList(choices, ",", handle, "", 1, 1, 1, row, column);
+    choice.text = picked.text;
+    choice.number = picked.text == kEscAnswer ? 0 : picked.index;
+    return choice;
+}
+
+std::string Question(std::string_view prompt, std::string_view field_template, int row, int column)
+{
+    if (common_data().number(kAbortFlagField) == 1)
+        F3Reset();
+    std::string form(field_template);
+    UpperCase(form);
+
+    if (form == "Y" || form == "N") {
+        const std::string other = form == "Y" ? "N" : "Y";
+        const std::string choices = GetMessage(1, form == "Y" ? kYesNoList : kNoYesList);
+        const InputBoxPlace place = InputBoxLayout(row, column, prompt, kYesNoField, "", g_highlight);
+        const Choice choice = ChoiceBar(choices, place.field_row + 1, place.field_col);
+        CloseBox(place.handle);
+        if (choice.number == 1)
+            return form;
+        if (choice.number == 2)
+            return other;
+        return std::string(kEscAnswer);
+    }
+    return InputBox(prompt, form, row, column, g_highlight, kHidden, "", "", kFill);
+}
+
+std::string BareField(int row, int column, std::string_view field_template)
+{
+    return Question("", field_template, row, column);
+}
+
+void ErrorNotice(int module, int number, std::string_view insert)
+{
+    ErrorBox(module, number, insert);
+}
+
+void TitleBox()
+{
+    InstallState& state = install_state();
+    current_services().pc().console().cls();
+    state.title_box = NoticeBox(3, -1, fixed_text(state.texts.title, kTitleNumber));
+}
+
+void AcknowledgedNotice(int row, std::string_view text, int bar_row)
+{
+    InstallState& state = install_state();
+    const int handle = NoticeBox(row, -1, text);
+    ChoiceBar(fixed_text(state.texts.acknowledge, kAcknowledgeNumber), bar_row < 0 ? row + 3 : bar_row, -1);
+    CloseBox(handle);
+}
+
+} // namespace installer

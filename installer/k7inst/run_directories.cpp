@@ -1,0 +1,104 @@
+// The directory subroutine with its error dialogue, and the path helpers of
+// the run: the placeholder of the installation directory, the directory an
+// unpack target names, the directory that holds a file.
+#include "installer/k7inst/run_steps.h"
+
+#include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/services.h"
+#include "installer/k7inst/install_run.h"
+#include "installer/k7inst/install_state.h"
+#include "installer/k7inst/prompts.h"
+#include "pc/machine.h"
+#include "pc/toolbox.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kMakingDirectory = 644;
+constexpr int kDirectoryError = 646;
+constexpr int kDirectoryChoices = 647;
+constexpr int kChoiceAbandon = 1;
+constexpr int kChoiceIgnoreLater = 3;
+
+} // namespace
+
+void Abandon()
+{
+    install_state().abort_flag = 1;
+    ExitPath();
+}
+
+void MakeDirectory(const std::string& path)
+{
+    const int box = NoticeBox(15, -1, GetMessage(1, kMakingDirectory, path));
+    current_services().pc().wait_ticks(18);
+    const int err = toolbox().directory(pc::Toolbox::DirOp::make, path);
+    CloseBox(box);
+    if (err == 0)
+        run_record().made_directory(path);
+    InstallState& state = install_state();
+    if (state.report_directory_errors != 1 || err == 0)
+        return;
+    const int question = NoticeBox(8, -1, GetMessage(1, kDirectoryError));
+    const Choice choice = ChoiceBar(GetMessage(1, kDirectoryChoices), 11, -1);
+    CloseBox(question);
+    if (choice.text == "X" || choice.number == kChoiceAbandon)
+        Abandon();
+    if (choice.number == kChoiceIgnoreLater)
+        state.report_directory_errors = 0;
+}
+
+std::string ReplacePlaceholder(const std::string& entry, std::string_view placeholder, std::string_view directory)
+{
+    if (placeholder.empty())
+        return entry;
+    std::string upper = entry;
+    UpperCase(upper);
+    const std::size_t at = upper.find(placeholder);
+    if (at == std::string::npos)
+        return entry;
+    std::string result = entry;
+    result.replace(at, placeholder.size(), directory);
+    return result;
+}
+
+std::vector<std::string> ReadLines(const std::string& path, std::size_t skip)
+{
+    std::vector<std::string> lines;
+    pc::Toolbox& box = toolbox();
+    if (box.open_lines(path) != 0)
+        return lines;
+    for (std::size_t n = 0; auto line = box.next_line(); ++n)
+        if (n >= skip)
+            lines.push_back(*line);
+    box.close_lines();
+    return lines;
+}
+
+std::string Upper(std::string text)
+{
+    UpperCase(text);
+    return text;
+}
+
+std::string TargetDirectory(const std::string& target)
+{
+    const std::size_t slash = target.find_last_of("\\:");
+    const std::size_t dot = target.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return target;
+    return target.substr(0, dot);
+}
+
+std::string ParentDirectory(const std::string& path)
+{
+    const std::size_t slash = path.rfind('\\');
+    if (slash == std::string::npos)
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + "\\" : std::string(".");
+    if (slash == 2 && path[1] == ':')
+        return path.substr(0, 3);
+    return path.substr(0, slash);
+}
+
+} // namespace installer

@@ -1,0 +1,127 @@
+// The pieces of the installation run, shared between its files: the
+// record of what the run made (so that an abandon can take it away), the
+// directory subroutine, the disk protocol, the unpack subroutine and the
+// command runner, the disk rounds, the files the run writes and the
+// data-drive phase.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace installer {
+
+// What this run made on the disks: directories it created, files it
+// copied, wrote or unpacked that were not there before, and the old
+// content of files it replaced. An abandon takes the made things away and
+// puts the old contents back; nothing that was there before the run is
+// removed.
+class RunRecord {
+public:
+    // Before the run writes `path` (a full DOS path): a file that exists
+    // keeps its old content for an undo, a new one is noted as made.
+    void before_write(const std::string& path);
+    // A directory this run created; an undo removes it with all it holds.
+    void made_directory(const std::string& path);
+    // Whether the run made this file or directory.
+    bool made(const std::string& path) const;
+
+    // The entries of a directory (names upper case, "." and ".." left
+    // out), to see what a command added to it.
+    static std::set<std::string> entries(const std::string& directory);
+    // Notes the entries of `directory` that are not in `before` as made.
+    void note_new_entries(const std::string& directory, const std::set<std::string>& before);
+
+    // Removes what the run made and restores the files it replaced.
+    void undo();
+    void clear();
+
+private:
+    std::vector<std::string> files_, directories_;
+    std::map<std::string, std::string> replaced_;
+};
+
+RunRecord& run_record();
+
+// Sets the abort flag and leaves through the exit path.
+[[noreturn]] void Abandon();
+
+// Creates `path`, showing it in a notice; a refusal asks whether to
+// abandon, go on or go on ignoring further errors.
+void MakeDirectory(const std::string& path);
+
+// Makes sure installation disk (disk counter + 1) is in the source drive,
+// asking for it until it is or the user abandons; then counts it. Gives
+// whether the disk had to be asked for (when not, the source still holds
+// the medium it held before).
+bool DiskProtocol();
+
+// Runs `line` through the command interpreter and gives its exit code.
+// The files and directories it adds to each of `watched` (directories) are
+// noted in the run record.
+int RunCommand(const std::string& line, const std::vector<std::string>& watched = {});
+
+// The unpack subroutine: unpacks the archive `source` into the directory
+// that `target` names without its ending, under a notice. Gives the exit
+// code of the unpack command.
+int Unpack(const std::string& source, const std::string& target);
+
+// The texts the run fetches once its directories exist.
+struct RunTexts {
+    std::string archive_ending, placeholder, item_archive_start, item_archive_end, unpack_command;
+    std::string part_ending, part_join, leftover_ending, finish_command, finish_ending;
+    std::string config_file, language, data_drive_notice, attribute_file;
+    std::string data_text_1, data_text_2, data_text_3, data_text_4, data_text_5;
+    std::string old_settings, converter, new_settings, conversion_notice, removed_1, removed_2;
+    std::string data_not_ready, command_ending;
+};
+RunTexts FetchRunTexts();
+
+// `entry` with the first placeholder (looked for in its upper-case form)
+// replaced by the installation directory name.
+std::string ReplacePlaceholder(const std::string& entry, std::string_view placeholder, std::string_view directory);
+
+// The lines of a text file after its first `skip` ones; none when it
+// cannot be opened.
+std::vector<std::string> ReadLines(const std::string& path, std::size_t skip = 0);
+// `text` in national upper case.
+std::string Upper(std::string text);
+
+// The directory a target of the unpack command names: the target without
+// its ending.
+std::string TargetDirectory(const std::string& target);
+// The directory that holds `path`, with its trailing backslash dropped
+// unless it is a root ("C:\").
+std::string ParentDirectory(const std::string& path);
+
+// One item of the item list and what the rounds found of it.
+struct RunItem {
+    std::string path;          // as the list gives it, ":\NAME"
+    bool parts_found = false;  // a piece was found on some diskette
+    bool part_failed = false;  // a piece could not be added to the part file
+};
+
+// The disk rounds over the directory entries and the items, until the
+// last disk has been handled; then the finishing of the complete items.
+void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, const RunTexts& texts);
+
+// The files the run writes.
+void WriteDirectoryNameFile(char drive);
+void WriteDriveConfig(const RunTexts& texts);
+void WriteAttributeFile(const RunTexts& texts);
+// The bytes of the drive configuration and attribute files.
+std::string DriveConfigText(const RunTexts& texts);
+std::string AttributeText();
+// Writes `text` as the whole of `path`, noting it in the run record; false
+// when the file cannot be created.
+bool WriteRunFile(const std::string& path, std::string_view text);
+
+// The data-drive phase: the data directories, the directory-name file and
+// the move list on the data drive; the program drive's copies of data-only
+// directories removed once moved.
+void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_dirs,
+                    const std::vector<std::string>& program_copies);
+
+} // namespace installer

@@ -1,0 +1,430 @@
+// Whole installations with the built installer through the scripted front
+// end, each on fresh copies of the built diskettes (A: holds the three
+// folders) and fresh hard-disk folders C: and D:, with commdrv on a
+// private socket: one drive and a separate data drive, the disk changes
+// and a wrong or missing diskette, the directory error and its choices,
+// abandoning at the disk prompt and at the data-drive notice, the
+// conversion of old settings; the installed tree and files against
+// fixtures, and the installed tools' round trip on the host. One whole
+// installation runs in a real terminal under tmux.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tests/pc/tmux_session.h"
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::run;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kInstaller = INSTALLER_PATH;
+const std::string kCommdrv = COMMDRV_PATH;
+const std::string kDiskSet = DISKS_DIR;
+const std::string kFixtures = FIXTURES_DIR;
+
+const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START",      "INSTALLER_TRANSCRIPT",
+                                 "INSTALLER_SIM_CLOCK", "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT",
+                                 "INSTALLER_DRIVER", "INSTALLER_SIM_SPEED",  "INSTALLER_SIM_READONLY"};
+
+// The questions for one drive, and for a separate data drive D:.
+const std::string kOneDrive = "expect Please choose\nkey Enter\n"
+                              "expect receive the programs\ntype C\nkey Enter\n"
+                              "expect installation directory\ntype MAIL\nkey Enter\n";
+const std::string kTwoDrives = "expect Please choose\nkey Down\nkey Enter\n"
+                               "expect receive the programs\ntype C\nkey Enter\n"
+                               "expect receive the data\ntype D\nkey Enter\n"
+                               "expect put on drive D\nkey Enter\n"
+                               "expect installation directory\ntype MAIL\nkey Enter\n";
+// One change for each diskette, then disk 1 back.
+const std::string kDisk2 = "expect installation disk 2 into drive A\nswap A 2\nkey Enter\n";
+const std::string kDisk3 = "expect installation disk 3 into drive A\nswap A 3\nkey Enter\n";
+const std::string kDisk1 = "expect installation disk 1 into drive A\nswap A 1\nkey Enter\n";
+const std::string kDiskChanges = kDisk2 + kDisk3 + kDisk1;
+// The three notices of the data-drive phase.
+const std::string kDataNotices = "expect set up on drive D\nkey Enter\n"
+                                 "expect moves to its own drive\nkey Enter\n"
+                                 "expect now on its own drive\nkey Enter\n";
+const std::string kEnd = "wait 20\n";
+
+// A fresh installation: the diskettes copied, C: and D: empty, commdrv
+// started on a socket of the run's own.
+struct Installation {
+    TempDir tmp;
+    std::string socket = tmp / "commdrv.sock";
+    bool driver_started = false;
+
+    Installation()
+    {
+        for (const char* disk : {"disk1", "disk2", "disk3"})
+            fs::copy(fs::path(kDiskSet) / disk, tmp.path() / disk, fs::copy_options::recursive);
+        fs::create_directories(tmp / "c");
+        fs::create_directories(tmp / "d");
+        ::setenv("INSTALLER_DRIVES",
+                 ("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c") +
+                  ";D=" + (tmp / "d"))
+                     .c_str(),
+                 1);
+        ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
+        ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
+        ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
+        // The notices wait a second or three each; the clock runs fast so
+        // that every expect finds its text in time.
+        ::setenv("INSTALLER_SIM_SPEED", "50", 1);
+        ::setenv("INSTALLER_TIME_LIMIT", "60", 1);
+        ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
+        driver_started = run({kCommdrv, "start", "--socket", socket, "--line", "none"}, tmp.str()).status == 0;
+    }
+    ~Installation()
+    {
+        if (driver_started)
+            run({kCommdrv, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
+        for (const char* v : kSettings)
+            ::unsetenv(v);
+    }
+    RunResult script(const std::string& text)
+    {
+        write_file(tmp / "script.txt", text);
+        ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+        return run({kInstaller}, tmp.str(), std::chrono::seconds(90));
+    }
+    std::string transcript() const { return read_file(tmp / "transcript.txt"); }
+    std::string c(const std::string& name) const { return tmp / ("c/" + name); }
+    std::string d(const std::string& name) const { return tmp / ("d/" + name); }
+
+    // Every file and folder on C: and D:, as "c/NAME/NAME" lines in order.
+    std::string tree() const
+    {
+        std::set<std::string> names;
+        for (const char* drive : {"c", "d"})
+            for (const auto& e : fs::recursive_directory_iterator(tmp.path() / drive))
+                names.insert(fs::relative(e.path(), tmp.path()).string());
+        std::string text;
+        for (const std::string& n : names)
+            text += n + "\n";
+        return text;
+    }
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string fixture(const std::string& name) { return read_file(kFixtures + "/" + name); }
+
+std::string hex(const std::string& bytes)
+{
+    std::ostringstream out;
+    for (const unsigned char c : bytes)
+        out << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+    return out.str();
+}
+
+// The attribute file of the sample set's colours, C(1,14,3,0,8).
+const char* const kColourAttributes = "1E1E30389E9EB0B830383038B0B8B0B80D0A";
+
+} // namespace
+
+TEST(InstallationRun, OneDriveInstallsTheTreeAndLeavesTheStartCommand)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const RunResult result = r.script(kOneDrive + kDiskChanges + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+    EXPECT_EQ(read_file(r.c("DRIVE.CFG")), "CCCC1E3082000000000\r\nEN\r\n");
+    EXPECT_EQ(hex(read_file(r.c("K7ATTR.DAT"))), kColourAttributes);
+    EXPECT_EQ(read_file(r.c("K7DIR.DAT")), "MAIL\r\n");
+    // The sample data stay packed in the program drive's folder.
+    EXPECT_TRUE(file_exists(r.c("MAIL/DATA.K7A")));
+
+    const std::string t = r.transcript();
+    EXPECT_TRUE(contains(t, "swap A: disk2\n")) << t;
+    EXPECT_TRUE(contains(t, "swap A: disk3\n")) << t;
+    EXPECT_TRUE(contains(t, "run K7FINISH C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "keys C:<Enter>\\K7MAIL<Enter>\n")) << t;
+    EXPECT_TRUE(contains(t, "host cd " + (r.tmp / "c") + " && " + r.c("K7MAIL.BAT") + "\n")) << t;
+    EXPECT_TRUE(contains(result.output, "keys left in the keyboard buffer: C:<Enter>\\K7MAIL<Enter>")) << result.output;
+    // No data-drive phase with one drive.
+    EXPECT_FALSE(contains(t, "D:\\")) << t;
+}
+
+TEST(InstallationRun, SeparateDataDriveMovesTheDataAndTheToolsMakeARoundTrip)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const RunResult result = r.script(kTwoDrives + kDiskChanges + kDataNotices + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), fixture("two_drives_tree.txt"));
+    EXPECT_EQ(read_file(r.c("DRIVE.CFG")), "CDCC1E3082000000000\r\nEN\r\n");
+    EXPECT_EQ(hex(read_file(r.c("K7ATTR.DAT"))), kColourAttributes);
+    EXPECT_EQ(read_file(r.c("K7DIR.DAT")), "MAIL\r\n");
+    EXPECT_EQ(read_file(r.d("K7DIR.DAT")), "MAIL\r\n");
+    EXPECT_TRUE(contains(r.transcript(), "keys C:<Enter>\\K7MAIL<Enter>\n")) << r.transcript();
+
+    // The installed tools, run on the host from the installed folder, send
+    // the sample message round.
+    const std::string trip = r.c("K7MAIL/TRIP");
+    const std::string tools = r.c("K7MAIL/");
+    fs::create_directories(trip + "/IN");
+    const std::vector<std::vector<std::string>> steps = {
+        {tools + "PACKSACK.EXE", "ROUNDTRIP", "ENV.LST", "OUTBOX.BAG"},
+        {tools + "OPENSACK.EXE", "OUTBOX.BAG", "IN/ENV.TXT"},
+        {tools + "REPLYMEM.EXE", "IN/ENV.TXT", "IN/REPLY.TXT"},
+        {tools + "BAGSWEEP.EXE", "OUTBOX.BAG"},
+    };
+    for (const auto& step : steps) {
+        const RunResult s = run(step, trip);
+        EXPECT_EQ(s.status, 0) << step[0] << ": " << s.output;
+    }
+    EXPECT_EQ(read_file(trip + "/IN/ENV.TXT"), read_file(trip + "/ENV.LST"));
+    EXPECT_TRUE(contains(read_file(trip + "/IN/REPLY.TXT"), "FROM:BOB\r\nSUBJECT: Lunch on Friday"));
+}
+
+TEST(InstallationRun, AWrongOrMissingDisketteIsAskedForAgain)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    // Disk 3 where disk 2 belongs, then no disk at all, then disk 2.
+    const std::string wrong = "expect installation disk 2 into drive A\nswap A 3\nkey Enter\n"
+                              "expect This is not installation disk 2.\nkey Enter\n"
+                              "expect installation disk 2 into drive A\nswap A none\nkey Enter\n"
+                              "expect installation disk 2 into drive A\nswap A 2\nkey Enter\n";
+    const RunResult result = r.script(kOneDrive + wrong + kDisk3 + kDisk1 + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+    EXPECT_TRUE(contains(r.transcript(), "swap A: no disk\n")) << r.transcript();
+}
+
+// C:\MAIL and C:\MAIL\MAN exist already, with a file of the user's in
+// C:\MAIL: both raise the directory error until it is ignored.
+TEST(InstallationRun, DirectoryErrorChoices)
+{
+    const std::string error = "expect could not be created\n";
+    struct Case {
+        const char* name;
+        std::string answers;
+        int status;
+    } cases[] = {
+        {"abandon", error + "key Enter\n", 1},
+        {"esc abandons", error + "key Esc\n", 1},
+        // The second folder raises the error again until it is ignored.
+        {"go on", error + "key Down\nkey Enter\n" + error + "key Down\nkey Enter\n" + kDiskChanges, 0},
+        {"ignore later errors", error + "key Down\nkey Down\nkey Enter\n" + kDiskChanges, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        fs::create_directories(r.c("MAIL/MAN"));
+        write_file(r.c("MAIL/MINE.TXT"), "mine\r\n");
+        const RunResult result = r.script(kOneDrive + c.answers + kEnd);
+        ASSERT_EQ(result.status, c.status) << result.output << r.transcript();
+        EXPECT_EQ(read_file(r.c("MAIL/MINE.TXT")), "mine\r\n");
+        if (c.status == 1) {
+            // Nothing the run made is left; what was there stays.
+            EXPECT_EQ(r.tree(), "c/MAIL\nc/MAIL/MAN\nc/MAIL/MINE.TXT\n");
+            EXPECT_TRUE(contains(r.transcript(), "exit 1\n")) << r.transcript();
+        } else {
+            EXPECT_TRUE(file_exists(r.c("MAIL/README.TXT")));
+            EXPECT_TRUE(file_exists(r.c("K7MAIL/PACKSACK.EXE")));
+        }
+    }
+}
+
+// A working installation is there: its setup program, setup file, move
+// list, drive configuration and a folder with a file of its own. The new
+// run is abandoned at the prompt for disk 2.
+TEST(InstallationRun, AbandonAtTheDiskPromptLeavesTheEarlierInstallation)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const std::vector<std::pair<std::string, std::string>> earlier = {
+        {"K7SETUP.EXE", "old setup program"}, {"K7SETUP.DAT", "old setup file"},
+        {"K7MOVE.LST", "old move list"},      {"DRIVE.CFG", "CCCC0707000200000000\r\nEN\r\n"},
+        {"K7READ.TXT", "old read-me"},        {"OLD/KEEP.TXT", "kept"},
+    };
+    for (const auto& [name, content] : earlier) {
+        fs::create_directories(fs::path(r.c(name)).parent_path());
+        write_file(r.c(name), content);
+    }
+    const std::string before = r.tree();
+    const RunResult result = r.script(kOneDrive + "expect installation disk 2\nkey Down\nkey Enter\n" + kEnd);
+    ASSERT_EQ(result.status, 1) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), before);
+    for (const auto& [name, content] : earlier)
+        EXPECT_EQ(read_file(r.c(name)), content) << name;
+    EXPECT_FALSE(contains(r.transcript(), "keys ")) << r.transcript();
+}
+
+// The data drive refuses writes: its notice comes back until Esc, which
+// abandons once disk 1 is back; nothing the run made stays on C: or D:,
+// and the old drive configuration is back.
+TEST(InstallationRun, EscAtTheDataDriveNoticeAbandons)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    ::setenv("INSTALLER_SIM_READONLY", "D", 1);
+    write_file(r.c("DRIVE.CFG"), "CCCC0707000200000000\r\nEN\r\n");
+    const std::string notice = "expect data drive cannot be written\n";
+    const RunResult result =
+        r.script(kTwoDrives + kDiskChanges + "expect set up on drive D\nkey Enter\n" + notice + "key Enter\n" + notice +
+                 "key Esc\n" + kEnd);
+    ASSERT_EQ(result.status, 1) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), "c/DRIVE.CFG\n");
+    EXPECT_EQ(read_file(r.c("DRIVE.CFG")), "CCCC0707000200000000\r\nEN\r\n");
+    EXPECT_TRUE(contains(r.transcript(), "exit 1\n")) << r.transcript();
+}
+
+// The old settings go only when the converter made the new ones.
+TEST(InstallationRun, OldSettingsStayUnlessConverted)
+{
+    struct Case {
+        const char* name;
+        std::string old_settings;
+        bool with_converter;
+        bool converted;
+    } cases[] = {
+        {"valid", "USER=alice\r\nPORT=COM2\r\nSPEED=9600\r\n", true, true},
+        {"refused", "USER=alice\r\nPORT=COM9\r\n", true, false},
+        // The converter comes with the item; without the item there is none.
+        {"no converter", "USER=alice\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        write_file(r.c("K7OLD.CFG"), c.old_settings);
+        if (!c.with_converter)
+            write_file(r.tmp / "disk1/K7ITEMS.LST", "");
+        const RunResult result = r.script(kOneDrive + kDiskChanges + kEnd);
+        ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+        EXPECT_TRUE(contains(r.transcript(), "run C:\\K7CONV.EXE C:\\K7OLD.CFG C:\\K7NEW.CFG")) << r.transcript();
+        EXPECT_EQ(file_exists(r.c("K7NEW.CFG")), c.converted);
+        EXPECT_EQ(file_exists(r.c("K7OLD.CFG")), !c.converted);
+        if (!c.converted) {
+            EXPECT_EQ(read_file(r.c("K7OLD.CFG")), c.old_settings);
+        }
+    }
+}
+
+// Three items: MAILTOOL as on the set, EXTRA whole on disk 2 beside
+// MAILTOOL's first piece, and GHOST on no disk at all. Each item's piece
+// is taken on every disk, and only items with pieces are finished.
+TEST(InstallationRun, EveryItemOnADiskIsTakenAndOnlyFoundItemsAreFinished)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    write_file(r.tmp / "disk1/K7ITEMS.LST", ":\\MAILTOOL\r\n:\\EXTRA\r\n:\\GHOST\r\n");
+    write_file(r.tmp / "disk2/EXTRA.K7A",
+               read_file(r.tmp / "disk2/MAILTOOL.K7A") + read_file(r.tmp / "disk3/MAILTOOL.K7A"));
+    const RunResult result = r.script(kOneDrive + kDiskChanges + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    const std::string t = r.transcript();
+    EXPECT_TRUE(contains(t, "run K7UNPACK  A:\\MAILTOOL.K7A C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7UNPACK  A:\\EXTRA.K7A C:\\EXTRA.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7UNPACK  C:\\MAILTOOL.PRT + A:\\MAILTOOL.K7A C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7FINISH C:\\MAILTOOL.PRT => ")) << t;
+    EXPECT_TRUE(contains(t, "run K7FINISH C:\\EXTRA.PRT => ")) << t;
+    EXPECT_FALSE(contains(t, "GHOST")) << t;
+    EXPECT_FALSE(file_exists(r.c("EXTRA.PRT")));
+    EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+}
+
+// A move list that does not carry the data: the data-only folder keeps
+// its archive on the program drive instead of losing it.
+TEST(InstallationRun, DataArchiveStaysUnlessMoved)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    write_file(r.tmp / "disk1/K7MOVE.LST", "");
+    const RunResult result = r.script(kTwoDrives + kDiskChanges + kDataNotices + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_TRUE(file_exists(r.c("MAIL/DATA.K7A")));
+    EXPECT_TRUE(fs::is_directory(r.d("MAIL/DATA")));
+    EXPECT_TRUE(fs::is_empty(r.d("MAIL/DATA")));
+}
+
+// The disk set laid out in one folder of the hard disk, installed onto
+// that same drive: every disk's tag is found without a change, each
+// archive is unpacked once, and the set's own files stay as they were.
+TEST(InstallationRun, FromTheHardDiskOntoItself)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const fs::path c = r.tmp.path() / "c";
+    for (const char* disk : {"disk3", "disk2", "disk1"})
+        fs::copy(r.tmp.path() / disk, c, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    write_file(r.c("MAILTOOL.K7A"),
+               read_file(r.tmp / "disk2/MAILTOOL.K7A") + read_file(r.tmp / "disk3/MAILTOOL.K7A"));
+    const std::string move_list = read_file(r.c("K7MOVE.LST"));
+    const std::string setup = read_file(r.c("K7SETUP.DAT"));
+    ::setenv("INSTALLER_START", "C:\\INSTALL.EXE", 1);
+    const RunResult result = r.script(kOneDrive + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    const std::string t = r.transcript();
+    const auto count = [&](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = t.find(part); at != std::string::npos; at = t.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("run K7UNPACK C:\\%DIR.K7A C:\\MAIL.K7A"), 1) << t;
+    EXPECT_EQ(count("run K7UNPACK  C:\\MAILTOOL.K7A C:\\MAILTOOL.PRT"), 1) << t;
+    EXPECT_FALSE(contains(t, "swap")) << t;
+    EXPECT_EQ(read_file(r.c("K7MOVE.LST")), move_list);
+    EXPECT_EQ(read_file(r.c("K7SETUP.DAT")), setup);
+    EXPECT_TRUE(file_exists(r.c("K7MAIL/PACKSACK.EXE")));
+    EXPECT_TRUE(contains(t, "keys C:<Enter>\\K7MAIL<Enter>\n")) << t;
+}
+
+// A whole installation in a terminal, typed as a person types it, the
+// disks changed with the disk chooser (Ctrl-F4, the drive, the number).
+TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    pc_test::Tmux tmux;
+    const std::string drives = std::getenv("INSTALLER_DRIVES");
+    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
+                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
+                              "' -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
+                              "; echo installer ended with \\$?; sleep 30\"";
+    if (tmux.run(start) != 0)
+        GTEST_SKIP() << "tmux cannot start a session here";
+    if (!tmux.wait_for("Please choose"))
+        GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
+    const auto keys = [&](const std::string& k) { tmux.run("send-keys -t demo " + k); };
+    const auto change_disk = [&](const std::string& number) {
+        ASSERT_TRUE(tmux.wait_for("installation disk " + number + " into drive A")) << tmux.capture();
+        keys("C-F4");
+        keys("A");
+        keys(number);
+        keys("Enter");
+    };
+    keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("receive the programs")) << tmux.capture();
+    keys("C Enter");
+    ASSERT_TRUE(tmux.wait_for("installation directory")) << tmux.capture();
+    keys("M A I L Enter");
+    change_disk("2");
+    change_disk("3");
+    change_disk("1");
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();
+    const std::string screen = tmux.capture();
+    EXPECT_TRUE(contains(screen, "keys left in the keyboard buffer: C:<Enter>\\K7MAIL<Enter>")) << screen;
+    EXPECT_FALSE(contains(screen, "Office Mail: Installation")) << screen;
+    EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+}

@@ -1,0 +1,95 @@
+// The line monitor in the built installer: commdrv started on a private
+// socket with a loopback TCP peer as its line, the installer run through
+// its scripted front end on fresh copies of the diskettes, the monitor
+// started and stopped with Alt-M.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "line_peers.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::run;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT",
+                                 "INSTALLER_SIM_CLOCK", "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT",
+                                 "INSTALLER_DRIVER"};
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(LineMonitorProgram, AltMShowsTheLineInTheStatusRowAndSwitchesItOff)
+{
+    TempDir tmp;
+    const std::string socket = tmp / "commdrv.sock";
+    for (const char* d : {"disk1", "disk2", "disk3"})
+        std::filesystem::copy(std::string(DISK_SET_DIR) + "/" + d, tmp / d, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(tmp / "c");
+
+    test_line::TcpPeer peer;
+    const RunResult started = run({COMMDRV_PATH, "start", "--socket", socket, "--line", peer.line_option()}, tmp.str());
+    ASSERT_EQ(started.status, 0) << started.output;
+    peer.connected();
+    peer.send("ATZ\r\x1b[1mOK\a\r\nDONE");
+
+    ::setenv("INSTALLER_DRIVES", ("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c")).c_str(), 1);
+    ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
+    ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
+    ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
+    ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
+    ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
+    ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+    write_file(tmp / "script.txt", "expect Esc Go back\n"
+                                   "key Alt+M\n"
+                                   "expect Switch the monitor off\n"
+                                   "key Down\n"
+                                   "key Enter\n"
+                                   "expect OK\u2591DONE\n"
+                                   "dump " + (tmp / "on.txt") + " attributes\n"
+                                   "key Alt+M\n"
+                                   "expect Switch the monitor off\n"
+                                   "key Down\n"
+                                   "key Down\n"
+                                   "key Enter\n"
+                                   "expect Line monitor off\n"
+                                   "dump " + (tmp / "off.txt") + "\n");
+    const RunResult result = run({INSTALLER_PATH}, tmp.str(), std::chrono::seconds(30));
+    run({COMMDRV_PATH, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
+    for (const char* v : kSettings)
+        ::unsetenv(v);
+
+    const std::vector<std::string> on = lines_of(read_file(tmp / "on.txt"));
+    ASSERT_EQ(on.size(), 50u) << result.output;
+    // CR shows as the character 176, the escape sequence and the line feed
+    // not at all; the rest of the row is blank.
+    EXPECT_EQ(on[24], " Line" + std::string(60, ' ') + "ATZ\u2591OK\u2591DONE");
+    EXPECT_EQ(on[49].substr(0, 3 * 76), [] {
+        std::string attrs;
+        for (int i = 0; i < 76; ++i)
+            attrs += "30 ";
+        return attrs;
+    }());
+    const std::vector<std::string> off = lines_of(read_file(tmp / "off.txt"));
+    ASSERT_EQ(off.size(), 25u);
+    EXPECT_EQ(off[24], " Line monitor off");
+    EXPECT_NE(read_file(tmp / "transcript.txt").find("beep\n"), std::string::npos) << read_file(tmp / "transcript.txt");
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// Running the built installer through its scripted front end: the settings
+// that point it at its drives, its start folder, a fixed clock, a private
+// driver socket and a script, put in place for one run and taken away
+// afterwards; and the lines of a screen dump.
+#pragma once
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace test_program {
+
+// The settings of one run; they are removed again when the object goes.
+class RunSettings {
+public:
+    RunSettings(const std::string& drives, const std::string& start, const std::string& transcript,
+                const std::string& socket, const std::string& script)
+    {
+        ::setenv("INSTALLER_DRIVES", drives.c_str(), 1);
+        ::setenv("INSTALLER_START", start.c_str(), 1);
+        ::setenv("INSTALLER_TRANSCRIPT", transcript.c_str(), 1);
+        ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
+        ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
+        ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
+        ::setenv("INSTALLER_SCRIPT", script.c_str(), 1);
+    }
+    ~RunSettings()
+    {
+        for (const char* v : {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT", "INSTALLER_SIM_CLOCK",
+                              "INSTALLER_TIME_LIMIT", "INSTALLER_DRIVER", "INSTALLER_SCRIPT"})
+            ::unsetenv(v);
+    }
+    RunSettings(const RunSettings&) = delete;
+    RunSettings& operator=(const RunSettings&) = delete;
+};
+
+inline std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace test_program

@@ -1,0 +1,104 @@
+// The exit path after a finished run: the start command in the keyboard
+// buffer, whole or not at all, never past the buffer's fifteen keys; and
+// the pieces of the run that work on text: the placeholder, the unpack
+// target's directory, the drive configuration and attribute bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config_machine.h"
+#include "installer/k7inst/install_run.h"
+#include "installer/k7inst/install_state.h"
+#include "installer/k7inst/run_steps.h"
+#include "pc/errors.h"
+#include "pc/keyboard.h"
+#include "pc/keys.h"
+
+namespace {
+
+// The characters waiting in the keyboard buffer.
+std::string waiting_keys(pc::Pc& pc)
+{
+    std::string text;
+    for (const std::uint16_t code : pc.keyboard().pending())
+        text += static_cast<char>(code & 0xFF);
+    return text;
+}
+
+TEST(RunExitPath, TheStartCommandGoesInWholeOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string typed_ahead;
+        std::string keys;
+    } cases[] = {
+        {"the sample set's program", "K7MAIL", "", "C:\r\\K7MAIL\r"},
+        {"ten characters fill the buffer", "ABCDEFGHIJ", "", "C:\r\\ABCDEFGHIJ\r"},
+        {"eleven leave the drive change alone", "ABCDEFGHIJK", "", "C:\r"},
+        {"keys typed ahead leave room for the drive change only", "K7MAIL", "dir /w\r", "dir /w\rC:\r"},
+        {"a full buffer takes nothing", "K7MAIL", "abcdefghijklmn", "abcdefghijklmn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_pc::ConfigMachine m;
+        m.put("K7SETUP.DAT", "setup");
+        installer::InstallState& state = installer::install_state();
+        state = installer::InstallState {};
+        state.source_drive = 'C';
+        state.program_drive = 'C';
+        state.texts.setup_file = ":\\K7SETUP.DAT";
+        state.texts.start_program = c.program;
+        for (const char ch : c.typed_ahead)
+            m.pc->keyboard().store(pc::key_of_char(static_cast<std::uint8_t>(ch)).code);
+        int code = -1;
+        try {
+            installer::ExitPath();
+        } catch (const pc::ProgramExit& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(waiting_keys(*m.pc), c.keys);
+        EXPECT_LE(m.pc->keyboard().count(), pc::kTypeAheadKeys);
+    }
+}
+
+TEST(RunText, PlaceholderTargetsAndParents)
+{
+    test_pc::ConfigMachine m;
+    EXPECT_EQ(installer::ReplacePlaceholder(":\\%dir\\MAN", "%DIR", "MAIL"), ":\\MAIL\\MAN");
+    EXPECT_EQ(installer::ReplacePlaceholder(":\\%DIR\\%DIR", "%DIR", "MAIL"), ":\\MAIL\\%DIR");
+    EXPECT_EQ(installer::ReplacePlaceholder(":\\K7MAIL", "%DIR", "MAIL"), ":\\K7MAIL");
+    EXPECT_EQ(installer::TargetDirectory("C:\\MAIL\\MAN.K7A"), "C:\\MAIL\\MAN");
+    EXPECT_EQ(installer::TargetDirectory("C:\\MAIL.D\\MAN"), "C:\\MAIL.D\\MAN");
+    EXPECT_EQ(installer::ParentDirectory("C:\\MAILTOOL.PRT"), "C:\\");
+    EXPECT_EQ(installer::ParentDirectory("C:\\MAIL\\MAN"), "C:\\MAIL");
+}
+
+TEST(RunFiles, DriveConfigurationAndAttributesFollowTheDisplay)
+{
+    test_pc::ConfigMachine m;
+    installer::InstallState& state = installer::install_state();
+    state = installer::InstallState {};
+    state.program_drive = 'E';
+    state.data_drive = 'D';
+    state.colour_digits = "07700";
+    installer::ScreenSettings& screen = installer::screen_settings();
+    screen.ScreenBack = 0;
+    screen.ScreenFore = 7;
+    screen.NormalBack = 7;
+    screen.NormalFore = 0;
+    installer::RunTexts texts;
+    texts.language = "EN";
+    screen.VideoType = "MONO";
+    EXPECT_EQ(installer::DriveConfigText(texts), "EDEN077002000000000\r\nEN\r\n");
+    // The underline attributes of a monochrome display.
+    EXPECT_EQ(installer::AttributeText(), std::string("\x07\x0F\x01\x09\x87\x8F\x81\x89"
+                                                      "\x70\x78\x70\x78\xF0\xF8\xF0\xF8\r\n"));
+    screen.VideoType = "CGA";
+    EXPECT_EQ(installer::DriveConfigText(texts).substr(0, 4), "EDEC");
+    EXPECT_EQ(installer::AttributeText().substr(2, 2), "\x70\x78");
+}
+
+} // namespace
