@@ -29,7 +29,7 @@ struct Watch {
 bool directory_exists(const std::string& directory)
 {
     const auto a = current_services().pc().dos().attributes(directory);
-    return directory.size() == 3 || (a.ok() && (a.value & pc::attr::directory) != 0);
+    return directory.size() == 3 || (a.ok() && (a.value & pc::attr::kDirectory) != 0);
 }
 
 } // namespace

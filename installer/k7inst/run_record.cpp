@@ -31,12 +31,12 @@ std::string joined(const std::string& directory, const std::string& name)
     return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
 }
 
-constexpr std::uint8_t kAllEntries = pc::attr::hidden | pc::attr::system | pc::attr::directory;
+constexpr std::uint8_t kAllEntries = pc::attr::kHidden | pc::attr::kSystem | pc::attr::kDirectory;
 
 bool is_directory(const std::string& path)
 {
     const auto a = dos().attributes(path);
-    return a.ok() && (a.value & pc::attr::directory) != 0;
+    return a.ok() && (a.value & pc::attr::kDirectory) != 0;
 }
 
 void remove_file(const std::string& path)
@@ -52,7 +52,7 @@ void remove_tree(const std::string& directory)
     std::vector<std::pair<std::string, bool>> found;
     for (auto f = dos().find_first(joined(directory, "*.*"), kAllEntries, state); f.ok(); f = dos().find_next(state))
         if (f.value.name != "." && f.value.name != "..")
-            found.emplace_back(joined(directory, f.value.name), (f.value.attributes & pc::attr::directory) != 0);
+            found.emplace_back(joined(directory, f.value.name), (f.value.attributes & pc::attr::kDirectory) != 0);
     for (const auto& [path, sub] : found) {
         if (sub)
             remove_tree(path);

@@ -136,7 +136,7 @@ void tell_driver_colours(const ScreenSettings& screen)
 std::string ProgramPath()
 {
     const pc::Memory& m = current_services().pc().memory();
-    const std::uint16_t env = m.word(pc::FarPtr {pc::Dos::psp_segment, 0x2C});
+    const std::uint16_t env = m.word(pc::FarPtr {pc::Dos::kPspSegment, 0x2C});
     // The strings end with an empty one; a word count and the path follow.
     constexpr std::uint16_t kLimit = 0x8000;
     std::uint16_t at = 0;

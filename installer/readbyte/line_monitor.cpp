@@ -188,7 +188,7 @@ void start_monitoring()
 void turn(std::uint8_t port)
 {
     common_data().put_number(kMonitorOnField, 1);
-    const bool scroll = (machine().memory().bda_byte(pc::bda::key_flags) & pc::key_flag::scroll_lock) != 0;
+    const bool scroll = (machine().memory().bda_byte(pc::bda::kKeyFlags) & pc::key_flag::kScrollLock) != 0;
     if (scroll) {
         if (!state.paused) {
             state.paused = true;

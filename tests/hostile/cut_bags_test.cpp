@@ -303,7 +303,7 @@ TEST_F(KilledRuns, APacksackKilledInsideAnAttachment)
         Started packing({tool_fixture::packsack(), "big", "big.txt", "mail.bag"}, box());
         killed = packing.kill_when([&] {
             std::error_code ec;
-            return fs::file_size(box("mail.bag"), ec) > early_size + (std::uintmax_t{4} << 20);
+            return fs::file_size(box("mail.bag"), ec) > early_size + (std::uintmax_t{32} << 20);
         });
     }
     ASSERT_TRUE(killed) << "packsack was done before it could be killed";
@@ -312,9 +312,10 @@ TEST_F(KilledRuns, APacksackKilledInsideAnAttachment)
     EXPECT_EQ(r.output, "The last bag in mail.bag was cut short; the new bag follows it.\n");
     EXPECT_EQ(r.status, 0);
 
-    // An opensack killed while it writes the cut attachment's file.
+    // An opensack killed while it writes the cut attachment's file (some
+    // tens of megabytes, so that a loaded machine still catches it there).
     std::string left;
-    for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 20 && left.empty(); ++attempt) {
         Started opening({tool_fixture::opensack(), "mail.bag", "out/env.txt"}, box());
         const std::string own = bag::kTempPrefix + std::to_string(opening.pid()) + ".";
         const auto own_temp = [&] {

@@ -70,7 +70,7 @@ struct LineMachine {
         machine.pc->set_front_end(&feed);
         installer::ScreenSettings& s = services.screen();
         s.VideoType = "CGA";
-        s.VideoSegment = pc::colour_video_segment;
+        s.VideoSegment = pc::kColourVideoSegment;
         s.NormalFore = 0;
         s.NormalBack = 7;
         LineMonitor(installer::kLineMonitorReset);
@@ -85,7 +85,7 @@ struct LineMachine {
 
     std::string row25()
     {
-        return machine.pc->memory().read_string(pc::FarPtr {pc::colour_video_segment, 24 * 160}, 160);
+        return machine.pc->memory().read_string(pc::FarPtr {pc::kColourVideoSegment, 24 * 160}, 160);
     }
     static std::string characters(const std::string& cells)
     {
@@ -98,7 +98,7 @@ struct LineMachine {
     // The whole screen, its rows one after the other.
     std::string screen_text()
     {
-        return characters(machine.pc->memory().read_string(pc::FarPtr {pc::colour_video_segment, 0}, 4000));
+        return characters(machine.pc->memory().read_string(pc::FarPtr {pc::kColourVideoSegment, 0}, 4000));
     }
     std::uint8_t status_attribute(int column) { return static_cast<std::uint8_t>(row25()[static_cast<std::size_t>(2 * (column - 1) + 1)]); }
     // The 70 characters of the display line as the screen shows them.
@@ -148,7 +148,7 @@ TEST_P(LineMonitorOnALine, ShowsTheCharactersWithoutTheirEscapeSequencesAndBeeps
     ASSERT_TRUE(m.ready()) << m.process->output();
     // Labels of the ordinary status line are there before.
     for (int c = 0; c < 80; ++c)
-        m.machine.pc->memory().set_word(pc::FarPtr {pc::colour_video_segment, static_cast<std::uint16_t>(24 * 160 + 2 * c)}, 0x1F78);
+        m.machine.pc->memory().set_word(pc::FarPtr {pc::kColourVideoSegment, static_cast<std::uint16_t>(24 * 160 + 2 * c)}, 0x1F78);
     m.start(2);
     EXPECT_EQ(m.field(22), 1);
     EXPECT_EQ(m.status_text(), " Line " + std::string(74, ' '));
@@ -163,14 +163,14 @@ TEST_P(LineMonitorOnALine, ShowsTheCharactersWithoutTheirEscapeSequencesAndBeeps
     // Scroll Lock holds the line: nothing is taken while it is on, and
     // everything sent meanwhile comes after it, in order.
     pc::Memory& mem = m.machine.pc->memory();
-    mem.set_bda_byte(pc::bda::key_flags, pc::key_flag::scroll_lock);
+    mem.set_bda_byte(pc::bda::kKeyFlags, pc::key_flag::kScrollLock);
     m.peer->send("held");
     for (int i = 0; i < 2000; ++i)
         LineMonitor(installer::kLineMonitorTurn);
     EXPECT_EQ(m.status_text().substr(0, 6), " Line ");
     EXPECT_EQ(m.status_attribute(1), 0xF0); // the normal background with its intensity bit
     EXPECT_TRUE(m.display().ends_with(std::string("bo*") + kShownCr)) << m.display();
-    mem.set_bda_byte(pc::bda::key_flags, 0);
+    mem.set_bda_byte(pc::bda::kKeyFlags, 0);
     ASSERT_TRUE(m.shows(std::string("bo*") + kShownCr + "held")) << m.display();
     EXPECT_EQ(m.status_attribute(1), 0x70);
 }
