@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decode_vector.h"
 #include "dos_file.h"
 #include "envelope.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace bag {
 
@@ -44,49 +42,12 @@ DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) 
     const std::size_t n = line.size();
     if (n > 0 && n % kGroupChars == 0) {
         std::uint32_t seen = 0;
-        unsigned char* o = out;
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // Four groups a step, all in vector registers. The 64 characters of
-        // an offset are consecutive codes, so a value is the code minus the
-        // offset (its low six bits). Each group's three bytes are put
-        // together in place, in memory order, and the four groups are packed
-        // into twelve bytes. A group start is special when its code lies
-        // between the run mark and DEL.
-        const __m128i offset = _mm_set1_epi8(static_cast<char>(offset_));
-        const __m128i six_bits = _mm_set1_epi8(0x3f);
-        const __m128i mark = _mm_set1_epi8(static_cast<char>(kRunMark));
-        const __m128i four = _mm_set1_epi8(kTailNone - kRunMark);
-        const __m128i starts = _mm_set1_epi32(0xff);
-        const auto mask32 = [](std::uint32_t m) { return _mm_set1_epi32(static_cast<int>(m)); };
-        const __m128i low_lane = _mm_set_epi32(0, 0xffffff, 0, 0xffffff);
-        const __m128i high_lane = _mm_set_epi32(0xffffff, 0, 0xffffff, 0);
-        __m128i special = _mm_setzero_si128();
-        for (; i + 16 <= n; i += 16, o += 12) {
-            __m128i c;
-            std::memcpy(&c, s + i, sizeof c);
-            const __m128i above = _mm_sub_epi8(c, mark);
-            special = _mm_or_si128(special, _mm_and_si128(starts, _mm_cmpeq_epi8(_mm_min_epu8(above, four), above)));
-            // Bytes 0 to 3 of each lane: the values v0 v1 v2 v3.
-            const __m128i v = _mm_and_si128(_mm_sub_epi8(c, offset), six_bits);
-            // b0 = v0 << 2 | v1 >> 4, b1 = (v1 & 15) << 4 | v2 >> 2,
-            // b2 = (v2 & 3) << 6 | v3, each in the lane's byte of its own.
-            __m128i g = _mm_slli_epi32(_mm_and_si128(v, mask32(0xff)), 2);
-            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 12), mask32(0x3)));
-            g = _mm_or_si128(g, _mm_slli_epi32(_mm_and_si128(v, mask32(0x0f00)), 4));
-            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 10), mask32(0x0f00)));
-            g = _mm_or_si128(g, _mm_slli_epi32(_mm_and_si128(v, mask32(0x030000)), 6));
-            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 8), mask32(0x3f0000)));
-            // Two groups to each half: the upper one moved down next to the
-            // lower, then both halves stored, the second overlapping.
-            const __m128i packed = _mm_or_si128(_mm_and_si128(g, low_lane),
-                                                _mm_srli_epi64(_mm_and_si128(g, high_lane), 8));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_unpackhi_epi64(packed, packed));
-        }
-        if (_mm_movemask_epi8(special) != 0)
+        // Four or eight groups a step in vector registers first.
+        bool special = false;
+        std::size_t i = decode_groups_vector(path_, s, n, offset_, out, special);
+        if (special)
             return decode_carefully(line, out);
-#endif
+        unsigned char* o = out + i / kGroupChars * 3;
         for (; i < n; i += kGroupChars, o += 3) {
             const std::uint32_t bits = table_.bits(s + i);
             seen |= bits;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codec_path.h"
 #include "dos_file.h"
 #include "group_tables.h"
 #include "groups.h"
@@ -41,7 +42,10 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
 
 class LineDecoder {
 public:
-    explicit LineDecoder(int offset) : table_(offset), offset_(static_cast<unsigned char>(offset)) {}
+    explicit LineDecoder(int offset)
+        : table_(offset), offset_(static_cast<unsigned char>(offset)), path_(codec_path())
+    {
+    }
 
     // Decodes one data line without its line end into out, which has room
     // for max_line_bytes(line.size()). Groups begin every four characters;
@@ -57,6 +61,7 @@ private:
 
     DecodeTable table_;
     unsigned char offset_;
+    CodecPath path_;   // the kernels chosen when the decoder was made
 };
 
 // Decodes the data lines of one file section in order and gives the bytes

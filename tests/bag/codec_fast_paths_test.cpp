@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bag/codec_path.h"
 #include "bag/decode.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
@@ -208,6 +209,67 @@ TEST(CodecFastPaths, TextLineEndsAcrossTheStreamBuffer)
                               file, 1, bag::kDefaultOffset, std::nullopt});
         }
     }
+}
+
+// Every kernel this processor has gives the same lines as the plain one for
+// mixed files (random stretches, runs of every length at every place, text
+// lines), and decodes every line, plain or not, to the same bytes. The whole
+// suite also runs with OM_CODEC capping the path (see CMakeLists.txt).
+TEST(CodecPaths, EveryPathAgreesWithThePlainOne)
+{
+    std::mt19937 rng(2026);
+    std::vector<Case> cases;
+    for (int k = 0; k < 60; ++k) {
+        std::string file;
+        const std::size_t size = rng() % (k < 40 ? 700 : 9000);
+        while (file.size() < size) {
+            switch (rng() % 3) {
+            case 0: file += random_bytes(1 + rng() % 80, 0, rng); break;
+            case 1: file.append(1 + rng() % 120, static_cast<char>(rng() % 3)); break;
+            default: file += std::string(rng() % 70, 'e') + (rng() % 2 ? "\r\n" : "\n"); break;
+            }
+        }
+        file.resize(size);
+        cases.push_back({"mixed file " + std::to_string(k), file, 1 + k % 3,
+                         k % 2 == 0 ? bag::kDefaultOffset : kKeyOffset, std::nullopt});
+    }
+    // Data lines of every length in groups, with a run mark, a tail or a
+    // character outside the offset's 64 at one place of each.
+    std::vector<std::string> foreign;
+    const std::string plain = codec_fixture::encode(random_bytes(48, 0, rng), 2, bag::kDefaultOffset);
+    for (std::size_t chars = 4; chars <= 64; chars += 4) {
+        for (std::size_t at = 0; at < chars; at += 3) {
+            for (const char c : {'{', '|', '~', '\x7f', '\x01'}) {
+                std::string line = plain.substr(0, chars);
+                line[at] = c;
+                foreign.push_back(line);
+            }
+        }
+    }
+    const bag::CodecPath before = bag::codec_path();
+    std::vector<std::string> encoded_plain;
+    std::vector<std::string> decoded_plain;
+    for (const bag::CodecPath path : bag::available_codec_paths()) {
+        SCOPED_TRACE(std::string(bag::codec_path_name(path)));
+        ASSERT_TRUE(bag::use_codec_path(path));
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            expect_agreement(c);
+            const std::string encoded = codec_fixture::encode(c.file, c.record_type, c.offset);
+            if (path == bag::CodecPath::plain)
+                encoded_plain.push_back(encoded);
+            else
+                EXPECT_EQ(encoded, encoded_plain[k]) << c.what;
+        }
+        for (std::size_t k = 0; k < foreign.size(); ++k) {
+            const std::string decoded = codec_fixture::decode({foreign[k]}, "TYPE2", bag::kDefaultOffset);
+            if (path == bag::CodecPath::plain)
+                decoded_plain.push_back(decoded);
+            else
+                EXPECT_EQ(decoded, decoded_plain[k]) << testing::PrintToString(foreign[k]);
+        }
+    }
+    bag::use_codec_path(before);
 }
 
 } // namespace
