@@ -34,6 +34,13 @@ int open_not_directory(const std::string& path, int flags, int& error, struct st
         return -1;
     }
     st = {};
+    // A file that this open created is a new, empty regular file: nothing
+    // to ask. Many small carried files make this call count.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+        st.st_mode = S_IFREG;
+        error = 0;
+        return fd;
+    }
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         error = EISDIR;

@@ -28,7 +28,7 @@ inline constexpr int kCtrlZ = 26;
 // file's buffer and the bag's buffer stay in the processor's cache along
 // with the data the system copies through them (twice this size measured
 // clearly slower).
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 class InFile {
 public:

@@ -44,13 +44,24 @@ mode_t new_file_mode()
     return mode;
 }
 
-bool ReplacedFile::open(const std::string& path, Mode mode)
+bool ReplacedFile::open(const std::string& path, Mode mode, std::span<const GuardedFile> guarded)
 {
     discard();
     path_ = path;
     error_ = 0;
+    // One look at the name tells all that follows: what stands there, and
+    // whether it is a file that must not be written over.
     struct stat at {};
     const bool exists = ::lstat(path.c_str(), &at) == 0;
+    if (exists) {
+        const FileId id = file_id(at);
+        for (const GuardedFile& file : guarded) {
+            if (file.is(id)) {
+                error_ = EPERM;
+                return false;
+            }
+        }
+    }
     if (exists && S_ISFIFO(at.st_mode)) {
         error_ = ENXIO;
         return false;

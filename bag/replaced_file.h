@@ -11,10 +11,12 @@
 // may never come.
 #pragma once
 
+#include <span>
 #include <string>
 #include <sys/types.h>
 
 #include "bag/dos_file.h"
+#include "bag/file_id.h"
 
 namespace bag {
 
@@ -33,7 +35,11 @@ public:
     // write permission, a directory where no file can be made). The new
     // file gets the old one's permission bits without set-user-ID and
     // set-group-ID, or the usual ones for a new file.
-    bool open(const std::string& path, Mode mode);
+    bool open(const std::string& path, Mode mode) { return open(path, mode, {}); }
+    // The same, refusing with EPERM a name that stands for one of the
+    // `guarded` files (a link at the name is replaced, never written
+    // through, so only what stands at the name itself counts).
+    bool open(const std::string& path, Mode mode, std::span<const GuardedFile> guarded);
     bool is_open() const { return out_.is_open(); }
     OutFile& out() { return out_; }
 

@@ -74,7 +74,6 @@ private:
     void end_section();
     void cut_section();
     void clear_section();
-    bool may_write(const std::string& path) const;
 
     FilesSettings settings_;
     DecodeMode mode_;
