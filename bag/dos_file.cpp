@@ -83,7 +83,7 @@ bool InFile::open(const std::string& path, Mode mode)
     if (fd_ < 0)
         return false;
     if (!buf_)
-        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kReadSize);
     return true;
 }
 
@@ -103,7 +103,7 @@ bool InFile::fill()
         return false;
     pos_ = end_ = 0;
     for (;;) {
-        ssize_t got = ::read(fd_, buf_.get(), kBufferSize);
+        ssize_t got = ::read(fd_, buf_.get(), kReadSize);
         if (got > 0) {
             end_ = static_cast<std::size_t>(got);
             return true;

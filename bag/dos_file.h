@@ -4,9 +4,10 @@
 // reading turns a CR LF pair into LF, takes a lone LF as a line end, keeps a
 // lone CR as an ordinary character and stops for good at a Ctrl-Z byte;
 // writing turns every LF into CR LF. Byte mode passes everything unchanged.
-// Neither class makes a system call per byte: both move data through a
-// buffer of kBufferSize bytes, and an output file that outgrows its buffer
-// is written on a thread of its own (background_writer.h).
+// Neither class makes a system call per byte: an input file reads through a
+// buffer of kReadSize bytes, an output file writes through one of
+// kBufferSize, and an output file that outgrows its buffer is written on a
+// thread of its own (background_writer.h).
 #pragma once
 
 #include <cstddef>
@@ -24,11 +25,13 @@ namespace bag {
 enum class Mode { text, binary };
 
 inline constexpr int kCtrlZ = 26;
-// 64 KiB: large enough that system calls cost little, small enough that a
-// file's buffer and the bag's buffer stay in the processor's cache along
-// with the data the system copies through them (twice this size measured
-// clearly slower).
+// An output file's buffer, and what one system call hands over: 1 MiB, so
+// that the writer thread's hand-overs and the calls cost little next to the
+// copying (64 KiB took twice the copy's time for a large file).
 inline constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// What an input file reads at once: small enough that the bytes the system
+// copies in are still in the processor's cache when the codec reads them.
+inline constexpr std::size_t kReadSize = std::size_t{1} << 18;
 
 class InFile {
 public:

@@ -3,7 +3,9 @@
 //
 // A failed write must not leave half a file where a good one stood, so the
 // new content goes to a temporary file beside the old one (temp_files.h)
-// and takes its name only once every write has gone well. A symbolic link
+// and takes its name only once every write has gone well. Where no file
+// stands, the new one is made at its name at once and removed again when a
+// write fails. A symbolic link
 // at the name is replaced by the new file, as a rename does, and never
 // written through: in a folder that others can write, it could point
 // anywhere. A device at the name is written to, as the user who put it
@@ -53,9 +55,13 @@ public:
     int error() const { return error_; }
 
 private:
+    enum class Opened { yes, no, name_taken };
+    Opened try_open(Mode mode, std::span<const GuardedFile> guarded);
+
     std::string path_;
     std::string temp_;   // the new file beside the old, empty when writing through
     bool replaces_ = false; // a regular file stands at the name
+    bool direct_ = false;   // made at its name, where nothing stood
     OutFile out_;
     int error_ = 0;
 };

@@ -100,6 +100,8 @@ std::string make_temp_file(const std::string& dir, const std::function<int(const
     return {};
 }
 
+void track_temp_file(const std::string& path) { remember(path); }
+
 void forget_temp_file(const std::string& path)
 {
     for (Slot& slot : slots) {

@@ -25,6 +25,10 @@ inline constexpr const char* kTempPrefix = "mailbag-tmp.";
 std::string make_temp_file(const std::string& dir, const std::function<int(const std::string&)>& create,
                            int& error);
 
+// Records in the run's table a file that this run has just made under its
+// final name and must remove if it cannot complete it.
+void track_temp_file(const std::string& path);
+
 // Takes a name out of the run's table once the file no longer stands
 // there under it (renamed into place or deleted).
 void forget_temp_file(const std::string& path);

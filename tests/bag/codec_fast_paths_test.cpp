@@ -118,7 +118,7 @@ TEST(CodecFastPaths, BlocksCutByTheStreamBuffer)
     // cut by its end; runs and pending groups meet that cut in every way.
     std::mt19937 rng(65536);
     const unsigned char x = 0;
-    const std::size_t edge = bag::kBufferSize;
+    const std::size_t edge = bag::kReadSize;
     for (std::size_t length : {0u, 5u, 96u, 97u, 200u}) {
         for (std::size_t back : {0u, 1u, 2u, 3u, 4u, 5u, 64u, 65u, 66u}) {
             std::string file = random_bytes(edge - back, x, rng);
@@ -187,7 +187,7 @@ TEST(CodecFastPaths, TextLineEndsAcrossTheStreamBuffer)
 {
     // A CR LF pair, a lone CR, a Ctrl-Z and runs of blanks where the
     // stream's buffer ends, in the text read and in the bag read back.
-    const std::size_t edge = bag::kBufferSize;
+    const std::size_t edge = bag::kReadSize;
     struct Piece {
         const char* what;
         std::string at_edge;
