@@ -2,6 +2,7 @@
 // the section decoder that holds back each line's bytes for its tail.
 #include "decode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,24 @@ void put_three(std::uint32_t bits, unsigned char* out)
 
 } // namespace
 
+bool LineDecoder::decode_plain(const unsigned char* s, std::size_t n, unsigned char* out) const
+{
+    // Four or eight groups a step in vector registers first, the rest
+    // through the table of pairs; the marks of special group starts are
+    // gathered and looked at once at the end.
+    bool special = false;
+    std::size_t i = decode_groups_vector(path_, s, n, offset_, out, special);
+    if (special)
+        return false;
+    std::uint32_t seen = 0;
+    for (unsigned char* o = out + i / kGroupChars * 3; i < n; i += kGroupChars, o += 3) {
+        const std::uint32_t bits = table_.bits(s + i);
+        seen |= bits;
+        put_three(bits, o);
+    }
+    return (seen & DecodeTable::kSpecialBits) == 0;
+}
+
 DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) const
 {
     // Most lines are whole data groups with no run mark or tail at any group
@@ -40,25 +59,11 @@ DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) 
     // of any other kind is decoded again the careful way.
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
-    if (n > 0 && n % kGroupChars == 0) {
-        std::uint32_t seen = 0;
-        // Four or eight groups a step in vector registers first.
-        bool special = false;
-        std::size_t i = decode_groups_vector(path_, s, n, offset_, out, special);
-        if (special)
-            return decode_carefully(line, out);
-        unsigned char* o = out + i / kGroupChars * 3;
-        for (; i < n; i += kGroupChars, o += 3) {
-            const std::uint32_t bits = table_.bits(s + i);
-            seen |= bits;
-            put_three(bits, o);
-        }
-        if ((seen & DecodeTable::kSpecialBits) == 0) {
-            DecodedLine r;
-            r.size = n / kGroupChars * 3;
-            r.last_is_data = true;
-            return r;
-        }
+    if (n > 0 && n % kGroupChars == 0 && decode_plain(s, n, out)) {
+        DecodedLine r;
+        r.size = n / kGroupChars * 3;
+        r.last_is_data = true;
+        return r;
     }
     return decode_carefully(line, out);
 }
@@ -237,6 +242,32 @@ template <class Sink> bool SectionDecoder::feed_text(std::string_view line, Sink
     held_last_is_data_ = d.last_is_data;
     holding_ = true;
     return false;
+}
+
+std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::size_t count,
+                                             std::size_t stride, OutFile& out)
+{
+    constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
+    // A stretch that fits the file's buffer with the held group and scratch.
+    constexpr std::size_t kMostLines = 1024;
+    static_assert(3 + kMostLines * kLineBytes + 16 <= kBufferSize);
+    if (text_rules_ || count == 0)
+        return 0;
+    count = std::min(count, kMostLines);
+    // Each line's bytes follow the group held back from the line before; of
+    // the stretch, only the last line's last group is held back in turn.
+    const std::size_t before = holding_ ? held_size_ : 0;
+    auto* to = reinterpret_cast<unsigned char*>(out.reserve_after(before, count * kLineBytes + 16)) + before;
+    std::size_t k = 0;
+    while (k < count && lines_.decode_plain(lines + k * stride, kLineChars, to + k * kLineBytes))
+        ++k;
+    if (k == 0)
+        return 0;
+    out.commit(before + k * kLineBytes - 3);
+    held_size_ = 3;
+    held_last_is_data_ = true;
+    holding_ = true;
+    return k;
 }
 
 template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)

@@ -56,6 +56,12 @@ public:
     // group give nothing and mark the line malformed.
     DecodedLine decode_line(std::string_view line, unsigned char* out) const;
 
+    // Decodes a line of n characters, n a multiple of four, when it is whole
+    // data groups with no run mark or tail character at a group start: its
+    // n / 4 * 3 bytes go to out (with up to 8 bytes of scratch behind them)
+    // and true is given. For any other line gives false.
+    bool decode_plain(const unsigned char* s, std::size_t n, unsigned char* out) const;
+
 private:
     DecodedLine decode_carefully(std::string_view line, unsigned char* out) const;
 
@@ -87,6 +93,13 @@ public:
     // the file): the bytes held back are settled as whole groups.
     void cut_short(std::string& out);
     void cut_short(OutFile& out);
+
+    // Decodes `count` data lines of 64 characters that lie `stride` bytes
+    // apart from `lines` on, as feed() would one at a time, while each is
+    // plain data groups (see LineDecoder::decode_plain), in a section without
+    // text rules; gives how many it took. Such lines never end the data.
+    std::size_t feed_plain_lines(const unsigned char* lines, std::size_t count, std::size_t stride,
+                                 OutFile& out);
 
     // True when a data line of this section ended inside a group.
     bool malformed() const { return malformed_; }

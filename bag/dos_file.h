@@ -10,6 +10,7 @@
 // thread of its own (background_writer.h).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,26 @@ public:
         return read_line_view(line, spare, limit);
     }
 
+    // Text mode: how many lines of 64 characters and CR LF, each the line
+    // that read_line() would give, lie whole in the buffer from here on (at
+    // most `most`), with `data` at the first; they lie kDataLineBytes
+    // apart. Nothing is read; skip_data_lines() takes them.
+    static constexpr std::size_t kDataLineBytes = 66;
+    std::size_t data_lines_in_place(const unsigned char*& data, std::size_t most) const
+    {
+        constexpr std::size_t kData = 64;
+        if (mode_ != Mode::text || pending_ >= 0)
+            return 0;
+        data = buf_.get() + pos_;
+        const std::size_t whole = std::min(most, (end_ - pos_) / kDataLineBytes);
+        std::size_t k = 0;
+        for (const unsigned char* p = data; k < whole; ++k, p += kDataLineBytes) {
+            if (p[kData] != '\r' || p[kData + 1] != '\n' || any_of3_in64(p, '\n', '\r', kCtrlZ))
+                break;
+        }
+        return k;
+    }
+    void skip_data_lines(std::size_t k) { pos_ += k * kDataLineBytes; }
     // Byte mode: up to n bytes straight from the buffer, without a copy, as
     // if read(). Fewer come when the buffer holds fewer (it is refilled
     // only when empty); none only at the end of the data. The bytes stay

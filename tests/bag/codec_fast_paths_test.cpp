@@ -26,7 +26,8 @@ namespace {
 const int kKeyOffset = bag::key_offset("secret");
 
 // The section's data lines read back from a bag file the way opensack reads
-// them, decoded into a file, and that file's bytes.
+// them (stretches of plain data lines at once, the rest line by line),
+// decoded into a file, and that file's bytes.
 std::string decode_through_files(const std::string& encoded, const std::string& record_type,
                                  int offset, const std::optional<bag::XlateTable>& table)
 {
@@ -40,8 +41,19 @@ std::string decode_through_files(const std::string& encoded, const std::string& 
         std::string spare;
         std::string_view line;
         bool ended = false;
-        while (!ended && in.read_line(line, spare, bag::kEnvelopeLineLimit))
+        while (!ended) {
+            // Stretches of plain data lines first, as opensack takes them.
+            const unsigned char* lines = nullptr;
+            const std::size_t found = in.data_lines_in_place(lines, 1024);
+            const std::size_t taken =
+                found > 0 ? decoder.feed_plain_lines(lines, found, bag::InFile::kDataLineBytes, out) : 0;
+            in.skip_data_lines(taken);
+            if (taken > 0 && taken == found)
+                continue;
+            if (!in.read_line(line, spare, bag::kEnvelopeLineLimit))
+                break;
             ended = decoder.feed(bag::line_text(line), out);
+        }
         if (!ended)
             decoder.cut_short(out);
         EXPECT_TRUE(out.close());
