@@ -244,9 +244,9 @@ template <class Sink> bool SectionDecoder::feed_text(std::string_view line, Sink
     return false;
 }
 
-std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::size_t count,
-                                             std::size_t stride, OutFile& out)
+std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out)
 {
+    constexpr std::size_t kStride = InFile::kDataLineBytes;
     constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
     // A stretch that fits the file's buffer with the held group and scratch.
     constexpr std::size_t kMostLines = 1024;
@@ -259,8 +259,10 @@ std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::si
     const std::size_t before = holding_ ? held_size_ : 0;
     auto* to = reinterpret_cast<unsigned char*>(out.reserve_after(before, count * kLineBytes + 16)) + before;
     std::size_t k = 0;
-    while (k < count && lines_.decode_plain(lines + k * stride, kLineChars, to + k * kLineBytes))
-        ++k;
+    for (const unsigned char* p = lines; k < count; ++k, p += kStride) {
+        if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, to + k * kLineBytes))
+            break;
+    }
     if (k == 0)
         return 0;
     out.commit(before + k * kLineBytes - 3);

@@ -10,7 +10,6 @@
 // thread of its own (background_writer.h).
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -126,24 +125,22 @@ public:
         return read_line_view(line, spare, limit);
     }
 
-    // Text mode: how many lines of 64 characters and CR LF, each the line
-    // that read_line() would give, lie whole in the buffer from here on (at
-    // most `most`), with `data` at the first; they lie kDataLineBytes
-    // apart. Nothing is read; skip_data_lines() takes them.
+    // Text mode: how many stretches of kDataLineBytes bytes lie whole in the
+    // buffer from here on, with `data` at the first. Those that are data
+    // lines (is_data_line) are each the line that read_line() would give;
+    // nothing is read, skip_data_lines() takes them.
     static constexpr std::size_t kDataLineBytes = 66;
-    std::size_t data_lines_in_place(const unsigned char*& data, std::size_t most) const
+    std::size_t data_lines_in_place(const unsigned char*& data) const
     {
-        constexpr std::size_t kData = 64;
         if (mode_ != Mode::text || pending_ >= 0)
             return 0;
         data = buf_.get() + pos_;
-        const std::size_t whole = std::min(most, (end_ - pos_) / kDataLineBytes);
-        std::size_t k = 0;
-        for (const unsigned char* p = data; k < whole; ++k, p += kDataLineBytes) {
-            if (p[kData] != '\r' || p[kData + 1] != '\n' || any_of3_in64(p, '\n', '\r', kCtrlZ))
-                break;
-        }
-        return k;
+        return (end_ - pos_) / kDataLineBytes;
+    }
+    // True for 64 characters and CR LF, with no other line end or Ctrl-Z.
+    static bool is_data_line(const unsigned char* p)
+    {
+        return p[64] == '\r' && p[65] == '\n' && !any_of3_in64(p, '\n', '\r', kCtrlZ);
     }
     void skip_data_lines(std::size_t k) { pos_ += k * kDataLineBytes; }
     // Byte mode: up to n bytes straight from the buffer, without a copy, as

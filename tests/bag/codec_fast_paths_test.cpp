@@ -44,11 +44,10 @@ std::string decode_through_files(const std::string& encoded, const std::string& 
         while (!ended) {
             // Stretches of plain data lines first, as opensack takes them.
             const unsigned char* lines = nullptr;
-            const std::size_t found = in.data_lines_in_place(lines, 1024);
-            const std::size_t taken =
-                found > 0 ? decoder.feed_plain_lines(lines, found, bag::InFile::kDataLineBytes, out) : 0;
+            const std::size_t found = in.data_lines_in_place(lines);
+            const std::size_t taken = found > 0 ? decoder.feed_plain_lines(lines, found, out) : 0;
             in.skip_data_lines(taken);
-            if (taken > 0 && taken == found)
+            if (taken > 0)
                 continue;
             if (!in.read_line(line, spare, bag::kEnvelopeLineLimit))
                 break;

@@ -52,15 +52,15 @@ public:
         handle_other(line);
     }
 
-    // Data lines of 64 characters as InFile::data_lines_in_place() finds
-    // them: those of a section being decoded into its file go straight to
-    // the decoder while they are plain data. Gives how many were taken; the
-    // rest come to handle() one at a time.
+    // Lines as InFile::data_lines_in_place() finds them: those of a section
+    // being decoded into its file go straight to the decoder while they are
+    // plain data lines. Gives how many were taken; the rest come to handle()
+    // one at a time.
     std::size_t handle_data_lines(const unsigned char* lines, std::size_t count)
     {
         if (state_ != State::data || mode_ == DecodeMode::keep_encoded || !out_.is_open())
             return 0;
-        return decoder_.feed_plain_lines(lines, count, bag::InFile::kDataLineBytes, out_.out());
+        return decoder_.feed_plain_lines(lines, count, out_.out());
     }
 
     // The bag ends. A section still open did not get to its end: what was

@@ -273,10 +273,10 @@ Reached Opener::unpack_files()
     for (;;) {
         // Stretches of plain data lines go to the decoder in one call each.
         const unsigned char* lines = nullptr;
-        const std::size_t found = bag_.data_lines_in_place(lines, 1024);
+        const std::size_t found = bag_.data_lines_in_place(lines);
         const std::size_t taken = found > 0 ? files_->handle_data_lines(lines, found) : 0;
         bag_.skip_data_lines(taken);
-        if (taken > 0 && taken == found)
+        if (taken > 0)
             continue;
         if (!bag_.read_line(line, spare, bag::kEnvelopeLineLimit))
             break;
