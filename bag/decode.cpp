@@ -2,7 +2,6 @@
 // the section decoder that holds back each line's bytes for its tail.
 #include "decode.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -246,29 +245,34 @@ template <class Sink> bool SectionDecoder::feed_text(std::string_view line, Sink
 
 std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out)
 {
-    constexpr std::size_t kStride = InFile::kDataLineBytes;
     constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
-    // A stretch that fits the file's buffer with the held group and scratch.
-    constexpr std::size_t kMostLines = 1024;
-    static_assert(3 + kMostLines * kLineBytes + 16 <= kBufferSize);
-    if (text_rules_ || count == 0)
-        return 0;
-    count = std::min(count, kMostLines);
-    // Each line's bytes follow the group held back from the line before; of
-    // the stretch, only the last line's last group is held back in turn.
-    const std::size_t before = holding_ ? held_size_ : 0;
-    auto* to = reinterpret_cast<unsigned char*>(out.reserve_after(before, count * kLineBytes + 16)) + before;
+    // What feed() does for a plain line, without its tests for tails, short
+    // lines and the ends of data, which such a line never meets: each
+    // line's bytes are decoded behind those held back from the line before,
+    // which are then settled (a text section holds a whole line, and the
+    // text rules work line by line; other sections hold only the line's
+    // last data group).
     std::size_t k = 0;
-    for (const unsigned char* p = lines; k < count; ++k, p += kStride) {
-        if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, to + k * kLineBytes))
+    for (const unsigned char* p = lines; k < count; ++k, p += InFile::kDataLineBytes) {
+        const std::size_t before = holding_ ? held_size_ : 0;
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, kLineBytes + 16));
+        if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, at + before))
             break;
+        if (text_rules_) {
+            if (holding_) {
+                const std::size_t kept = settle(at, before, false);
+                if (kept != before)
+                    std::memmove(at + kept, at + before, kLineBytes);
+                out.commit(kept);
+            }
+            held_size_ = kLineBytes;
+        } else {
+            out.commit(before + kLineBytes - 3);
+            held_size_ = 3;
+        }
+        held_last_is_data_ = true;
+        holding_ = true;
     }
-    if (k == 0)
-        return 0;
-    out.commit(before + k * kLineBytes - 3);
-    held_size_ = 3;
-    held_last_is_data_ = true;
-    holding_ = true;
     return k;
 }
 

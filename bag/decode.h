@@ -97,8 +97,8 @@ public:
     // Decodes the lines of `count` stretches of InFile::kDataLineBytes bytes
     // from `lines` on, as feed() would one at a time, while each is a data
     // line (InFile::is_data_line) of plain data groups (see
-    // LineDecoder::decode_plain), in a section without text rules; gives
-    // how many it took. Such lines never end the data.
+    // LineDecoder::decode_plain); gives how many it took. Such lines never
+    // end the data.
     std::size_t feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out);
 
     // True when a data line of this section ended inside a group.
