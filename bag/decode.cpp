@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decode_vector.h"
 #include "dos_file.h"
 #include "envelope.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace bag {
 
@@ -35,6 +33,24 @@ void put_three(std::uint32_t bits, unsigned char* out)
 
 } // namespace
 
+bool LineDecoder::decode_plain(const unsigned char* s, std::size_t n, unsigned char* out) const
+{
+    // Four or eight groups a step in vector registers first, the rest
+    // through the table of pairs; the marks of special group starts are
+    // gathered and looked at once at the end.
+    bool special = false;
+    std::size_t i = decode_groups_vector(path_, s, n, offset_, out, special);
+    if (special)
+        return false;
+    std::uint32_t seen = 0;
+    for (unsigned char* o = out + i / kGroupChars * 3; i < n; i += kGroupChars, o += 3) {
+        const std::uint32_t bits = table_.bits(s + i);
+        seen |= bits;
+        put_three(bits, o);
+    }
+    return (seen & DecodeTable::kSpecialBits) == 0;
+}
+
 DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) const
 {
     // Most lines are whole data groups with no run mark or tail at any group
@@ -42,62 +58,11 @@ DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) 
     // of any other kind is decoded again the careful way.
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
-    if (n > 0 && n % kGroupChars == 0) {
-        std::uint32_t seen = 0;
-        unsigned char* o = out;
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // Four groups a step, all in vector registers. The 64 characters of
-        // an offset are consecutive codes, so a value is the code minus the
-        // offset (its low six bits). Each group's three bytes are put
-        // together in place, in memory order, and the four groups are packed
-        // into twelve bytes. A group start is special when its code lies
-        // between the run mark and DEL.
-        const __m128i offset = _mm_set1_epi8(static_cast<char>(offset_));
-        const __m128i six_bits = _mm_set1_epi8(0x3f);
-        const __m128i mark = _mm_set1_epi8(static_cast<char>(kRunMark));
-        const __m128i four = _mm_set1_epi8(kTailNone - kRunMark);
-        const __m128i starts = _mm_set1_epi32(0xff);
-        const auto mask32 = [](std::uint32_t m) { return _mm_set1_epi32(static_cast<int>(m)); };
-        const __m128i low_lane = _mm_set_epi32(0, 0xffffff, 0, 0xffffff);
-        const __m128i high_lane = _mm_set_epi32(0xffffff, 0, 0xffffff, 0);
-        __m128i special = _mm_setzero_si128();
-        for (; i + 16 <= n; i += 16, o += 12) {
-            __m128i c;
-            std::memcpy(&c, s + i, sizeof c);
-            const __m128i above = _mm_sub_epi8(c, mark);
-            special = _mm_or_si128(special, _mm_and_si128(starts, _mm_cmpeq_epi8(_mm_min_epu8(above, four), above)));
-            // Bytes 0 to 3 of each lane: the values v0 v1 v2 v3.
-            const __m128i v = _mm_and_si128(_mm_sub_epi8(c, offset), six_bits);
-            // b0 = v0 << 2 | v1 >> 4, b1 = (v1 & 15) << 4 | v2 >> 2,
-            // b2 = (v2 & 3) << 6 | v3, each in the lane's byte of its own.
-            __m128i g = _mm_slli_epi32(_mm_and_si128(v, mask32(0xff)), 2);
-            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 12), mask32(0x3)));
-            g = _mm_or_si128(g, _mm_slli_epi32(_mm_and_si128(v, mask32(0x0f00)), 4));
-            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 10), mask32(0x0f00)));
-            g = _mm_or_si128(g, _mm_slli_epi32(_mm_and_si128(v, mask32(0x030000)), 6));
-            g = _mm_or_si128(g, _mm_and_si128(_mm_srli_epi32(v, 8), mask32(0x3f0000)));
-            // Two groups to each half: the upper one moved down next to the
-            // lower, then both halves stored, the second overlapping.
-            const __m128i packed = _mm_or_si128(_mm_and_si128(g, low_lane),
-                                                _mm_srli_epi64(_mm_and_si128(g, high_lane), 8));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_unpackhi_epi64(packed, packed));
-        }
-        if (_mm_movemask_epi8(special) != 0)
-            return decode_carefully(line, out);
-#endif
-        for (; i < n; i += kGroupChars, o += 3) {
-            const std::uint32_t bits = table_.bits(s + i);
-            seen |= bits;
-            put_three(bits, o);
-        }
-        if ((seen & DecodeTable::kSpecialBits) == 0) {
-            DecodedLine r;
-            r.size = n / kGroupChars * 3;
-            r.last_is_data = true;
-            return r;
-        }
+    if (n > 0 && n % kGroupChars == 0 && decode_plain(s, n, out)) {
+        DecodedLine r;
+        r.size = n / kGroupChars * 3;
+        r.last_is_data = true;
+        return r;
     }
     return decode_carefully(line, out);
 }
@@ -276,6 +241,39 @@ template <class Sink> bool SectionDecoder::feed_text(std::string_view line, Sink
     held_last_is_data_ = d.last_is_data;
     holding_ = true;
     return false;
+}
+
+std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out)
+{
+    constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
+    // What feed() does for a plain line, without its tests for tails, short
+    // lines and the ends of data, which such a line never meets: each
+    // line's bytes are decoded behind those held back from the line before,
+    // which are then settled (a text section holds a whole line, and the
+    // text rules work line by line; other sections hold only the line's
+    // last data group).
+    std::size_t k = 0;
+    for (const unsigned char* p = lines; k < count; ++k, p += InFile::kDataLineBytes) {
+        const std::size_t before = holding_ ? held_size_ : 0;
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, kLineBytes + 16));
+        if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, at + before))
+            break;
+        if (text_rules_) {
+            if (holding_) {
+                const std::size_t kept = settle(at, before, false);
+                if (kept != before)
+                    std::memmove(at + kept, at + before, kLineBytes);
+                out.commit(kept);
+            }
+            held_size_ = kLineBytes;
+        } else {
+            out.commit(before + kLineBytes - 3);
+            held_size_ = 3;
+        }
+        held_last_is_data_ = true;
+        holding_ = true;
+    }
+    return k;
 }
 
 template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codec_path.h"
 #include "dos_file.h"
 #include "group_tables.h"
 #include "groups.h"
@@ -41,7 +42,10 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
 
 class LineDecoder {
 public:
-    explicit LineDecoder(int offset) : table_(offset), offset_(static_cast<unsigned char>(offset)) {}
+    explicit LineDecoder(int offset)
+        : table_(offset), offset_(static_cast<unsigned char>(offset)), path_(codec_path())
+    {
+    }
 
     // Decodes one data line without its line end into out, which has room
     // for max_line_bytes(line.size()). Groups begin every four characters;
@@ -52,11 +56,18 @@ public:
     // group give nothing and mark the line malformed.
     DecodedLine decode_line(std::string_view line, unsigned char* out) const;
 
+    // Decodes a line of n characters, n a multiple of four, when it is whole
+    // data groups with no run mark or tail character at a group start: its
+    // n / 4 * 3 bytes go to out (with up to 8 bytes of scratch behind them)
+    // and true is given. For any other line gives false.
+    bool decode_plain(const unsigned char* s, std::size_t n, unsigned char* out) const;
+
 private:
     DecodedLine decode_carefully(std::string_view line, unsigned char* out) const;
 
     DecodeTable table_;
     unsigned char offset_;
+    CodecPath path_;   // the kernels chosen when the decoder was made
 };
 
 // Decodes the data lines of one file section in order and gives the bytes
@@ -82,6 +93,13 @@ public:
     // the file): the bytes held back are settled as whole groups.
     void cut_short(std::string& out);
     void cut_short(OutFile& out);
+
+    // Decodes the lines of `count` stretches of InFile::kDataLineBytes bytes
+    // from `lines` on, as feed() would one at a time, while each is a data
+    // line (InFile::is_data_line) of plain data groups (see
+    // LineDecoder::decode_plain); gives how many it took. Such lines never
+    // end the data.
+    std::size_t feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out);
 
     // True when a data line of this section ended inside a group.
     bool malformed() const { return malformed_; }

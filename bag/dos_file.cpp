@@ -37,6 +37,13 @@ int open_not_directory(const std::string& path, int flags, int& error, struct st
         return -1;
     }
     st = {};
+    // A file that this open created is a new, empty regular file: nothing
+    // to ask. Many small carried files make this call count.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+        st.st_mode = S_IFREG;
+        error = 0;
+        return fd;
+    }
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         error = EISDIR;
@@ -79,7 +86,7 @@ bool InFile::open(const std::string& path, Mode mode)
     if (fd_ < 0)
         return false;
     if (!buf_)
-        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kReadSize);
     return true;
 }
 
@@ -107,7 +114,7 @@ bool InFile::fill()
             ended_ = true;
             return false;
         }
-        ssize_t got = ::read(fd_, buf_.get(), kBufferSize);
+        ssize_t got = ::read(fd_, buf_.get(), kReadSize);
         if (got > 0) {
             end_ = static_cast<std::size_t>(got);
             return true;

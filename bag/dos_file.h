@@ -4,9 +4,10 @@
 // reading turns a CR LF pair into LF, takes a lone LF as a line end, keeps a
 // lone CR as an ordinary character and stops for good at a Ctrl-Z byte;
 // writing turns every LF into CR LF. Byte mode passes everything unchanged.
-// Neither class makes a system call per byte: both move data through a
-// buffer of kBufferSize bytes, and an output file that outgrows its buffer
-// is written on a thread of its own (background_writer.h).
+// Neither class makes a system call per byte: an input file reads through a
+// buffer of kReadSize bytes, an output file writes through one of
+// kBufferSize, and an output file that outgrows its buffer is written on a
+// thread of its own (background_writer.h).
 //
 // Once a termination signal has come (stop_signals.h), an InFile reads
 // nothing more: its next refill fails with EINTR, and an open that waits
@@ -28,11 +29,13 @@ namespace bag {
 enum class Mode { text, binary };
 
 inline constexpr int kCtrlZ = 26;
-// 64 KiB: large enough that system calls cost little, small enough that a
-// file's buffer and the bag's buffer stay in the processor's cache along
-// with the data the system copies through them (twice this size measured
-// clearly slower).
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+// An output file's buffer, and what one system call hands over: 1 MiB, so
+// that the writer thread's hand-overs and the calls cost little next to the
+// copying (64 KiB took twice the copy's time for a large file).
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// What an input file reads at once: small enough that the bytes the system
+// copies in are still in the processor's cache when the codec reads them.
+inline constexpr std::size_t kReadSize = std::size_t{1} << 18;
 
 class InFile {
 public:
@@ -126,6 +129,24 @@ public:
         return read_line_view(line, spare, limit);
     }
 
+    // Text mode: how many stretches of kDataLineBytes bytes lie whole in the
+    // buffer from here on, with `data` at the first. Those that are data
+    // lines (is_data_line) are each the line that read_line() would give;
+    // nothing is read, skip_data_lines() takes them.
+    static constexpr std::size_t kDataLineBytes = 66;
+    std::size_t data_lines_in_place(const unsigned char*& data) const
+    {
+        if (mode_ != Mode::text || pending_ >= 0)
+            return 0;
+        data = buf_.get() + pos_;
+        return (end_ - pos_) / kDataLineBytes;
+    }
+    // True for 64 characters and CR LF, with no other line end or Ctrl-Z.
+    static bool is_data_line(const unsigned char* p)
+    {
+        return p[64] == '\r' && p[65] == '\n' && !any_of3_in64(p, '\n', '\r', kCtrlZ);
+    }
+    void skip_data_lines(std::size_t k) { pos_ += k * kDataLineBytes; }
     // Byte mode: up to n bytes straight from the buffer, without a copy, as
     // if read(). Fewer come when the buffer holds fewer (it is refilled
     // only when empty); none only at the end of the data. The bytes stay

@@ -38,7 +38,7 @@ std::uint64_t load_big_endian64(const unsigned char* p)
 } // namespace
 
 SectionEncoder::SectionEncoder(int offset, std::string_view line_end)
-    : table_(encode_table(offset)), offset_(offset), vector_(vector_groups_available()),
+    : table_(encode_table(offset)), offset_(offset), path_(codec_path()),
       line_end_size_(std::min<std::size_t>(line_end.size(), 2))
 {
     std::memcpy(line_end_, line_end.data(), line_end_size_);
@@ -69,7 +69,7 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
     while (n - p >= 3) {
         // Four groups a step in vector registers first, where they can.
         if (left % 4 == 0) {
-            p += encode_groups_vector(block + p, n - p, offset_, {line_end_, line_end_size_}, left, out);
+            p += encode_groups_vector(path_, block + p, n - p, offset_, {line_end_, line_end_size_}, left, out);
             if (n - p < 3)
                 break;
         }
@@ -78,7 +78,7 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
         // Where the vector way can go on, it only takes the groups up to the
         // vector's next chance: the next multiple of four on the line, or
         // the four in which a run may begin.
-        const std::size_t stretch = vector_ ? (left % 4 == 0 ? 4 : left % 4) : left;
+        const std::size_t stretch = path_ != CodecPath::plain ? (left % 4 == 0 ? 4 : left % 4) : left;
         const std::size_t room = n - p >= 4 ? std::min(stretch, (n - p - 1) / 3) : 0;
         std::size_t g = 0;
         // Two groups a step while eight bytes can be read.
@@ -155,7 +155,7 @@ char* SectionEncoder::add_stretch(const unsigned char* data, std::size_t n, EndO
         // block's first are the same ones either way. Where that stops, the
         // rest of that block goes the careful way, as the block's own rest.
         if (held_ == 0) {
-            at += encode_groups_vector(data + at, n - at, offset_, {line_end_, line_end_size_},
+            at += encode_groups_vector(path_, data + at, n - at, offset_, {line_end_, line_end_size_},
                                        groups_left_, out);
             if (at == n)
                 break;

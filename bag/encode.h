@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec_path.h"
 #include "dos_file.h"
 #include "group_tables.h"
 #include "groups.h"
@@ -77,7 +78,7 @@ private:
 
     const EncodeTable& table_;
     int offset_;
-    bool vector_;   // the processor can write groups the vector way
+    CodecPath path_;   // the kernels chosen when the encoder was made
     char line_end_[2] {};
     std::size_t line_end_size_ = 0;
     std::array<unsigned char, 3> pending_ {};

@@ -44,30 +44,70 @@ mode_t new_file_mode()
     return mode;
 }
 
-bool ReplacedFile::open(const std::string& path, Mode mode)
+bool ReplacedFile::open(const std::string& path, Mode mode, std::span<const GuardedFile> guarded)
 {
     discard();
     path_ = path;
     error_ = 0;
+    // A name that comes to be taken between the look and the creation is
+    // looked at once more, and then replaced.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Opened opened = try_open(mode, guarded);
+        if (opened != Opened::name_taken)
+            return opened == Opened::yes;
+    }
+    error_ = EEXIST;
+    return false;
+}
+
+ReplacedFile::Opened ReplacedFile::try_open(Mode mode, std::span<const GuardedFile> guarded)
+{
+    const std::string& path = path_;
+    // One look at the name tells all that follows: what stands there, and
+    // whether it is a file that must not be written over.
     struct stat at {};
     const bool exists = ::lstat(path.c_str(), &at) == 0;
-    if (exists && S_ISFIFO(at.st_mode)) {
-        error_ = ENXIO;
-        return false;
+    if (!exists) {
+        // Nothing to replace: the file is made at its name at once, which
+        // costs a small file far less than a temporary name and a rename.
+        // Until it is complete it is the run's to remove, like a temporary
+        // file: after a failed write, or on the way out after a signal.
+        if (out_.open(path, mode, Disposition::create_new)) {
+            direct_ = true;
+            remember_temp_file(path);
+            return Opened::yes;
+        }
+        if (out_.error() == EEXIST)
+            return Opened::name_taken;
+        error_ = out_.error();
+        return Opened::no;
     }
-    if (exists && !S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
+    const FileId id = file_id(at);
+    for (const GuardedFile& file : guarded) {
+        if (file.is(id)) {
+            error_ = EPERM;
+            return Opened::no;
+        }
+    }
+    if (S_ISFIFO(at.st_mode)) {
+        error_ = ENXIO;
+        return Opened::no;
+    }
+    if (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
         if (!out_.open(path, mode, Disposition::truncate)) {
             error_ = out_.error();
-            return false;
+            return Opened::no;
         }
-        return true;
+        return Opened::yes;
     }
     // A file that may not be written is not replaced either; a link is
-    // only a name, replaced whatever it points at.
-    const bool regular = exists && S_ISREG(at.st_mode);
-    if (regular && ::access(path.c_str(), W_OK) != 0) {
+    // only a name, replaced whatever it points at. The owner's write bit
+    // settles it for the owner without asking the system.
+    const bool regular = S_ISREG(at.st_mode);
+    const bool owner_may_write = at.st_uid == ::geteuid() && (at.st_mode & S_IWUSR) != 0;
+    if (regular && !owner_may_write && ::access(path.c_str(), W_OK) != 0) {
         error_ = errno;
-        return false;
+        return Opened::no;
     }
     // The new file is made empty and written without truncating it, so it
     // does not count as an emptied file that the file system must write out
@@ -80,15 +120,15 @@ bool ReplacedFile::open(const std::string& path, Mode mode)
         },
         error_);
     if (temp_.empty())
-        return false;
+        return Opened::no;
     replaces_ = regular;
     const mode_t wanted = regular ? at.st_mode & 0777 : new_file_mode();
     if (wanted != new_file_mode() && ::fchmod(out_.descriptor(), wanted) != 0) {
         error_ = errno;
         discard();
-        return false;
+        return Opened::no;
     }
-    return true;
+    return Opened::yes;
 }
 
 bool ReplacedFile::commit()
@@ -98,6 +138,12 @@ bool ReplacedFile::commit()
     bool ok = out_.close();
     if (!ok)
         error_ = out_.error();
+    if (direct_) {
+        if (!ok)
+            ::unlink(path_.c_str());
+        forget_temp_file(path_);
+        direct_ = false;
+    }
     if (!temp_.empty()) {
         if (ok && !put_in_place(temp_, path_, replaces_)) {
             error_ = errno;
@@ -114,6 +160,11 @@ bool ReplacedFile::commit()
 void ReplacedFile::discard()
 {
     out_.close();
+    if (direct_) {
+        ::unlink(path_.c_str());
+        forget_temp_file(path_);
+        direct_ = false;
+    }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         forget_temp_file(temp_);

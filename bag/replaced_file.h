@@ -3,7 +3,9 @@
 //
 // A failed write must not leave half a file where a good one stood, so the
 // new content goes to a temporary file beside the old one (temp_files.h)
-// and takes its name only once every write has gone well. A symbolic link
+// and takes its name only once every write has gone well. Where no file
+// stands, the new one is made at its name at once and removed again when a
+// write fails. A symbolic link
 // at the name is replaced by the new file, as a rename does, and never
 // written through: in a folder that others can write, it could point
 // anywhere. A device at the name is written to, as the user who put it
@@ -11,10 +13,12 @@
 // may never come.
 #pragma once
 
+#include <span>
 #include <string>
 #include <sys/types.h>
 
 #include "bag/dos_file.h"
+#include "bag/file_id.h"
 
 namespace bag {
 
@@ -33,7 +37,11 @@ public:
     // write permission, a directory where no file can be made). The new
     // file gets the old one's permission bits without set-user-ID and
     // set-group-ID, or the usual ones for a new file.
-    bool open(const std::string& path, Mode mode);
+    bool open(const std::string& path, Mode mode) { return open(path, mode, {}); }
+    // The same, refusing with EPERM a name that stands for one of the
+    // `guarded` files (a link at the name is replaced, never written
+    // through, so only what stands at the name itself counts).
+    bool open(const std::string& path, Mode mode, std::span<const GuardedFile> guarded);
     bool is_open() const { return out_.is_open(); }
     OutFile& out() { return out_; }
 
@@ -47,9 +55,13 @@ public:
     int error() const { return error_; }
 
 private:
+    enum class Opened { yes, no, name_taken };
+    Opened try_open(Mode mode, std::span<const GuardedFile> guarded);
+
     std::string path_;
     std::string temp_;   // the new file beside the old, empty when writing through
     bool replaces_ = false; // a regular file stands at the name
+    bool direct_ = false;   // made at its name, where nothing stood
     OutFile out_;
     int error_ = 0;
 };

@@ -52,7 +52,9 @@ std::string temp_name(const std::string& dir)
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::mt19937 random {std::random_device {}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-    std::string name = dir + kTempPrefix + std::to_string(::getpid()) + ".";
+    // The tools never fork, so the process id is asked once.
+    static const std::string pid = std::to_string(::getpid());
+    std::string name = dir + kTempPrefix + pid + ".";
     for (std::size_t i = 0; i < kRandomChars; ++i)
         name += kChars[pick(random)];
     return name;

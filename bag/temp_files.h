@@ -26,8 +26,9 @@ inline constexpr const char* kTempPrefix = "mailbag-tmp.";
 std::string make_temp_file(const std::string& dir, const std::function<int(const std::string&)>& create,
                            int& error);
 
-// Puts a file that this run made under a name of its own (a work file)
-// into the run's table, so that a termination signal removes it too.
+// Puts a file that this run made under a name of its own (a work file,
+// or a carried file made at its final name) into the run's table, so that
+// a termination signal or a failed write removes it too.
 void remember_temp_file(const std::string& path);
 
 // Takes a name out of the run's table once the file no longer stands

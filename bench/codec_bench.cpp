@@ -1,6 +1,7 @@
-// Throughput of the codec's kernels in memory, without files: the encoder
-// over 96-byte blocks, one or many at a time, and the decoder over 64-character data lines, for
-// random bytes (no runs), runs of equal bytes and text.
+// Throughput of the codec's kernels in memory, without files, on each path
+// the processor can run: the encoder over 96-byte blocks, one or many at a
+// time, and the decoder over 64-character data lines, for random bytes (no
+// runs), runs of equal bytes and text.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bag/codec_path.h"
 #include "bag/decode.h"
 #include "bag/encode.h"
 #include "bag/groups.h"
@@ -148,15 +150,45 @@ void decode_section(benchmark::State& state, Data kind, const char* record_type)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInput));
 }
 
-BENCHMARK_CAPTURE(encode_blocks, random, Data::random);
-BENCHMARK_CAPTURE(encode_blocks, runs, Data::runs);
-BENCHMARK_CAPTURE(encode_blocks, text, Data::text);
-BENCHMARK_CAPTURE(encode_stream, random, Data::random);
-BENCHMARK_CAPTURE(encode_stream, runs, Data::runs);
-BENCHMARK_CAPTURE(decode_line, random, Data::random);
-BENCHMARK_CAPTURE(decode_line, runs, Data::runs);
-BENCHMARK_CAPTURE(decode_section, random, Data::random, "TYPE2");
-BENCHMARK_CAPTURE(decode_section, runs, Data::runs, "TYPE2");
-BENCHMARK_CAPTURE(decode_section, text, Data::text, "TYPE1");
-
 } // namespace
+
+// Every benchmark once for each path this processor can run, named
+// "<benchmark>/<data>/<path>".
+int main(int argc, char** argv)
+{
+    struct Kernel {
+        const char* name;
+        void (*run)(benchmark::State&, Data);
+        Data data;
+    };
+    const Kernel kernels[] = {
+        {"encode_blocks/random", encode_blocks, Data::random},
+        {"encode_blocks/runs", encode_blocks, Data::runs},
+        {"encode_blocks/text", encode_blocks, Data::text},
+        {"encode_stream/random", encode_stream, Data::random},
+        {"encode_stream/runs", encode_stream, Data::runs},
+        {"decode_line/random", decode_line, Data::random},
+        {"decode_line/runs", decode_line, Data::runs},
+        {"decode_section/random", [](benchmark::State& s, Data d) { decode_section(s, d, "TYPE2"); },
+         Data::random},
+        {"decode_section/runs", [](benchmark::State& s, Data d) { decode_section(s, d, "TYPE2"); },
+         Data::runs},
+        {"decode_section/text", [](benchmark::State& s, Data d) { decode_section(s, d, "TYPE1"); },
+         Data::text},
+    };
+    for (const Kernel& k : kernels) {
+        for (const bag::CodecPath path : bag::available_codec_paths()) {
+            const std::string name = std::string(k.name) + "/" + std::string(bag::codec_path_name(path));
+            benchmark::RegisterBenchmark(name.c_str(), [k, path](benchmark::State& state) {
+                bag::use_codec_path(path);
+                k.run(state, k.data);
+            });
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Whole-process comparison of packsack and opensack with the system's base64.
+"""Whole-process comparison of packsack and opensack with the copy limit and
+the system's base64.
 
 Makes its inputs in a temporary directory (removed at the end), runs the
-tools and base64 alternately several times, checks that every round trip
-gives the input back, and prints the median times, the ratios against each
-target, and the peak resident memory of every run, with PASS or FAIL per
-target. Exit status 0 when every target passes.
+tools, base64 and the copy limit alternately several times, checks that
+every round trip gives the input back, and prints the median times, the
+ratios against each target, and the peak resident memory of every run,
+with PASS or FAIL per target. Exit status 0 when every target passes.
+
+The copy limit of a tool's run is what the system takes to read the tool's
+input and to write as many bytes as the tool writes, 64 KiB at a time with
+dd, in the same directory. Whether a cost grows linearly with the input is
+told by instruction counts (valgrind's callgrind), which do not change with
+the machine's load, where wall times on a shared machine would.
 
     bench/compare.py [--tools DIR] [--rounds N] [--dir TMP] [--keep]
 
@@ -28,7 +35,8 @@ import time
 
 MIB = 1 << 20
 RUN_LIMIT = 300  # seconds; a run that takes longer is killed
-LINEAR_NOISE = 0.05  # what a ratio of times may stray from 2 on a busy machine
+LINEAR_NOISE = 0.02  # what a ratio of instruction counts may stray from 2
+COPY_LIMIT = 1.25  # the most a tool may take over the copy limit
 MEMORY_NOISE_KIB = 512  # what a peak resident memory may stray by between runs
 
 
@@ -71,6 +79,31 @@ def run(argv, cwd, stdout_path=None):
             peak = int(f.read().split()[-1])
         os.remove(peak_file)
     return Run(seconds, peak)
+
+
+def copy_limit_argv(src, dst, size):
+    """A shell command that reads src and writes `size` bytes to dst, 64 KiB
+    at a time, as two dd runs."""
+    blocks = (size + 65535) // 65536
+    return ["sh", "-c", f"dd if='{src}' of=/dev/null bs=64K status=none && "
+                        f"dd if=/dev/zero of='{dst}' bs=64K count={blocks} status=none"]
+
+
+VALGRIND = shutil.which("valgrind")
+
+
+def instructions(argv, cwd):
+    """The instructions that argv runs in user space, counted by callgrind;
+    a failure stops the script."""
+    done = subprocess.run([VALGRIND, "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                          cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, timeout=20 * RUN_LIMIT)
+    if done.returncode != 0:
+        sys.exit(f"compare: {' '.join(argv)} under callgrind ended with status {done.returncode}")
+    for line in done.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1])
+    sys.exit(f"compare: callgrind gave no count for {' '.join(argv)}")
 
 
 def digest(path):
@@ -144,8 +177,12 @@ class Tools:
         self.packsack = os.path.join(tools, "packsack", "packsack")
         self.opensack = os.path.join(tools, "opensack", "opensack")
         self.peaks = {}   # (tool, case) -> peak KiB over its runs
+        self.counting = False   # give instruction counts in place of times
 
     def timed(self, tool, case, argv, cwd, stdout_path=None):
+        """The run's wall time, or its instruction count when counting."""
+        if self.counting:
+            return instructions(argv, cwd)
         # What earlier runs wrote goes to disk first, so that no run pays
         # for the write-back of another's output.
         os.sync()
@@ -167,8 +204,9 @@ class Tools:
 
 
 class Attachment:
-    """A bag carrying one file: packsack and opensack (and base64 and
-    base64 -d on the same file), each round trip checked."""
+    """A bag carrying one file: packsack and opensack (and, as references,
+    their copy limits, base64 and base64 -d on the same file), each round
+    trip checked."""
 
     def __init__(self, tools, work, case, path, entry_kind, with_base64=False):
         self.tools, self.case, self.kind, self.with_base64 = tools, case, entry_kind, with_base64
@@ -184,13 +222,19 @@ class Attachment:
         self.encoded = os.path.join(self.dir, "file.b64")
         self.decoded = os.path.join(self.dir, "file.dec")
         self.want = digest(path)
-        self.times = {"packsack": [], "opensack": [], "base64": [], "base64 -d": []}
+        self.limit = os.path.join(self.dir, "limit.out")
+        self.times = {"packsack": [], "opensack": [], "base64": [], "base64 -d": [],
+                      "packsack limit": [], "opensack limit": []}
 
     def round(self):
         t, c = self.tools, self.case
         self.times["packsack"].append(t.pack(c, self.list, self.bag))
         if self.with_base64:
-            remove(self.encoded)
+            remove(self.limit)
+            self.times["packsack limit"].append(t.timed(
+                "packsack limit", c, copy_limit_argv(self.path, self.limit, os.path.getsize(self.bag)),
+                self.dir))
+            remove(self.limit, self.encoded)
             self.times["base64"].append(t.timed("base64", c, ["base64", self.path], self.dir, self.encoded))
         self.times["opensack"].append(t.open(c, self.bag, self.out))
         back = os.path.join(self.out, self.name)
@@ -198,9 +242,12 @@ class Attachment:
             check_text_round_trip(self.path, back)
         elif digest(back) != self.want:
             sys.exit(f"compare: {c}: opensack did not give the file back")
+        size = os.path.getsize(back)
         shutil.rmtree(self.out)
         if self.with_base64:
-            remove(self.decoded)
+            self.times["opensack limit"].append(t.timed(
+                "opensack limit", c, copy_limit_argv(self.bag, self.limit, size), self.dir))
+            remove(self.limit, self.decoded)
             self.times["base64 -d"].append(
                 t.timed("base64 -d", c, ["base64", "-d", self.encoded], self.dir, self.decoded))
             if digest(self.decoded) != self.want:
@@ -277,6 +324,47 @@ class ManyEntries:
         return statistics.median(self.packs), statistics.median(self.opens)
 
 
+class SmallFiles:
+    """opensack and tar on the same 20,000 files of 200 bytes, written into
+    an empty directory and over the files of the run before."""
+
+    def __init__(self, tools, work, rng, count=20_000, size=200):
+        self.tools, self.case = tools, f"{count} small files"
+        self.dir = os.path.join(work, "small files")
+        src = os.path.join(self.dir, "src")
+        os.makedirs(src)
+        self.names = [f"f{k:05d}.bin" for k in range(count)]
+        for name in self.names:
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(rng.randbytes(size))
+        list_path = os.path.join(src, "list.txt")
+        write_list(list_path, [f"FILE/BIN:{name}" for name in self.names])
+        self.bag = os.path.join(self.dir, "mail.bag")
+        run([tools.packsack, "small files", list_path, self.bag], src)
+        self.tar = os.path.join(self.dir, "files.tar")
+        run(["tar", "cf", self.tar, "-C", src] + self.names, src)
+        self.want = {name: digest(os.path.join(src, name)) for name in self.names[::997]}
+        shutil.rmtree(src)
+        self.out = os.path.join(self.dir, "out")
+        self.times = {"opensack new": [], "opensack over": [], "tar new": [], "tar over": []}
+
+    def round(self):
+        t = self.tools
+        for tool, argv in (("opensack", [t.opensack, self.bag, "envelope.txt"]), ("tar", ["tar", "xf", self.tar])):
+            shutil.rmtree(self.out, ignore_errors=True)
+            os.mkdir(self.out)
+            self.times[f"{tool} new"].append(t.timed(tool, self.case, argv, self.out))
+            self.times[f"{tool} over"].append(t.timed(tool, self.case, argv, self.out))
+            for name, want in self.want.items():
+                if digest(os.path.join(self.out, name)) != want:
+                    sys.exit(f"compare: {self.case}: {tool} did not give {name} back")
+        shutil.rmtree(self.out)
+
+    def medians(self):
+        shutil.rmtree(self.dir)
+        return {k: statistics.median(v) for k, v in self.times.items()}
+
+
 def measure(cases, rounds):
     """Runs the cases' rounds interleaved, so that a change in the machine's
     load during the run falls on all of them alike."""
@@ -337,7 +425,7 @@ class Report:
     def target(self, name, value, limit, passed, aim=None):
         verdict = "PASS" if passed else "FAIL"
         self.failed += 0 if passed else 1
-        line = f"{verdict}  {name:<58} {value:>7}   target {limit}"
+        line = f"{verdict}  {name:<60} {value:>9}   target {limit}"
         if aim:
             line += f", aim {aim}"
         print(line)
@@ -355,8 +443,9 @@ def main():
     for tool in ("packsack", "opensack"):
         if not os.access(os.path.join(tools, tool, tool), os.X_OK):
             sys.exit(f"compare: no {tool} under {tools}; build with: cmake --workflow --preset release")
-    if shutil.which("base64") is None:
-        sys.exit("compare: no base64 on PATH")
+    for program in ("base64", "dd", "tar", "valgrind"):
+        if shutil.which(program) is None:
+            sys.exit(f"compare: no {program} on PATH")
 
     work = tempfile.mkdtemp(prefix="mailbag-compare-", dir=args.dir)
     rng = random.Random(20261222)
@@ -367,92 +456,131 @@ def main():
         r = args.rounds
         print("measuring (a few minutes) ...", flush=True)
 
-        # The memory check: the same tools on 1 MiB and on 1 GiB.
+        # The memory check: the same tools on 8 MiB and on 1 GiB. From 8 MiB
+        # on, every buffer of a run is in use (a file's 1 MiB buffer and the
+        # one its writer thread holds), so only a buffer that grew with the
+        # file would show.
         small_file = os.path.join(work, "small.bin")
-        write_random(small_file, MIB, rng)
+        write_random(small_file, 8 * MIB, rng)
         big_file = os.path.join(work, "big.bin")
         write_random(big_file, 256 * MIB, rng)
         for _ in range(3):
             copy_start(big_file, big_file, 256 * MIB, append=True)
-        memory = [Attachment(runner, work, "1 MiB", small_file, "BIN"), Attachment(runner, work, "1 GiB", big_file, "BIN")]
+        memory = [Attachment(runner, work, "8 MiB", small_file, "BIN"), Attachment(runner, work, "1 GiB", big_file, "BIN")]
         measure(memory, 1)
         for case in memory:
             case.medians()
         remove(small_file, big_file)
 
-        # Speed: random, text and runs of 256 MiB, and 128 MiB for the cost
-        # of doubling the size.
+        # Speed: random, text and runs of 256 MiB, the copy limits and base64
+        # on the random file.
         random_file = os.path.join(work, "random.bin")
         write_random(random_file, 256 * MIB, rng)
-        half_file = os.path.join(work, "half.bin")
-        copy_start(random_file, half_file, 128 * MIB)
         text_file = os.path.join(work, "text.txt")
         write_text(text_file, 256 * MIB, rng)
         runs_file = os.path.join(work, "runs.bin")
         write_runs(runs_file, 256 * MIB, rng)
         speed = [Attachment(runner, work, "256 MiB random", random_file, "BIN", with_base64=True),
-                 Attachment(runner, work, "128 MiB random", half_file, "BIN"),
                  Attachment(runner, work, "256 MiB text", text_file, "TEX"),
                  Attachment(runner, work, "256 MiB runs", runs_file, "BIN")]
         measure(speed, r)
-        binary, half, text, runs = (case.medians() for case in speed)
-        remove(random_file, half_file, text_file, runs_file)
+        binary, text, runs = (case.medians() for case in speed)
+        remove(text_file, runs_file)
 
-        # Many bags in a file, many entries in a bag.
-        counts = (50_000, 100_000)
-        many = [ManyBags(runner, work, n) for n in counts] + [ManyEntries(runner, work, n, rng) for n in counts]
-        measure(many, r)
-        bags = {n: case.medians() for n, case in zip(counts, many[:2])}
-        entries = {n: case.medians() for n, case in zip(counts, many[2:])}
+        # Many small files, against tar on the same files.
+        small = SmallFiles(runner, work, rng)
+        measure([small], r)
+        small_files = small.medians()
+
+        # Linear cost, in instructions: 64 against 128 MiB, 10,000 against
+        # 20,000 bags in a file and entries in a bag.
+        print("counting instructions (a few minutes) ...", flush=True)
+        runner.counting = True
+        sizes = (64, 128)
+        parts = []
+        for mib in sizes:
+            part = os.path.join(work, f"part{mib}.bin")
+            copy_start(random_file, part, mib * MIB)
+            parts.append(part)
+        remove(random_file)
+        counts = (10_000, 20_000)
+        linear_cases = ([Attachment(runner, work, f"{mib} MiB random", part, "BIN")
+                         for mib, part in zip(sizes, parts)] +
+                        [ManyBags(runner, work, n) for n in counts] +
+                        [ManyEntries(runner, work, n, rng) for n in counts])
+        measure(linear_cases, 1)
+        attached = {mib: case.medians() for mib, case in zip(sizes, linear_cases[:2])}
+        bags = {n: case.medians() for n, case in zip(counts, linear_cases[2:4])}
+        entries = {n: case.medians() for n, case in zip(counts, linear_cases[4:])}
+        remove(*parts)
+
         print()
-        print("median wall time in seconds")
-        print(f"  256 MiB random   packsack {binary['packsack']:.3f}  base64   {binary['base64']:.3f}"
-              f"  opensack {binary['opensack']:.3f}  base64 -d {binary['base64 -d']:.3f}")
+        print(f"median wall time in seconds ({r} rounds)")
+        print(f"  256 MiB random   packsack {binary['packsack']:.3f}  copy limit {binary['packsack limit']:.3f}"
+              f"  base64    {binary['base64']:.3f}")
+        print(f"                   opensack {binary['opensack']:.3f}  copy limit {binary['opensack limit']:.3f}"
+              f"  base64 -d {binary['base64 -d']:.3f}")
         print(f"  256 MiB text     packsack {text['packsack']:.3f}  opensack {text['opensack']:.3f}")
         print(f"  256 MiB runs     packsack {runs['packsack']:.3f}  opensack {runs['opensack']:.3f}")
-        print(f"  128 MiB random   packsack {half['packsack']:.3f}  opensack {half['opensack']:.3f}")
+        print(f"  20,000 files of 200 bytes   new: opensack {small_files['opensack new']:.3f}"
+              f"  tar {small_files['tar new']:.3f}   over the old: opensack {small_files['opensack over']:.3f}"
+              f"  tar {small_files['tar over']:.3f}")
+        print()
+        print("instructions in user space, in millions")
+        for mib, t in attached.items():
+            print(f"  {mib:>7} MiB      packsack {t['packsack'] / 1e6:9.1f}  opensack {t['opensack'] / 1e6:9.1f}")
         for n, t in bags.items():
-            print(f"  {n:>7} bags     opensack {t:.3f}")
+            print(f"  {n:>7} bags     opensack {t / 1e6:9.1f}")
         for n, (p, o) in entries.items():
-            print(f"  {n:>7} entries  packsack {p:.3f}  opensack {o:.3f}")
+            print(f"  {n:>7} entries  packsack {p / 1e6:9.1f}  opensack {o / 1e6:9.1f}")
         print()
         print("peak resident memory in KiB")
         for (tool, case), kib in runner.peaks.items():
-            print(f"  {tool:<9} {case:<16} {kib:>8}")
+            if "limit" not in tool and tool != "tar":
+                print(f"  {tool:<9} {case:<16} {kib:>8}")
         print()
 
         rep = Report()
+        for tool in ("packsack", "opensack"):
+            ratio = binary[tool] / binary[f"{tool} limit"]
+            rep.target(f"{tool} 256 MiB random / copy limit (time)", f"{ratio:.2f}x",
+                       f"<= {COPY_LIMIT}x", ratio <= COPY_LIMIT)
         ratio = binary["base64"] / binary["packsack"]
-        rep.target("packsack 256 MiB random vs base64 (speed-up)", f"{ratio:.2f}x", ">= 2x", ratio >= 2, "3x")
+        rep.target("packsack 256 MiB random vs base64 (speed-up)", f"{ratio:.2f}x", ">= 2x", ratio >= 2)
         ratio = binary["base64 -d"] / binary["opensack"]
-        rep.target("opensack 256 MiB random vs base64 -d (speed-up)", f"{ratio:.2f}x", ">= 3x", ratio >= 3, "6x")
+        rep.target("opensack 256 MiB random vs base64 -d (speed-up)", f"{ratio:.2f}x", ">= 3x", ratio >= 3)
         for tool in ("packsack", "opensack"):
             ratio = text[tool] / binary[tool]
             rep.target(f"{tool} 256 MiB text / 256 MiB random (time)", f"{ratio:.2f}x", "<= 1.5x", ratio <= 1.5)
         for tool in ("packsack", "opensack"):
             ratio = runs[tool] / binary[tool]
             rep.target(f"{tool} 256 MiB runs / 256 MiB random (time)", f"{ratio:.2f}x", "< 1x", ratio < 1)
+        for when in ("new", "over"):
+            ratio = small_files[f"opensack {when}"] / small_files[f"tar {when}"]
+            what = "into an empty directory" if when == "new" else "over the same files"
+            rep.target(f"opensack / tar, 20,000 small files {what}", f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
         for tool in ("packsack", "opensack"):
-            one, giga = runner.peaks[(tool, "1 MiB")], runner.peaks[(tool, "1 GiB")]
+            one, giga = runner.peaks[(tool, "8 MiB")], runner.peaks[(tool, "1 GiB")]
             # The same: within what the system's own accounting varies by
             # from run to run (a few hundred KiB), far below any buffer that
             # grew with the file.
-            rep.target(f"{tool} peak memory, 1 MiB / 1 GiB attachment (KiB)", f"{one}/{giga}",
+            rep.target(f"{tool} peak memory, 8 MiB / 1 GiB attachment (KiB)", f"{one}/{giga}",
                        f"<= 8192 each, same (+-{MEMORY_NOISE_KIB})",
                        max(one, giga) <= 8192 and abs(giga - one) <= MEMORY_NOISE_KIB)
-        # Work that is linear takes twice the time for twice the input, give
-        # or take the noise of a shared machine; a cost that grows faster
-        # (a quadratic one gives 4x) stands out well beyond that.
-        linear = f"<= 2x (+{LINEAR_NOISE:.0%} noise)"
+        # Linear work takes at most twice the instructions for twice the
+        # input (less, by what a run costs whatever its input); a cost that
+        # grows faster (a quadratic one gives 4x) stands out well beyond.
+        linear = f"<= 2x (+{LINEAR_NOISE:.0%})"
         bound = 2 * (1 + LINEAR_NOISE)
         for tool in ("packsack", "opensack"):
-            ratio = binary[tool] / half[tool]
-            rep.target(f"{tool} attachment 256 / 128 MiB (time)", f"{ratio:.2f}x", linear, ratio <= bound)
-        ratio = bags[100_000] / bags[50_000]
-        rep.target("opensack 100,000 / 50,000 bags in a file (time)", f"{ratio:.2f}x", linear, ratio <= bound)
+            ratio = attached[128][tool] / attached[64][tool]
+            rep.target(f"{tool} attachment 128 / 64 MiB (instructions)", f"{ratio:.2f}x", linear, ratio <= bound)
+        ratio = bags[20_000] / bags[10_000]
+        rep.target("opensack 20,000 / 10,000 bags in a file (instructions)", f"{ratio:.2f}x", linear,
+                   ratio <= bound)
         for k, tool in enumerate(("packsack", "opensack")):
-            ratio = entries[100_000][k] / entries[50_000][k]
-            rep.target(f"{tool} 100,000 / 50,000 entries in a bag (time)", f"{ratio:.2f}x", linear,
+            ratio = entries[20_000][k] / entries[10_000][k]
+            rep.target(f"{tool} 20,000 / 10,000 entries in a bag (instructions)", f"{ratio:.2f}x", linear,
                        ratio <= bound)
         print()
         print("all targets met" if rep.failed == 0 else f"{rep.failed} target(s) missed")

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bag/codec_path.h"
 #include "bag/decode.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
@@ -25,7 +26,8 @@ namespace {
 const int kKeyOffset = bag::key_offset("secret");
 
 // The section's data lines read back from a bag file the way opensack reads
-// them, decoded into a file, and that file's bytes.
+// them (stretches of plain data lines at once, the rest line by line),
+// decoded into a file, and that file's bytes.
 std::string decode_through_files(const std::string& encoded, const std::string& record_type,
                                  int offset, const std::optional<bag::XlateTable>& table)
 {
@@ -39,8 +41,18 @@ std::string decode_through_files(const std::string& encoded, const std::string& 
         std::string spare;
         std::string_view line;
         bool ended = false;
-        while (!ended && in.read_line(line, spare, bag::kEnvelopeLineLimit))
+        while (!ended) {
+            // Stretches of plain data lines first, as opensack takes them.
+            const unsigned char* lines = nullptr;
+            const std::size_t found = in.data_lines_in_place(lines);
+            const std::size_t taken = found > 0 ? decoder.feed_plain_lines(lines, found, out) : 0;
+            in.skip_data_lines(taken);
+            if (taken > 0)
+                continue;
+            if (!in.read_line(line, spare, bag::kEnvelopeLineLimit))
+                break;
             ended = decoder.feed(bag::line_text(line), out);
+        }
         if (!ended)
             decoder.cut_short(out);
         EXPECT_TRUE(out.close());
@@ -117,7 +129,7 @@ TEST(CodecFastPaths, BlocksCutByTheStreamBuffer)
     // cut by its end; runs and pending groups meet that cut in every way.
     std::mt19937 rng(65536);
     const unsigned char x = 0;
-    const std::size_t edge = bag::kBufferSize;
+    const std::size_t edge = bag::kReadSize;
     for (std::size_t length : {0u, 5u, 96u, 97u, 200u}) {
         for (std::size_t back : {0u, 1u, 2u, 3u, 4u, 5u, 64u, 65u, 66u}) {
             std::string file = random_bytes(edge - back, x, rng);
@@ -186,7 +198,7 @@ TEST(CodecFastPaths, TextLineEndsAcrossTheStreamBuffer)
 {
     // A CR LF pair, a lone CR, a Ctrl-Z and runs of blanks where the
     // stream's buffer ends, in the text read and in the bag read back.
-    const std::size_t edge = bag::kBufferSize;
+    const std::size_t edge = bag::kReadSize;
     struct Piece {
         const char* what;
         std::string at_edge;
@@ -208,6 +220,67 @@ TEST(CodecFastPaths, TextLineEndsAcrossTheStreamBuffer)
                               file, 1, bag::kDefaultOffset, std::nullopt});
         }
     }
+}
+
+// Every kernel this processor has gives the same lines as the plain one for
+// mixed files (random stretches, runs of every length at every place, text
+// lines), and decodes every line, plain or not, to the same bytes. The whole
+// suite also runs with OM_CODEC capping the path (see CMakeLists.txt).
+TEST(CodecPaths, EveryPathAgreesWithThePlainOne)
+{
+    std::mt19937 rng(2026);
+    std::vector<Case> cases;
+    for (int k = 0; k < 60; ++k) {
+        std::string file;
+        const std::size_t size = rng() % (k < 40 ? 700 : 9000);
+        while (file.size() < size) {
+            switch (rng() % 3) {
+            case 0: file += random_bytes(1 + rng() % 80, 0, rng); break;
+            case 1: file.append(1 + rng() % 120, static_cast<char>(rng() % 3)); break;
+            default: file += std::string(rng() % 70, 'e') + (rng() % 2 ? "\r\n" : "\n"); break;
+            }
+        }
+        file.resize(size);
+        cases.push_back({"mixed file " + std::to_string(k), file, 1 + k % 3,
+                         k % 2 == 0 ? bag::kDefaultOffset : kKeyOffset, std::nullopt});
+    }
+    // Data lines of every length in groups, with a run mark, a tail or a
+    // character outside the offset's 64 at one place of each.
+    std::vector<std::string> foreign;
+    const std::string plain = codec_fixture::encode(random_bytes(48, 0, rng), 2, bag::kDefaultOffset);
+    for (std::size_t chars = 4; chars <= 64; chars += 4) {
+        for (std::size_t at = 0; at < chars; at += 3) {
+            for (const char c : {'{', '|', '~', '\x7f', '\x01'}) {
+                std::string line = plain.substr(0, chars);
+                line[at] = c;
+                foreign.push_back(line);
+            }
+        }
+    }
+    const bag::CodecPath before = bag::codec_path();
+    std::vector<std::string> encoded_plain;
+    std::vector<std::string> decoded_plain;
+    for (const bag::CodecPath path : bag::available_codec_paths()) {
+        SCOPED_TRACE(std::string(bag::codec_path_name(path)));
+        ASSERT_TRUE(bag::use_codec_path(path));
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            expect_agreement(c);
+            const std::string encoded = codec_fixture::encode(c.file, c.record_type, c.offset);
+            if (path == bag::CodecPath::plain)
+                encoded_plain.push_back(encoded);
+            else
+                EXPECT_EQ(encoded, encoded_plain[k]) << c.what;
+        }
+        for (std::size_t k = 0; k < foreign.size(); ++k) {
+            const std::string decoded = codec_fixture::decode({foreign[k]}, "TYPE2", bag::kDefaultOffset);
+            if (path == bag::CodecPath::plain)
+                decoded_plain.push_back(decoded);
+            else
+                EXPECT_EQ(decoded, decoded_plain[k]) << testing::PrintToString(foreign[k]);
+        }
+    }
+    bag::use_codec_path(before);
 }
 
 } // namespace

@@ -61,14 +61,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundedLines, ::testing::Values(
 TEST(InFile, TextReadJoinsCrLfAcrossTheBufferBoundary)
 {
     TempDir dir;
-    std::string bytes(bag::kBufferSize - 1, 'x');
+    std::string bytes(bag::kReadSize - 1, 'x');
     bytes += "\r\ny\r";
     write_file(dir / "in", bytes);
 
     bag::InFile in(dir / "in", bag::Mode::text);
     std::string all(bytes.size(), '\0');
     all.resize(in.read(all.data(), all.size()));
-    EXPECT_EQ(all, std::string(bag::kBufferSize - 1, 'x') + "\ny\r");
+    EXPECT_EQ(all, std::string(bag::kReadSize - 1, 'x') + "\ny\r");
     EXPECT_TRUE(in.at_end());
     EXPECT_FALSE(in.failed());
 }

@@ -167,8 +167,9 @@ TEST_F(Signals, TheReadingToolsEndWithStatusOneAndNoWorkFile)
 // as it was.
 TEST_F(Signals, TheAppendingToolsCutTheirFilesBack)
 {
+    // More than the 1 MiB of an output file's buffer.
     std::string subjects, notes, data;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         subjects += "SUBJECT: " + std::string(100, 's') + "\r\n";
         notes += "NOTE: " + std::string(100, 'n') + "\r\n";
         for (int g = 0; g < 16; ++g)

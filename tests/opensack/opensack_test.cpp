@@ -319,6 +319,13 @@ TEST_F(Opensack, FailedWritesAreReported)
     EXPECT_EQ(r.output, "Failed to write file: out/big.bin (File too large)\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(out("abc.bin"), "abc") << "the run goes on with the next file";
+    EXPECT_FALSE(testing_support::file_exists(dir / "out/big.bin")) << "no half file where none stood";
+    // Where a file stood, it stays as it was.
+    write_file(dir / "out/big.bin", "old");
+    const RunResult again = tool_fixture::run_with_file_limit(
+        {tool_fixture::opensack(), "mail.bag", "out/env.txt"}, dir.str(), 200000);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(out("big.bin"), "old");
 
     // The envelope file is written the same way: the rest of the run goes on.
     write_file(dir / "mail.bag", bag("I", {std::string(100, 'a'), std::string(100, 'b')}, kAbcd));

@@ -89,7 +89,8 @@ void FilesSection::on_record(std::string_view line)
     }
     state_ = State::data;
     decoder_.start(record_type_);
-    if (!may_write(path_) || !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary)) {
+    if (!bag::is_host_path(path_) ||
+        !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, protected_)) {
         bag::say("Failed to open file: " + path_ + "\n");
         failed_ = true;
         return;
@@ -171,18 +172,6 @@ void FilesSection::end_bag()
         cut_section();
     else
         clear_section();
-}
-
-bool FilesSection::may_write(const std::string& path) const
-{
-    if (!bag::is_host_path(path))
-        return false;
-    const std::optional<bag::FileId> id = bag::file_id(path);
-    for (const bag::GuardedFile& other : protected_) {
-        if (other.is(id))
-            return false;
-    }
-    return true;
 }
 
 } // namespace opensack

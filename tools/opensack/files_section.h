@@ -52,6 +52,17 @@ public:
         handle_other(line);
     }
 
+    // Lines as InFile::data_lines_in_place() finds them: those of a section
+    // being decoded into its file go straight to the decoder while they are
+    // plain data lines. Gives how many were taken; the rest come to handle()
+    // one at a time.
+    std::size_t handle_data_lines(const unsigned char* lines, std::size_t count)
+    {
+        if (state_ != State::data || mode_ == DecodeMode::keep_encoded || !out_.is_open())
+            return 0;
+        return decoder_.feed_plain_lines(lines, count, out_.out());
+    }
+
     // The bag ends. A section still open did not get to its end: what was
     // written of it is dropped, the file that stood at its name is left as
     // it was, and the section is reported. The body mode ends with it.
@@ -74,7 +85,6 @@ private:
     void end_section();
     void cut_section();
     void clear_section();
-    bool may_write(const std::string& path) const;
 
     FilesSettings settings_;
     DecodeMode mode_;

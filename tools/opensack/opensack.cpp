@@ -358,7 +358,16 @@ Reached Opener::unpack_files()
     std::string spare;
     std::string_view line;
     Reached reached = Reached::end_of_file;
-    while (bag_.read_line(line, spare, bag::kEnvelopeLineLimit)) {
+    for (;;) {
+        // Stretches of plain data lines go to the decoder in one call each.
+        const unsigned char* lines = nullptr;
+        const std::size_t found = bag_.data_lines_in_place(lines);
+        const std::size_t taken = found > 0 ? files_->handle_data_lines(lines, found) : 0;
+        bag_.skip_data_lines(taken);
+        if (taken > 0)
+            continue;
+        if (!bag_.read_line(line, spare, bag::kEnvelopeLineLimit))
+            break;
         if (bag::line_is(line, bag::kEndOfBag)) {
             reached = Reached::part_end;
             break;
