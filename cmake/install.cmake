@@ -11,7 +11,7 @@ set(OM_MAN_BUILT)
 foreach(program IN LISTS OM_PROGRAMS)
   if(TARGET ${program})
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-    configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1 ${page} @ONLY)
+    om_versioned_page(${PROJECT_SOURCE_DIR}/man/${program}.1 ${page})
     set(packed ${page}.gz)
     add_custom_command(OUTPUT ${packed}
       COMMAND gzip -9 -n -c ${page} > ${packed}
