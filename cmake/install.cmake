@@ -1,6 +1,7 @@
 # The install layout: the programs into bin/, their manual pages into
-# section 1, the installer's message file under share/officemail/. Every
-# destination is relative, so --prefix and DESTDIR both work.
+# section 1, the installer's message file under share/officemail/, the
+# README and docs/ under share/doc/officemail/. Every destination is
+# relative, so --prefix and DESTDIR both work.
 # The installer joins the installed programs once its target exists.
 set(OM_PROGRAMS packsack opensack replymemo bagsweep commdrv msgcomp pcdemo installer)
 
@@ -28,4 +29,8 @@ if(OM_MESSAGE_FILE)
   install(FILES ${OM_MESSAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/officemail)
 endif()
 
+# The README with the documents it links to, so that its links also work
+# in the installed copy.
+file(GLOB OM_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${OM_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
