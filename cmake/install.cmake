@@ -1,7 +1,7 @@
 # The install layout: the programs into bin/, their manual pages into
-# section 1, the installer's message file under share/officemail/, the
-# README and docs/ under share/doc/officemail/. Every destination is
-# relative, so --prefix and DESTDIR both work.
+# section 1, the installer's message file and diskettes under
+# share/officemail/, the README and docs/ under share/doc/officemail/.
+# Every destination is relative, so --prefix and DESTDIR both work.
 # The installer joins the installed programs once its target exists.
 set(OM_PROGRAMS packsack opensack replymemo bagsweep commdrv msgcomp pcdemo installer)
 
@@ -27,6 +27,15 @@ add_custom_target(manual_pages ALL DEPENDS ${OM_MAN_BUILT})
 
 if(OM_MESSAGE_FILE)
   install(FILES ${OM_MESSAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/officemail)
+endif()
+
+# The installation diskettes that the installer runs on, as the build
+# made them (their unpack programs are executables).
+if(TARGET disk_set)
+  foreach(disk disk1 disk2 disk3)
+    install(DIRECTORY ${OM_DISK_SET_DIR}/${disk} USE_SOURCE_PERMISSIONS
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/officemail/disks)
+  endforeach()
 endif()
 
 # The README with the documents it links to, so that its links also work
