@@ -1,6 +1,7 @@
 # The install layout: the programs into bin/, their manual pages into
 # section 1, the installer's message file and diskettes under
-# share/officemail/, the README and docs/ under share/doc/officemail/.
+# share/officemail/, the README and the documents it links to under
+# share/doc/officemail/.
 # Every destination is relative, so --prefix and DESTDIR both work.
 # The installer joins the installed programs once its target exists.
 set(OM_PROGRAMS packsack opensack replymemo bagsweep commdrv msgcomp pcdemo installer)
@@ -43,3 +44,5 @@ endif()
 file(GLOB OM_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${OM_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/disks/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/disks)
+install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
