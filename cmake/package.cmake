@@ -9,8 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Command-line tools that build, unpack, answer and sweep the mailbag files of\n"
   "the office mail service byte for byte as the DOS programs did, the substitute\n"
-  "resident communications driver, the message compiler and a demo of the\n"
-  "virtual PC that the text-mode installer runs on.")
+  "resident communications driver, the message compiler, and the text-mode\n"
+  "installer with a demo of the virtual PC that it runs on.")
 set(CPACK_PACKAGE_CONTACT "Office mail maintainers <officemail@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)

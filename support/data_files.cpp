@@ -52,7 +52,11 @@ std::vector<std::string> config_dirs(const std::string& program_dir)
 
 std::vector<std::string> data_dirs(const std::string& program_dir)
 {
-    return {with_slash(program_dir), with_slash(OM_DATADIR) + "officemail/"};
+    std::vector<std::string> dirs{with_slash(program_dir)};
+    if (!program_dir.empty())
+        dirs.push_back(with_slash(program_dir) + with_slash(OM_DATADIR_FROM_BINDIR) + "officemail/");
+    dirs.push_back(with_slash(OM_DATADIR) + "officemail/");
+    return dirs;
 }
 
 } // namespace support

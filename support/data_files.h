@@ -25,7 +25,11 @@ std::optional<std::string> find_data_file(const std::string& name, const std::ve
 std::vector<std::string> config_dirs(const std::string& program_dir);
 
 // The places a program's shipped data is searched: `program_dir`, then the
-// installation's data directory (<prefix>/share/officemail/).
+// data directory of the installation the program lies in
+// (`program_dir`/../share/officemail/ for a program in <prefix>/bin/), then
+// the one of the prefix the build was configured for
+// (<prefix>/share/officemail/). The second finds the data of an
+// installation made with another prefix than the configured one.
 std::vector<std::string> data_dirs(const std::string& program_dir);
 
 } // namespace support

@@ -1,6 +1,7 @@
 // The data file search: the places in their order, the first that holds
-// the file winning, and a tool that finds its translation table in the
-// user's configuration directory.
+// the file winning, shipped data found in the program's own installation,
+// and a tool that finds its translation table in the user's configuration
+// directory.
 #include "support/data_files.h"
 
 #include "test_support.h"
@@ -78,6 +79,31 @@ TEST(DataFiles, ConfigurationIsSearchedBesideTheProgramThenForTheUserThenForTheS
     // Without a home either, only the program's and the system's remain.
     ::unsetenv("HOME");
     EXPECT_EQ(support::config_dirs("/opt/bin/").size(), 2u);
+}
+
+TEST(DataFiles, ShippedDataIsFoundBesideTheProgramThenInItsOwnInstallation)
+{
+    // An installation under a prefix other than the configured one: the
+    // program in bin/ finds the data in share/officemail/ beside it, and a
+    // copy beside the program still wins.
+    TempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_directories(dir / "share/officemail");
+    write_file(dir / "share/officemail/K7SVCMSG.ENC", "installed");
+    auto found = support::find_data_file("K7SVCMSG.ENC", support::data_dirs(dir / "bin"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(read_file(*found), "installed");
+
+    write_file(dir / "bin/K7SVCMSG.ENC", "beside");
+    found = support::find_data_file("K7SVCMSG.ENC", support::data_dirs(dir / "bin/"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(read_file(*found), "beside");
+
+    // A program in the current directory is not taken to lie in bin/.
+    const auto dirs = support::data_dirs("");
+    ASSERT_EQ(dirs.size(), 2u);
+    EXPECT_EQ(dirs[0], "");
+    EXPECT_TRUE(dirs[1].starts_with("/") && dirs[1].ends_with("share/officemail/")) << dirs[1];
 }
 
 TEST(DataFiles, AToolFindsItsTableInTheUsersConfiguration)

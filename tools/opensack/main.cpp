@@ -1,4 +1,4 @@
-// opensack mailbag-file envelope-file [decode-option] [key]
+// opensack mailbag-file envelope-file [decode-option [key]]
 #include <string>
 #include <vector>
 

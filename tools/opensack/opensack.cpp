@@ -35,7 +35,7 @@ constexpr const char* kInfoFile = "uxed.txt";
 constexpr std::string_view kSynopsis = "<input file> <output file> [0/1 decode option] [optional key] ";
 
 constexpr std::string_view kHelp =
-    "Usage: opensack mailbag-file envelope-file [decode-option] [key]\n"
+    "Usage: opensack mailbag-file envelope-file [decode-option [key]]\n"
     "\n"
     "Unpacks every bag of the mailbag file: its info line into uxed.txt in the\n"
     "current directory, its envelope lines through the table opensack.chc\n"
