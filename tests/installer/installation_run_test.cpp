@@ -6,7 +6,8 @@
 // abandoning at the disk prompt and at the data-drive notice, the
 // conversion of old settings; the installed tree and files against
 // fixtures, and the installed tools' round trip on the host. One whole
-// installation runs in a real terminal under tmux.
+// installation runs in a real terminal under tmux, and one more there with
+// type-ahead, a mouse click and the line editor's keys and history.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -427,4 +429,81 @@ TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
     EXPECT_TRUE(contains(screen, "keys left in the keyboard buffer: C:<Enter>\\K7MAIL<Enter>")) << screen;
     EXPECT_FALSE(contains(screen, "Office Mail: Installation")) << screen;
     EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+}
+
+// In a real terminal a person picks the separate data drive by typing its
+// first letter and clicking, then edits the directory name with the cursor
+// keys, Backspace, overwrite and the answers history: a refused name
+// comes back with Up, is mended with Delete and accepted.
+TEST(InstallationInTerminal, TypeAheadAClickAndTheLineEditor)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    pc_test::Tmux tmux;
+    const std::string drives = std::getenv("INSTALLER_DRIVES");
+    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
+                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
+                              "' -e INSTALLER_SIM_MOUSE=2 -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
+                              "; echo installer ended with \\$?; sleep 30\"";
+    if (tmux.run(start) != 0)
+        GTEST_SKIP() << "tmux cannot start a session here";
+    if (!tmux.wait_for("Please choose"))
+        GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
+    const auto keys = [&](const std::string& k) { tmux.run("send-keys -t demo " + k); };
+    // The field's row: the line under the question.
+    const auto field = [&] {
+        const std::string screen = tmux.capture();
+        const std::size_t at = screen.find("installation directory");
+        const std::size_t row = screen.find('\n', at);
+        return at == std::string::npos ? std::string() : screen.substr(row + 1, screen.find('\n', row + 1) - row - 1);
+    };
+    const auto field_shows = [&](const std::string& text) {
+        for (int i = 0; i < 50; ++i) {
+            if (contains(field(), text))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+
+    keys("S");
+    ASSERT_TRUE(tmux.wait_for("S═")) << tmux.capture(); // the typed letter stands in the frame
+    // A left click (an SGR mouse report, press and release) accepts the bar.
+    tmux.run("send-keys -t demo -H 1b 5b 3c 30 3b 34 30 3b 31 32 4d 1b 5b 3c 30 3b 34 30 3b 31 32 6d");
+    ASSERT_TRUE(tmux.wait_for("receive the programs")) << tmux.capture();
+    keys("C Enter");
+    ASSERT_TRUE(tmux.wait_for("receive the data")) << tmux.capture();
+    keys("D Enter");
+    ASSERT_TRUE(tmux.wait_for("put on drive D")) << tmux.capture();
+    keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("installation directory")) << tmux.capture();
+    keys("M A X L Left BSpace I");
+    ASSERT_TRUE(field_shows("MAIL____")) << field();
+    keys("Insert Home T Insert Home Right Right Space");
+    ASSERT_TRUE(field_shows("TA IL___")) << field();
+    keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("cannot be used for a directory")) << tmux.capture();
+    keys("Enter");
+    ASSERT_TRUE(field_shows("________")) << field();
+    keys("Up");
+    ASSERT_TRUE(field_shows("TA IL___")) << field();
+    keys("Home Right Right Delete");
+    ASSERT_TRUE(field_shows("TAIL____")) << field();
+    keys("Enter");
+    for (const char* number : {"2", "3", "1"}) {
+        ASSERT_TRUE(tmux.wait_for(std::string("installation disk ") + number + " into drive A")) << tmux.capture();
+        keys("C-F4");
+        keys("A");
+        keys(number);
+        keys("Enter");
+    }
+    for (const char* notice : {"set up on drive D", "moves to its own drive", "now on its own drive"}) {
+        ASSERT_TRUE(tmux.wait_for(notice, std::chrono::seconds(20))) << tmux.capture();
+        keys("Enter");
+    }
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();
+    EXPECT_EQ(read_file(r.c("K7DIR.DAT")), "TAIL\r\n");
+    EXPECT_EQ(read_file(r.d("K7DIR.DAT")), "TAIL\r\n");
 }
