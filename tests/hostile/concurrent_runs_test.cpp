@@ -153,9 +153,12 @@ TEST_F(ConcurrentRuns, ARunThatFindsItsFileHeldGivesUpAndChangesNothing)
          "Couldn't open mailbag file: mail.bag (in use by another run; gave up waiting)\n"},
         {"replymemo while another one works here", {hostile::replymemo(), "env.txt", "reply.txt"}, "",
          LOCK_EX, "\n zuvtmp.tmp" + busy},
+        {"replymemo while its reply is written from another directory",
+         {hostile::replymemo(), "env.txt", "reply.txt"}, "reply.txt", LOCK_EX, "\n reply.txt" + busy},
     };
     write_file(box("packsack.log"), "old log\r\n");
     write_file(box("opensack.log"), "old log\r\n");
+    write_file(box("reply.txt"), "old reply\r\n");
     for (const Case& c : cases) {
         const HeldLock held(box(c.locked), c.lock);
         const hostile::Tree before = hostile::snapshot(dir.path());
