@@ -128,8 +128,6 @@ int run(const std::vector<std::string>& args)
     const bag::BagTail tail = bag::read_bag_tail(bag_path);
     if (tail.last_bag_cut)
         bag::say("The last bag in " + bag_path + " was cut short; the new bag follows it.\n");
-    if (tail.ends_inside_line)
-        bag.write("\n");   // "<START OF BAG>" must stand on a line of its own
     const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
     const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";
@@ -145,6 +143,10 @@ int run(const std::vector<std::string>& args)
     }
     log.write("Mailbag built on: " + bag::date_text());
 
+    // Written only now, so that a run that fails before its bag leaves the
+    // mailbag as it found it.
+    if (tail.ends_inside_line)
+        bag.write("\n");   // "<START OF BAG>" must stand on a line of its own
     bag.write(std::string(bag::kStartOfBag) + "\n");
     bag.write(info_line(args[1]) + "\n");
     bag.write(std::string(bag::kStartOfEnvelopes) + "\n");
