@@ -42,9 +42,13 @@ constexpr std::string_view kHelp =
     "another one up to 30 seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
     "\n"
     "Exit status: 0 when the whole bag was appended; 1 after a wrong argument\n"
-    "list, a file that could not be opened, read or written, a mailbag in use\n"
-    "by another run, or a termination signal. A run that ends with 1 adds no\n"
-    "part of a bag to the mailbag and no lines to the log.\n";
+    "list, an info text that holds a line end or Ctrl-Z, a file that could\n"
+    "not be opened, read or written, a mailbag in use by another run, or a\n"
+    "termination signal. A run that ends with 1 adds no part of a bag to the\n"
+    "mailbag and no lines to the log.\n";
+
+// The bytes that end a line, or a DOS text, for a reader of the mailbag.
+constexpr std::string_view kInfoLineEnders = "\n\x1a";
 
 // The info line: the letters a to z raised to capitals, every other
 // character unchanged.
@@ -100,6 +104,13 @@ int run(const std::vector<std::string>& args)
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);
     if (!offset)
         return 1;
+    // The info text stands on one line of the bag: a line end in it would
+    // put lines of the caller's choosing into the bag, and a Ctrl-Z would
+    // end the mailbag there for every reader, this bag and all later ones.
+    if (args[1].find_first_of(kInfoLineEnders) != std::string::npos) {
+        bag::say("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
+        return 1;
+    }
     const std::string& list_path = args[2];
     const std::string& bag_path = args[3];
 
