@@ -10,6 +10,7 @@
 #include "bag/groups.h"
 #include "bag/host_path.h"
 #include "bag/path.h"
+#include "bag/temp_files.h"
 
 namespace opensack {
 
@@ -175,7 +176,9 @@ void FilesSection::end_bag()
 
 bool FilesSection::may_write(const std::string& path) const
 {
-    if (!bag::is_host_path(path))
+    // A file under a temporary name would be deleted by a later run as the
+    // leftover of a killed one.
+    if (!bag::is_host_path(path) || bag::is_temp_name(path.substr(bag::command_path_dir(path).size())))
         return false;
     const std::optional<bag::FileId> id = bag::file_id(path);
     for (const bag::GuardedFile& other : protected_) {
