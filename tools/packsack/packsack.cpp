@@ -185,9 +185,10 @@ int run(const std::vector<std::string>& args)
     if (!complete || !log_ok || !bag_ok || stopped) {
         bag.truncate(bag.length_at_open());
         log.truncate(log.length_at_open());
-        if (!bag_ok)
+        // After a signal the writes give up on purpose: only the signal is told.
+        if (!bag_ok && !stopped)
             bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path, bag.error()));
-        if (!log_ok)
+        if (!log_ok && !stopped)
             bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path, log.error()));
         if (stopped)
             bag::say(bag::kStoppedMessage);
