@@ -347,7 +347,7 @@ TEST_F(KilledRuns, APacksackKilledInsideAnAttachment)
 
     // An opensack killed while it writes the cut attachment's file.
     std::string left;
-    for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 20 && left.empty(); ++attempt) {
         Started opening({tool_fixture::opensack(), "mail.bag", "out/env.txt"}, box());
         const std::string own = bag::kTempPrefix + std::to_string(opening.pid()) + ".";
         const auto own_temp = [&] {
