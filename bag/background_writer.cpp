@@ -2,14 +2,28 @@
 #include "background_writer.h"
 
 #include <cerrno>
+#include <pthread.h>
 #include <unistd.h>
 
+#include "bag/stop_signals.h"
+
 namespace bag {
+
+namespace {
+
+// How often a wait for the writer thread looks for a termination signal.
+constexpr std::chrono::milliseconds kStopPoll {50};
+
+} // namespace
 
 int write_all(int fd, const char* data, std::size_t n)
 {
     std::size_t done = 0;
     while (done < n) {
+        // After a termination signal the file is cut back anyway: a write
+        // to a pipe whose reader never reads must not keep the run.
+        if (stop_requested())
+            return EINTR;
         const ssize_t put = ::write(fd, data + done, n - done);
         if (put < 0 && errno == EINTR)
             continue;
@@ -35,10 +49,20 @@ BackgroundWriter::~BackgroundWriter()
     thread_.join();
 }
 
+void BackgroundWriter::wait_idle(std::unique_lock<std::mutex>& lock)
+{
+    while (!changed_.wait_for(lock, kStopPoll, [this] { return !busy_; })) {
+        // The thread blocks the termination signals, so its write is
+        // interrupted by a signal of its own, sent until the write gives up.
+        if (stop_requested())
+            ::pthread_kill(thread_.native_handle(), kWakeSignal);
+    }
+}
+
 std::unique_ptr<char[]> BackgroundWriter::hand_over(std::unique_ptr<char[]> full, std::size_t n)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    wait_idle(lock);
     std::unique_ptr<char[]> next = std::move(spare_);
     if (error_ == 0 && n > 0) {
         pending_ = std::move(full);
@@ -55,7 +79,7 @@ std::unique_ptr<char[]> BackgroundWriter::hand_over(std::unique_ptr<char[]> full
 int BackgroundWriter::wait()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    wait_idle(lock);
     return error_;
 }
 

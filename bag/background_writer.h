@@ -7,6 +7,7 @@
 // start one. Errors are kept and reported when the file is next flushed.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -15,7 +16,8 @@
 
 namespace bag {
 
-// Writes n bytes to fd in full; gives 0 or the errno of the failure.
+// Writes n bytes to fd in full; gives 0 or the errno of the failure, EINTR
+// once a termination signal has come.
 int write_all(int fd, const char* data, std::size_t n);
 
 class BackgroundWriter {
@@ -36,6 +38,10 @@ public:
 
 private:
     void loop();
+    // Waits until the thread has written what it was given. After a
+    // termination signal it interrupts the thread's write, which then
+    // fails, so that a pipe that is never read cannot hold the run.
+    void wait_idle(std::unique_lock<std::mutex>& lock);
 
     int fd_;
     std::size_t buffer_size_;

@@ -57,10 +57,14 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
     for (;;) {
         if (fd_ < 0) {
             // Opening for reading is enough for flock(), and opens files
-            // that the run may read but not write.
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0666);
+            // that the run may read but not write. A file that the run may
+            // create is never reached through a link at its name, which
+            // would make the file the link points at; the link is then left
+            // for the open that follows to refuse.
+            const int creating = create ? O_CREAT | O_NOFOLLOW : 0;
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666);
             if (fd_ < 0 && create && errno == EACCES)
-                fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_CREAT, 0666);
+                fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666);
             if (fd_ < 0)
                 return LockResult::no_file;
             struct stat st {};

@@ -19,6 +19,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a si
 
 extern "C" void note_stop(int) { stop_signal.store(true); }
 
+extern "C" void wake_only(int) {}
+
 extern "C" void stop_at_once(int)
 {
     stop_signal.store(true);
@@ -54,6 +56,12 @@ void install_stop_signals(StopMode mode)
     stop.sa_flags = mode == StopMode::at_checks ? 0 : SA_RESTART;
     for (int signo : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signo, &stop, nullptr);
+
+    // Without a restart, so that it ends the write it interrupts.
+    struct sigaction wake {};
+    wake.sa_handler = wake_only;
+    sigemptyset(&wake.sa_mask);
+    ::sigaction(kWakeSignal, &wake, nullptr);
 }
 
 bool stop_requested() noexcept { return stop_signal.load(std::memory_order_relaxed); }

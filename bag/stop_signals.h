@@ -27,6 +27,12 @@ enum class StopMode {
 
 void install_stop_signals(StopMode mode);
 
+// The signal that interrupts a writer thread's blocked write after a
+// termination signal (see background_writer.h). Its default action is to
+// ignore it, and the tools' handler does nothing, so a stray one changes
+// nothing.
+inline constexpr int kWakeSignal = SIGURG;
+
 // True once a termination signal has come.
 bool stop_requested() noexcept;
 

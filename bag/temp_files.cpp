@@ -102,6 +102,8 @@ std::string make_temp_file(const std::string& dir, const std::function<int(const
 
 void remember_temp_file(const std::string& path) { remember(path); }
 
+bool is_temp_name(std::string_view name) { return pid_in_name(name) > 0; }
+
 void forget_temp_file(const std::string& path)
 {
     for (Slot& slot : slots) {

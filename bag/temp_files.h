@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace bag {
@@ -51,6 +52,11 @@ private:
 // place. Safe to call from a signal handler: it only reads a fixed table
 // and calls unlink().
 void remove_own_temp_files() noexcept;
+
+// True for a name (without a directory) of the form that make_temp_file
+// gives, which remove_stale_temp_files deletes once its process is gone:
+// no other file may be put under such a name.
+bool is_temp_name(std::string_view name);
 
 // Deletes the temporary files in `dir` (as for make_temp_file) whose
 // process no longer exists: the leftovers of a run that was killed.

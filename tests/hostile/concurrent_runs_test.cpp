@@ -144,12 +144,21 @@ TEST_F(ConcurrentRuns, ARunThatFindsItsFileHeldGivesUpAndChangesNothing)
          "packsack.log", LOCK_EX, "\n packsack.log" + busy},
         {"opensack while the mailbag is written", {tool_fixture::opensack(), "mail.bag", "out.txt"},
          "mail.bag", LOCK_EX, "\n mail.bag" + busy},
+        // A run that is cut back would take another run's lines with it.
+        {"opensack while its envelope file is written", {tool_fixture::opensack(), "mail.bag", "env.txt"},
+         "env.txt", LOCK_EX, "\n env.txt" + busy},
+        {"opensack while its log is written", {tool_fixture::opensack(), "mail.bag", "env.txt"},
+         "opensack.log", LOCK_EX, "\n opensack.log" + busy},
         {"bagsweep while the mailbag is written", {hostile::bagsweep(), "mail.bag"}, "mail.bag", LOCK_EX,
          "Couldn't open mailbag file: mail.bag (in use by another run; gave up waiting)\n"},
         {"replymemo while another one works here", {hostile::replymemo(), "env.txt", "reply.txt"}, "",
          LOCK_EX, "\n zuvtmp.tmp" + busy},
+        {"replymemo while its reply is written from another directory",
+         {hostile::replymemo(), "env.txt", "reply.txt"}, "reply.txt", LOCK_EX, "\n reply.txt" + busy},
     };
     write_file(box("packsack.log"), "old log\r\n");
+    write_file(box("opensack.log"), "old log\r\n");
+    write_file(box("reply.txt"), "old reply\r\n");
     for (const Case& c : cases) {
         const HeldLock held(box(c.locked), c.lock);
         const hostile::Tree before = hostile::snapshot(dir.path());

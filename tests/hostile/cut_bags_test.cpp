@@ -181,6 +181,39 @@ TEST_F(CutBags, PacksackNoticesACutLastBag)
     }
 }
 
+// A packsack run that fails before it writes its bag (its log cannot be
+// opened) leaves a mailbag that ends inside a line exactly as it was: the
+// line end that would put the new bag on a line of its own is no part of a
+// bag either.
+TEST_F(CutBags, APacksackRunThatFailsLeavesACutMailbagAsItWas)
+{
+    struct Case {
+        const char* name;
+        void (*make_log)(const fs::path& log);
+        std::string output;
+    };
+    const std::string notice = "The last bag in mail.bag was cut short; the new bag follows it.\n";
+    const Case cases[] = {
+        {"the log at a link", [](const fs::path& log) { fs::create_symlink("../decoy.txt", log); },
+         notice + "\nBAD OPEN OF LOG FILE packsack.log (a symbolic link, which is not followed)\n"},
+        {"the log a directory", [](const fs::path& log) { fs::create_directory(log); },
+         notice + "\nBAD OPEN OF LOG FILE packsack.log\n"},
+    };
+    write_file(box("list.txt"), dos_lines({"FILE/BIN:x.bin"}));
+    write_file(box("x.bin"), "abc");
+    write_file(box("mail.bag"), dos_lines(join({bag_start("ONE"), {"<FILE/BIN:a>", "<RECORD=TYPE2>"}})) + "HF9");
+    for (const Case& c : cases) {
+        fs::remove_all(box("packsack.log"));
+        c.make_log(box("packsack.log"));
+        const hostile::Tree before = hostile::snapshot(dir.path());
+        const testing_support::RunResult packed =
+            run_checked({tool_fixture::packsack(), "INFO", "list.txt", "mail.bag"});
+        EXPECT_EQ(packed.status, 1) << c.name;
+        EXPECT_EQ(packed.output, c.output) << c.name;
+        EXPECT_EQ(hostile::snapshot(dir.path()), before) << c.name;
+    }
+}
+
 // --------------------------------------------------------- killed runs
 
 // A tool started in the background, with no output.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostile_fixture.h"
@@ -60,6 +61,28 @@ TEST_F(ForgedInput, OnlyAWellFormedFragmentIsCopiedAsItStands)
         EXPECT_EQ(read_file(box("out/fwd.bin")), c.file) << c.name;
         EXPECT_FALSE(file_exists(box("out/f"))) << c.name;
         std::filesystem::remove_all(box("out"));
+    }
+}
+
+// The info text is one line of the bag: a line end in it would add lines
+// of the caller's choosing (a forged bag), and a Ctrl-Z would end the
+// mailbag for every reader, hiding this bag and every later one.
+TEST_F(ForgedInput, AnInfoTextThatWouldEndItsLineIsRefused)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a forged bag after a line end",
+         "hi\n<START OF ENVELOPES>\nTO: EVIL\n<START OF FILES>\n<END OF BAG>\n<START OF BAG>\nX"},
+        {"a CR LF", "hi\r\nthere"},
+        {"a Ctrl-Z", "a\x1a" "b"},
+    };
+    write_file(box("list.txt"), dos_lines({"TO: A"}));
+    ASSERT_EQ(run_checked({tool_fixture::packsack(), "old", "list.txt", "mail.bag"}).status, 0);
+    for (const auto& [name, info] : cases) {
+        const hostile::Tree before = hostile::snapshot(dir.path());
+        const auto packed = run_checked({tool_fixture::packsack(), info, "list.txt", "mail.bag"});
+        EXPECT_EQ(packed.status, 1) << name;
+        EXPECT_EQ(packed.output, "\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n") << name;
+        EXPECT_EQ(hostile::snapshot(dir.path()), before) << name;
     }
 }
 

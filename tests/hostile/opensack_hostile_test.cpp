@@ -70,6 +70,9 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const std::string kLongName(300, 'n');
 const std::string kControlName = "a\x01\x1b[31mb\tc\x7f";
 const std::string kNulName("ab\0cd", 5);
+// A name that every later run would take for a killed run's leftover
+// (no process has that number) and delete.
+const std::string kTempName = "mailbag-tmp.999999999.abcdef";
 
 std::vector<Case> cases()
 {
@@ -87,6 +90,8 @@ std::vector<Case> cases()
         {"control characters in a name", bag_of(abc(kControlName)), "", 0, {{kControlName, "abc"}}, {}},
         {"a NUL in a name", bag_of(abc(kNulName)), "Failed to open file: @/" + kNulName + "\n", 1, {},
          {"ab"}},
+        {"a name of the form of a temporary file", bag_of(join({abc(kTempName), abc("next.bin")})),
+         "Failed to open file: @/" + kTempName + "\n", 1, {{"next.bin", "abc"}}, {kTempName}},
         {"lines of thousands of characters",
          bag_of({"<FILE/BIN:long.bin>", "<RECORD=TYPE2>", std::string(5000, 'H'), "HF9S|"},
                 "SUBJECT: " + std::string(5000, 's')),

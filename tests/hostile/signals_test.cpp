@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -122,6 +123,38 @@ TEST_F(Signals, AReaderThatWentAwayDoesNotEndTheRun)
     EXPECT_NE(bag.find("<FILE/BIN:big.bin>\r\n<RECORD=TYPE2>\r\n"), std::string::npos);
     EXPECT_TRUE(bag.ends_with("}\r\n<END OF BAG>\r\n"));
     EXPECT_EQ(hostile::snapshot(dir.path(), "box"), outside);
+}
+
+// A mailbag that is a pipe whose reader never reads: the write that waits
+// for it, on the file's writer thread or on the main one, gives way to a
+// termination signal, and the log is cut back as after any signal.
+TEST_F(Signals, AStalledReaderDoesNotHoldBackASignal)
+{
+    write_file(box("list.txt"), dos_lines({"SUBJECT: s", "FILE/BIN:big.bin"}));
+    std::filesystem::remove(box("mail.bag"));
+    ASSERT_EQ(::mkfifo(box("mail.bag").c_str(), 0600), 0);
+    const int reader = ::open(box("mail.bag").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", "mail.bag"},
+                            {box(), outputs / "out", -1, {}, 0});
+        // Once the pipe holds part of the bag, the run is past its start.
+        EXPECT_TRUE(hostile::wait_until([&] {
+            int queued = 0;
+            return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > 0;
+        }));
+        pack.signal(signo);
+        const hostile::ChildEnd end = pack.wait(std::chrono::seconds(60));
+        EXPECT_FALSE(end.timed_out) << signo;
+        EXPECT_EQ(end.status, 1) << signo;
+        EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << signo;
+        EXPECT_EQ(read_file(box("packsack.log")), "old log\r\n") << signo;
+        std::filesystem::remove(outputs / "out");
+        std::string drain(1 << 16, '\0');
+        while (::read(reader, drain.data(), drain.size()) > 0) {
+        }
+    }
+    ::close(reader);
 }
 
 TEST_F(Signals, AFileSizeLimitIsAFailedWrite)

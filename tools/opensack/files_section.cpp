@@ -10,6 +10,7 @@
 #include "bag/groups.h"
 #include "bag/host_path.h"
 #include "bag/path.h"
+#include "bag/temp_files.h"
 
 namespace opensack {
 
@@ -89,7 +90,9 @@ void FilesSection::on_record(std::string_view line)
     }
     state_ = State::data;
     decoder_.start(record_type_);
-    if (!bag::is_host_path(path_) ||
+    // A file under a temporary name would be deleted by a later run as the
+    // leftover of a killed one.
+    if (!bag::is_host_path(path_) || bag::is_temp_name(path_.substr(bag::command_path_dir(path_).size())) ||
         !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, protected_)) {
         bag::say("Failed to open file: " + path_ + "\n");
         failed_ = true;

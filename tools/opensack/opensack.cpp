@@ -45,11 +45,12 @@ constexpr std::string_view kHelp =
     "fragment that packsack can pass on. Subjects and senders are logged in\n"
     "opensack.log beside the envelope file. The mailbag is read under a\n"
     "shared lock, so a packsack run appending to it is waited for up to 30\n"
-    "seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
+    "seconds (MAILBAG_LOCK_WAIT seconds when set); the envelope file and the\n"
+    "log are held under an exclusive lock, so runs into one folder take turns.\n"
     "\n"
     "Exit status: 0 after the last bag; 1 after a wrong argument list, a file\n"
-    "that could not be opened, read or written, a bag cut short, a mailbag\n"
-    "in use by another run, or a termination signal.\n";
+    "that could not be opened, read or written, a bag cut short, a mailbag,\n"
+    "envelope file or log in use by another run, or a termination signal.\n";
 
 // The decode option is a decimal number: leading blanks and a sign are
 // allowed, reading stops at the first other character, and no digits at
@@ -113,6 +114,7 @@ private:
     Reached copy_envelopes();
     Reached unpack_files();
     bool open_log();
+    bool lock_outputs();
     int status(int wanted);
     int stopped();
 
@@ -125,10 +127,13 @@ private:
     int offset_;
     std::optional<bag::XlateTable> table_;
     bag::RunLock bag_lock_;
+    bag::RunLock envelope_lock_;
+    bag::RunLock log_lock_;
     bag::InFile bag_;
     bag::OutFile log_;
     bag::OutFile envelope_;   // open from a bag's envelope section to its end
     bool log_refused_ = false;
+    bool outputs_locked_ = false;
     std::optional<FilesSection> files_;
     bool failed_ = false;
 };
@@ -183,6 +188,39 @@ int Opener::run()
         failed_ = true;
     log_.close();
     return status(failed_ ? 1 : 0);
+}
+
+// The envelope file and the log are appended to, and cut back to their
+// length at the open when the run is stopped: a second run appending to
+// either at the same time would lose its lines to that cut-back. So each is
+// held under an exclusive lock from the first bag to the end of the run,
+// the envelope file first, as every run takes them. A name that is the
+// mailbag (held already) or the other file needs no lock of its own; an
+// envelope file that cannot be opened (a link at its name included) ends
+// the run before the log is opened, so the log is then left alone.
+bool Opener::lock_outputs()
+{
+    if (outputs_locked_)
+        return true;
+    const auto lock = [&](bag::RunLock& held, const std::string& path) {
+        const bag::LockResult result = held.acquire(path, bag::LockKind::exclusive, true);
+        if (result == bag::LockResult::busy)
+            bag::say(bag::in_use_by_another_run(path));
+        return result;
+    };
+    bag::LockResult envelope = bag::LockResult::locked;
+    if (!bag::same_file(envelope_path_, bag_path_))
+        envelope = lock(envelope_lock_, envelope_path_);
+    if (envelope == bag::LockResult::busy || envelope == bag::LockResult::stopped)
+        return false;
+    if (envelope != bag::LockResult::no_file && !bag::same_file(log_path_, bag_path_) &&
+        !bag::same_file(log_path_, envelope_path_)) {
+        const bag::LockResult log = lock(log_lock_, log_path_);
+        if (log == bag::LockResult::busy || log == bag::LockResult::stopped)
+            return false;
+    }
+    outputs_locked_ = true;
+    return true;
 }
 
 // The exit status: 1 after anything lost, and after a mailbag file that
@@ -258,6 +296,13 @@ Reached Opener::write_info_line()
     bag::ReplacedFile info;
     if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
         bag::say("Failed to open uxed.txt...\n");
+        return Reached::end_of_file;
+    }
+    // The locks come before anything is put in place, so that a run that
+    // gives up waiting for them has changed nothing.
+    if (!lock_outputs()) {
+        info.discard();
+        failed_ = true;
         return Reached::end_of_file;
     }
     if (got)

@@ -42,9 +42,13 @@ constexpr std::string_view kHelp =
     "another one up to 30 seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
     "\n"
     "Exit status: 0 when the whole bag was appended; 1 after a wrong argument\n"
-    "list, a file that could not be opened, read or written, a mailbag in use\n"
-    "by another run, or a termination signal. A run that ends with 1 adds no\n"
-    "part of a bag to the mailbag and no lines to the log.\n";
+    "list, an info text that holds a line end or Ctrl-Z, a file that could\n"
+    "not be opened, read or written, a mailbag in use by another run, or a\n"
+    "termination signal. A run that ends with 1 adds no part of a bag to the\n"
+    "mailbag and no lines to the log.\n";
+
+// The bytes that end a line, or a DOS text, for a reader of the mailbag.
+constexpr std::string_view kInfoLineEnders = "\n\x1a";
 
 // The info line: the letters a to z raised to capitals, every other
 // character unchanged.
@@ -100,6 +104,13 @@ int run(const std::vector<std::string>& args)
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);
     if (!offset)
         return 1;
+    // The info text stands on one line of the bag: a line end in it would
+    // put lines of the caller's choosing into the bag, and a Ctrl-Z would
+    // end the mailbag there for every reader, this bag and all later ones.
+    if (args[1].find_first_of(kInfoLineEnders) != std::string::npos) {
+        bag::say("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
+        return 1;
+    }
     const std::string& list_path = args[2];
     const std::string& bag_path = args[3];
 
@@ -128,8 +139,6 @@ int run(const std::vector<std::string>& args)
     const bag::BagTail tail = bag::read_bag_tail(bag_path);
     if (tail.last_bag_cut)
         bag::say("The last bag in " + bag_path + " was cut short; the new bag follows it.\n");
-    if (tail.ends_inside_line)
-        bag.write("\n");   // "<START OF BAG>" must stand on a line of its own
     const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
     const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";
@@ -145,6 +154,10 @@ int run(const std::vector<std::string>& args)
     }
     log.write("Mailbag built on: " + bag::date_text());
 
+    // Written only now, so that a run that fails before its bag leaves the
+    // mailbag as it found it.
+    if (tail.ends_inside_line)
+        bag.write("\n");   // "<START OF BAG>" must stand on a line of its own
     bag.write(std::string(bag::kStartOfBag) + "\n");
     bag.write(info_line(args[1]) + "\n");
     bag.write(std::string(bag::kStartOfEnvelopes) + "\n");
@@ -172,9 +185,10 @@ int run(const std::vector<std::string>& args)
     if (!complete || !log_ok || !bag_ok || stopped) {
         bag.truncate(bag.length_at_open());
         log.truncate(log.length_at_open());
-        if (!bag_ok)
+        // After a signal the writes give up on purpose: only the signal is told.
+        if (!bag_ok && !stopped)
             bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path, bag.error()));
-        if (!log_ok)
+        if (!log_ok && !stopped)
             bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path, log.error()));
         if (stopped)
             bag::say(bag::kStoppedMessage);

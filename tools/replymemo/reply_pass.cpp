@@ -17,6 +17,7 @@
 #include "bag/host_path.h"
 #include "bag/messages.h"
 #include "bag/path.h"
+#include "bag/run_lock.h"
 #include "bag/stop_signals.h"
 #include "bag/temp_files.h"
 #include "memo.h"
@@ -91,9 +92,25 @@ int run(const std::string& input_path, const std::string& output_path)
         return 1;
     }
     // Appending to the file that is being read would feed the reply lines
-    // back into the pass without end.
+    // back into the pass without end. The reply is cut back to its length
+    // at the open when the run stops, so runs from other directories that
+    // append to it take turns: none can lose its lines to another's cut-back.
+    const bool is_input = bag::same_file(input_path, output_path);
+    bag::RunLock reply_lock;
+    if (!is_input) {
+        switch (reply_lock.acquire(output_path, bag::LockKind::exclusive, true)) {
+        case bag::LockResult::busy:
+            bag::say(bag::in_use_by_another_run(output_path));
+            return 1;
+        case bag::LockResult::stopped:
+            bag::say(bag::kStoppedMessage);
+            return bag::kStoppedStatus;
+        default:
+            break;
+        }
+    }
     bag::OutFile out;
-    if (bag::same_file(input_path, output_path) ||
+    if (is_input ||
         !out.open(output_path, bag::Mode::text, bag::Disposition::append)) {
         bag::say("\n " + output_path + " IS NOT A VALID OUTPUT FILE \n");
         if (out.error() == ELOOP)

@@ -29,14 +29,14 @@ constexpr std::string_view kHelp =
     "the copies and every recipient but the first go, and the first recipient\n"
     "becomes the sender. Every body file that a FILE/BOD entry names beside\n"
     "the input is replaced by an interoffice reply memo, made in the work\n"
-    "file zuvtmp.tmp of the current directory. Runs in one directory take\n"
-    "turns: a run waits for another one up to 30 seconds (MAILBAG_LOCK_WAIT\n"
-    "seconds when set).\n"
+    "file zuvtmp.tmp of the current directory. Runs in one directory, or\n"
+    "with one output file, take turns: a run waits for another one up to 30\n"
+    "seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
     "\n"
     "Exit status: 0 after a complete run; 1 after a wrong argument list, an\n"
     "input or output file that could not be opened, read or written, a memo\n"
-    "that could not be made, a directory in use by another run, or a\n"
-    "termination signal.\n";
+    "that could not be made, a directory or output file in use by another\n"
+    "run, or a termination signal.\n";
 
 } // namespace
 
