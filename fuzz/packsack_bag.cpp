@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(fuzz_support::read_file(dir.path() / "list.txt") == parts[0], "the list was changed");
 
     // Every bag that packsack writes unpacks completely, unless the list
-    // brought an end-of-bag marker of its own into it: what follows that
-    // marker is no longer part of the bag. A carried file never can, since
+    // brought a bag marker of its own into it: what follows an end-of-bag
+    // marker is no longer part of the bag, and a start-of-bag marker ends
+    // the bag as cut short. A carried file never can, since
     // only a well-formed fragment is copied as it stands; but an entry or a
     // fragment may name a file that cannot be made here (a NUL byte, no
     // name at all), which opensack reports and counts as a failure.
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a bag without its first lines or its end");
     std::filesystem::create_directory(dir.path() / "out");
     const auto [opened, said] = open_caught({"opensack", "mail.bag", "out/env.txt"});
-    const bool own_end = parts[0].find("<END OF BAG>") != std::string::npos;
+    const bool own_end = parts[0].find("<END OF BAG>") != std::string::npos ||
+                         parts[0].find("<START OF BAG>") != std::string::npos;
     const bool unmakeable = said.find("Failed to open file: ") != std::string::npos;
     check(opened == 0 || own_end || unmakeable, "opensack failed on a bag that packsack wrote");
     return 0;
