@@ -22,6 +22,7 @@ struct InstallState {
     int disk_counter = 0;             // installation disks asked for so far
     int more_disks = 1;               // 1 until the last disk has been seen
     int report_directory_errors = 1;  // 1 until the user chooses to ignore them
+    bool asking_disk_1_back = false;  // the exit path is asking for disk 1; abandoning there ends at once
     std::string colour_digits;        // five hexadecimal digits, as the drive configuration takes them
 
     // The texts fetched once at start.

@@ -216,6 +216,20 @@ TEST(InstallerProgram, AnInstallationListWithoutUsableColoursOrNoneAtAllEndsWith
     }
 }
 
+// Started from C:, where there is no installation list, the exit path asks
+// for disk 1 in C:. Continue keeps asking; Abandon there ends the program.
+TEST(InstallerProgram, AbandoningTheExitPathsDiskRequestEndsTheProgram)
+{
+    InstallerRun r;
+    ASSERT_TRUE(r.start_driver());
+    const RunResult result = r.script("expect The installation list is missing\nkey Enter\n"
+                                      "expect Please insert installation disk 1 into drive C\nkey Enter\n"
+                                      "expect This is not installation disk 1\nkey Enter\n"
+                                      "expect Please insert installation disk 1 into drive C\nkey Down\nkey Enter\n");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(contains(r.transcript(), "exit 1\n")) << r.transcript();
+}
+
 TEST(InstallerProgram, TheAnswersLeadToTheInstallationRun)
 {
     InstallerRun r;
