@@ -24,6 +24,7 @@ struct InstallState {
     int report_directory_errors = 1;  // 1 until the user chooses to ignore them
     bool asking_disk_1_back = false;  // the exit path is asking for disk 1; abandoning there ends at once
     std::string colour_digits;        // five hexadecimal digits, as the drive configuration takes them
+    std::string display_type;         // "MONO" on a monochrome display, else "CGA", multitasker or not
 
     // The texts fetched once at start.
     struct FixedTexts {

@@ -111,8 +111,13 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
     const std::string line = read_colour_line(list);
     if (line.find('M') == std::string::npos)
         abandon_with(kNoColourLine);
-    screen.VideoType = monochrome_display() ? "MONO" : "CGA";
-    const std::optional<ColourSpec> spec = ParseColourSpec(line, screen.VideoType == "MONO" ? 'M' : 'C');
+    // The display decides the colour spec; under a multitasker VideoType
+    // keeps its TVIEW or DESQ, which the screen writers and the time slice
+    // go by.
+    state.display_type = monochrome_display() ? "MONO" : "CGA";
+    if (screen.VideoType == "MONO" || screen.VideoType == "CGA")
+        screen.VideoType = state.display_type;
+    const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == "MONO" ? 'M' : 'C');
     if (!spec)
         abandon_with(kNoColourLine);
     screen.ScreenBack = (*spec)[0];

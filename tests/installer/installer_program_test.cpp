@@ -25,7 +25,7 @@ const char* const kNoDriverText = "The communications driver of the mail service
 
 const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT", "INSTALLER_SIM_CLOCK",
                                  "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT", "INSTALLER_DRIVER", "INSTALLER_SIM_DOS",
-                                 "INSTALLER_SIM_EMS"};
+                                 "INSTALLER_SIM_EMS", "INSTALLER_SIM_MULTITASKER"};
 
 // One run of the installer in a fresh folder: C: is empty, so the message
 // file is the program's own copy beside it, and the resident driver's
@@ -136,6 +136,22 @@ TEST(InstallerProgram, WithTheDriverItShowsTheTitleAndEscAtTheFirstQuestionEnds)
     const RunResult status = run({kCommdrv, "status", "--socket", r.socket}, r.tmp.str());
     EXPECT_TRUE(contains(status.output, "colours 010Eh 0300h")) << status.output;
     EXPECT_TRUE(contains(status.output, "video B800h:0000h")) << status.output;
+}
+
+// Under either multitasker the program writes into the shadow buffer; the
+// start-up screen must still reach the user's screen.
+TEST(InstallerProgram, TheStartUpScreenShowsUnderAMultitasker)
+{
+    for (const char* kind : {"desqview", "topview"}) {
+        SCOPED_TRACE(kind);
+        InstallerRun r;
+        r.use_disks();
+        ASSERT_TRUE(r.start_driver());
+        ::setenv("INSTALLER_SIM_MULTITASKER", kind, 1);
+        const RunResult result = r.script("expect Separate data drive\ndump screen.txt\nkey Esc\n");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(contains(read_file(r.tmp / "screen.txt"), "Office Mail: Installation"));
+    }
 }
 
 namespace {
