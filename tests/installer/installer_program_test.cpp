@@ -275,7 +275,14 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         ::unsetenv("INSTALLER_TRANSCRIPT");
         ASSERT_TRUE(r.start_driver());
-        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + r.use_disks() +
+        drives = r.use_disks();
+        start(100, 30);
+    }
+    // Starts the installer in a session "demo" of the given size.
+    void start(int columns, int rows)
+    {
+        const std::string start = "new-session -d -s demo -x " + std::to_string(columns) + " -y " +
+                                  std::to_string(rows) + " -e 'INSTALLER_DRIVES=" + drives +
                                   "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
                                   "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
                                   "; echo installer ended with \\$?; sleep 30\"";
@@ -285,11 +292,30 @@ protected:
             GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
     }
 
+    std::string drives;
+
     InstallerRun r;
     pc_test::Tmux tmux;
 };
 
 } // namespace
+
+// On an 80 by 25 terminal the disk chooser takes the screen's bottom row:
+// nothing of the status line stays beside its prompt.
+TEST_F(InstallerInTmux, TheDiskChoosersPromptCoversTheWholeBottomRow)
+{
+    tmux.run("kill-session -t demo");
+    start(80, 25);
+    ASSERT_TRUE(tmux.wait_for("Esc Go back")) << tmux.capture();
+    tmux.run("send-keys -t demo C-F4");
+    ASSERT_TRUE(tmux.wait_for("Disk change: which drive")) << tmux.capture();
+    EXPECT_FALSE(contains(tmux.capture(), "Go back")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("Disk change cancelled")) << tmux.capture();
+    EXPECT_FALSE(contains(tmux.capture(), "Go back")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    EXPECT_TRUE(tmux.wait_for("installer ended with 1")) << tmux.capture();
+}
 
 TEST_F(InstallerInTmux, ShowsTheTitleAndEscRestoresTheTerminal)
 {
