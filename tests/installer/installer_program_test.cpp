@@ -238,12 +238,15 @@ TEST(InstallerProgram, AbandoningTheExitPathsDiskRequestEndsTheProgram)
 {
     InstallerRun r;
     ASSERT_TRUE(r.start_driver());
-    const RunResult result = r.script("expect The installation list is missing\nkey Enter\n"
+    const RunResult result = r.script("expect The installation list is missing\ndump screen.txt\nkey Enter\n"
                                       "expect Please insert installation disk 1 into drive C\nkey Enter\n"
                                       "expect This is not installation disk 1\nkey Enter\n"
                                       "expect Please insert installation disk 1 into drive C\nkey Down\nkey Enter\n");
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_TRUE(contains(r.transcript(), "exit 1\n")) << r.transcript();
+    // The clock is off during the installation: no time it drew stays.
+    const std::string screen = read_file(r.tmp / "screen.txt");
+    EXPECT_FALSE(contains(screen.substr(0, screen.find('\n')), "12:00")) << screen;
 }
 
 TEST(InstallerProgram, TheAnswersLeadToTheInstallationRun)
