@@ -62,6 +62,7 @@ void leave_start_command()
 void ExitPath()
 {
     InstallState& state = install_state();
+    state.in_exit_path = true;
     const std::string source(1, state.source_drive);
     // Before the fixed texts are known there is no disk to ask back. An
     // abandon in this request comes back here: it ends the program without
