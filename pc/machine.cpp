@@ -59,6 +59,8 @@ void Pc::poll(PollReason why)
     refresh_ticks();
     if (last_tick_ != before)
         intr(0x08);
+    if (video_)
+        video_->show_shadow();
     if (front_end_)
         front_end_->pump(*this, why);
 }

@@ -457,8 +457,13 @@ void TerminalFrontEnd::draw(Pc& pc)
             move(row, 0);
             clrtoeol();
         }
+        // Padded to the full width: on the screen's own bottom row nothing
+        // of the row beneath may show beside the prompt.
+        std::string line = choosing ? chooser_prompt(pc) : status_;
+        if (line.size() < static_cast<std::size_t>(kScreenColumns))
+            line.resize(static_cast<std::size_t>(kScreenColumns), ' ');
         attron(A_REVERSE);
-        mvaddstr(row, 0, (choosing ? chooser_prompt(pc) : status_).c_str());
+        mvaddstr(row, 0, line.c_str());
         attroff(A_REVERSE);
         if (row == kScreenRows - 1)
             std::fill(shown_.begin() + (kScreenRows - 1) * kScreenColumns, shown_.end(), 0xFFFF);

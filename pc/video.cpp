@@ -19,6 +19,7 @@ Video::Video(Pc& pc) : pc_(pc)
             shadow_ = FarPtr{seg.value, 0};
             for (int i = 0; i < kScreenRows * kScreenColumns; ++i)
                 pc_.memory().set_word(shadow_.plus(static_cast<std::uint16_t>(i * 2)), 0x0720);
+            shown_.assign(kScreenRows * kScreenColumns, 0x0720);
         }
     }
     Memory& m = pc_.memory();
@@ -184,6 +185,21 @@ void Video::refresh_from_shadow(FarPtr from, std::uint16_t cells)
     for (std::uint32_t i = first; i < first + cells && i < kScreenRows * kScreenColumns; ++i) {
         FarPtr src{shadow_.segment, static_cast<std::uint16_t>(shadow_.offset + i * 2)};
         m.set_word(FarPtr{segment(), static_cast<std::uint16_t>(i * 2)}, m.word(src));
+    }
+}
+
+void Video::show_shadow()
+{
+    if (shadow_.is_null() || pc_.config().multitasker != MultitaskerKind::desqview)
+        return;
+    Memory& m = pc_.memory();
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        const auto offset = static_cast<std::uint16_t>(i * 2);
+        const std::uint16_t cell = m.word(shadow_.plus(offset));
+        if (cell != shown_[i]) {
+            shown_[i] = cell;
+            m.set_word(FarPtr{segment(), offset}, cell);
+        }
     }
 }
 

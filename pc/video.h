@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -79,6 +80,11 @@ public:
     // refresh: `cells` cells from `from` are copied to the screen.
     FarPtr shadow_buffer() const { return shadow_; }
     void refresh_from_shadow(FarPtr from, std::uint16_t cells);
+    // Under DESQview, which shows a program's shadow buffer without being
+    // asked: the cells of the shadow buffer that changed since the last
+    // call are copied to the screen. Cells left alone keep what was written
+    // to the screen directly. Does nothing under other multitaskers.
+    void show_shadow();
 
     void int10(Regs& r);
 
@@ -88,6 +94,7 @@ private:
     bool ega_ = true;
     std::uint8_t border_ = 0;
     FarPtr shadow_{};
+    std::vector<std::uint16_t> shown_; // the shadow buffer as last shown
 };
 
 } // namespace pc

@@ -62,11 +62,17 @@ void leave_start_command()
 void ExitPath()
 {
     InstallState& state = install_state();
+    state.in_exit_path = true;
     const std::string source(1, state.source_drive);
-    // Before the fixed texts are known there is no disk to ask back.
-    if (!state.texts.setup_file.empty() && CountFiles(source + state.texts.setup_file) == 0) {
+    // Before the fixed texts are known there is no disk to ask back. An
+    // abandon in this request comes back here: it ends the program without
+    // asking again, so that the user can always leave.
+    if (!state.asking_disk_1_back && !state.texts.setup_file.empty() &&
+        CountFiles(source + state.texts.setup_file) == 0) {
+        state.asking_disk_1_back = true;
         state.disk_counter = 0;
         DiskProtocol();
+        state.asking_disk_1_back = false;
     }
 
     pc::Toolbox& box = toolbox();

@@ -13,6 +13,7 @@
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_steps.h"
+#include "pc/errors.h"
 #include "pc/toolbox.h"
 
 namespace installer {
@@ -88,9 +89,8 @@ void convert_old_settings(const RunTexts& texts)
     CloseBox(box);
 }
 
-} // namespace
-
-void RunInstallation()
+// The run itself, from the directories to the exit path.
+[[noreturn]] void run_steps()
 {
     InstallState& state = install_state();
     const std::string source(1, state.source_drive);
@@ -140,6 +140,24 @@ void RunInstallation()
     remove_if_present(program + texts.removed_1);
     remove_if_present(program + texts.removed_2);
     ExitPath();
+}
+
+} // namespace
+
+void RunInstallation()
+{
+    try {
+        run_steps();
+    } catch (pc::ProgramExit& end) {
+        // A program end from inside the run that is not the exit path's
+        // (Ctrl+Alt+X at any prompt) leaves no half installation behind,
+        // and a caller learns that nothing was installed.
+        if (end.kind == pc::ProgramExit::Kind::terminate && !install_state().in_exit_path) {
+            run_record().undo();
+            end.code = 1;
+        }
+        throw;
+    }
 }
 
 } // namespace installer

@@ -22,7 +22,10 @@ struct InstallState {
     int disk_counter = 0;             // installation disks asked for so far
     int more_disks = 1;               // 1 until the last disk has been seen
     int report_directory_errors = 1;  // 1 until the user chooses to ignore them
+    bool asking_disk_1_back = false;  // the exit path is asking for disk 1; abandoning there ends at once
+    bool in_exit_path = false;        // the program ends through the exit path
     std::string colour_digits;        // five hexadecimal digits, as the drive configuration takes them
+    std::string display_type;         // "MONO" on a monochrome display, else "CGA", multitasker or not
 
     // The texts fetched once at start.
     struct FixedTexts {

@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/get_key.h"
+#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7chkcfg/check_config.h"
@@ -38,6 +40,10 @@ constexpr int kInstallationList = 136; // module 2, after the source drive lette
 constexpr int kListMissing = 603;
 constexpr int kNoColourLine = 638;
 constexpr int kMonoMode = 7;
+// Where the on-screen clock stands on the header line.
+constexpr int kClockRow = 1;
+constexpr int kClockColumn = 70;
+constexpr int kClockWidth = 9;
 
 void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 {
@@ -47,9 +53,9 @@ void set_up_clock(const ScreenSettings& screen, const CommonData& common)
     setup.separator = static_cast<char>(common.number(kFieldTimeSeparator));
     setup.hour24 = common.number(kField24Hour) != 0;
     setup.seconds = true;
-    setup.width = 9;
-    setup.row = 1;
-    setup.column = 70;
+    setup.width = kClockWidth;
+    setup.row = kClockRow;
+    setup.column = kClockColumn;
     setup.attribute = colour_attribute(screen.ScreenFore, screen.ScreenBack);
     setup.no_snow = screen.NoSnowCheck != 0;
     pc::Toolbox& box = toolbox();
@@ -111,8 +117,13 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
     const std::string line = read_colour_line(list);
     if (line.find('M') == std::string::npos)
         abandon_with(kNoColourLine);
-    screen.VideoType = monochrome_display() ? "MONO" : "CGA";
-    const std::optional<ColourSpec> spec = ParseColourSpec(line, screen.VideoType == "MONO" ? 'M' : 'C');
+    // The display decides the colour spec; under a multitasker VideoType
+    // keeps its TVIEW or DESQ, which the screen writers and the time slice
+    // go by.
+    state.display_type = monochrome_display() ? "MONO" : "CGA";
+    if (screen.VideoType == "MONO" || screen.VideoType == "CGA")
+        screen.VideoType = state.display_type;
+    const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == "MONO" ? 'M' : 'C');
     if (!spec)
         abandon_with(kNoColourLine);
     screen.ScreenBack = (*spec)[0];
@@ -177,6 +188,10 @@ void PrepareInstallation()
     common.put_number(kFieldBlanker, 0);
     screen.ClockFlag = 0;
     toolbox().clock_off();
+    // The clock may have drawn itself once while it was on; that time would
+    // stand still on the header line.
+    PrintAt(std::string(kClockWidth, ' '), kClockRow, kClockColumn,
+            colour_attribute(screen.ScreenFore, screen.ScreenBack));
 
     state.abort_flag = 0;
     state.disk_counter = 0;

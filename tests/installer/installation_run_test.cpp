@@ -247,26 +247,31 @@ TEST(InstallationRun, DirectoryErrorChoices)
 // A working installation is there: its setup program, setup file, move
 // list, drive configuration and a folder with a file of its own. The new
 // run is abandoned at the prompt for disk 2.
+// Choosing to abandon at the disk prompt, or Ctrl+Alt+X there, ends with
+// exit code 1 and leaves C: as it was before the run.
 TEST(InstallationRun, AbandonAtTheDiskPromptLeavesTheEarlierInstallation)
 {
-    Installation r;
-    ASSERT_TRUE(r.driver_started);
-    const std::vector<std::pair<std::string, std::string>> earlier = {
-        {"K7SETUP.EXE", "old setup program"}, {"K7SETUP.DAT", "old setup file"},
-        {"K7MOVE.LST", "old move list"},      {"DRIVE.CFG", "CCCC0707000200000000\r\nEN\r\n"},
-        {"K7READ.TXT", "old read-me"},        {"OLD/KEEP.TXT", "kept"},
-    };
-    for (const auto& [name, content] : earlier) {
-        fs::create_directories(fs::path(r.c(name)).parent_path());
-        write_file(r.c(name), content);
+    for (const char* way_out : {"key Down\nkey Enter\n", "key Ctrl+Alt+X\n"}) {
+        SCOPED_TRACE(way_out);
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        const std::vector<std::pair<std::string, std::string>> earlier = {
+            {"K7SETUP.EXE", "old setup program"}, {"K7SETUP.DAT", "old setup file"},
+            {"K7MOVE.LST", "old move list"},      {"DRIVE.CFG", "CCCC0707000200000000\r\nEN\r\n"},
+            {"K7READ.TXT", "old read-me"},        {"OLD/KEEP.TXT", "kept"},
+        };
+        for (const auto& [name, content] : earlier) {
+            fs::create_directories(fs::path(r.c(name)).parent_path());
+            write_file(r.c(name), content);
+        }
+        const std::string before = r.tree();
+        const RunResult result = r.script(kOneDrive + "expect installation disk 2\n" + way_out + kEnd);
+        ASSERT_EQ(result.status, 1) << result.output << r.transcript();
+        EXPECT_EQ(r.tree(), before);
+        for (const auto& [name, content] : earlier)
+            EXPECT_EQ(read_file(r.c(name)), content) << name;
+        EXPECT_FALSE(contains(r.transcript(), "keys ")) << r.transcript();
     }
-    const std::string before = r.tree();
-    const RunResult result = r.script(kOneDrive + "expect installation disk 2\nkey Down\nkey Enter\n" + kEnd);
-    ASSERT_EQ(result.status, 1) << result.output << r.transcript();
-    EXPECT_EQ(r.tree(), before);
-    for (const auto& [name, content] : earlier)
-        EXPECT_EQ(read_file(r.c(name)), content) << name;
-    EXPECT_FALSE(contains(r.transcript(), "keys ")) << r.transcript();
 }
 
 // The data drive refuses writes: its notice comes back until Esc, which

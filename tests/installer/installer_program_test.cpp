@@ -25,7 +25,7 @@ const char* const kNoDriverText = "The communications driver of the mail service
 
 const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT", "INSTALLER_SIM_CLOCK",
                                  "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT", "INSTALLER_DRIVER", "INSTALLER_SIM_DOS",
-                                 "INSTALLER_SIM_EMS"};
+                                 "INSTALLER_SIM_EMS", "INSTALLER_SIM_MULTITASKER"};
 
 // One run of the installer in a fresh folder: C: is empty, so the message
 // file is the program's own copy beside it, and the resident driver's
@@ -138,6 +138,22 @@ TEST(InstallerProgram, WithTheDriverItShowsTheTitleAndEscAtTheFirstQuestionEnds)
     EXPECT_TRUE(contains(status.output, "video B800h:0000h")) << status.output;
 }
 
+// Under either multitasker the program writes into the shadow buffer; the
+// start-up screen must still reach the user's screen.
+TEST(InstallerProgram, TheStartUpScreenShowsUnderAMultitasker)
+{
+    for (const char* kind : {"desqview", "topview"}) {
+        SCOPED_TRACE(kind);
+        InstallerRun r;
+        r.use_disks();
+        ASSERT_TRUE(r.start_driver());
+        ::setenv("INSTALLER_SIM_MULTITASKER", kind, 1);
+        const RunResult result = r.script("expect Separate data drive\ndump screen.txt\nkey Esc\n");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(contains(read_file(r.tmp / "screen.txt"), "Office Mail: Installation"));
+    }
+}
+
 namespace {
 
 // Row `row` (from 1) of the text part and of the attribute part of a dump
@@ -216,6 +232,23 @@ TEST(InstallerProgram, AnInstallationListWithoutUsableColoursOrNoneAtAllEndsWith
     }
 }
 
+// Started from C:, where there is no installation list, the exit path asks
+// for disk 1 in C:. Continue keeps asking; Abandon there ends the program.
+TEST(InstallerProgram, AbandoningTheExitPathsDiskRequestEndsTheProgram)
+{
+    InstallerRun r;
+    ASSERT_TRUE(r.start_driver());
+    const RunResult result = r.script("expect The installation list is missing\ndump screen.txt\nkey Enter\n"
+                                      "expect Please insert installation disk 1 into drive C\nkey Enter\n"
+                                      "expect This is not installation disk 1\nkey Enter\n"
+                                      "expect Please insert installation disk 1 into drive C\nkey Down\nkey Enter\n");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(contains(r.transcript(), "exit 1\n")) << r.transcript();
+    // The clock is off during the installation: no time it drew stays.
+    const std::string screen = read_file(r.tmp / "screen.txt");
+    EXPECT_FALSE(contains(screen.substr(0, screen.find('\n')), "12:00")) << screen;
+}
+
 TEST(InstallerProgram, TheAnswersLeadToTheInstallationRun)
 {
     InstallerRun r;
@@ -245,7 +278,14 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         ::unsetenv("INSTALLER_TRANSCRIPT");
         ASSERT_TRUE(r.start_driver());
-        const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + r.use_disks() +
+        drives = r.use_disks();
+        start(100, 30);
+    }
+    // Starts the installer in a session "demo" of the given size.
+    void start(int columns, int rows)
+    {
+        const std::string start = "new-session -d -s demo -x " + std::to_string(columns) + " -y " +
+                                  std::to_string(rows) + " -e 'INSTALLER_DRIVES=" + drives +
                                   "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
                                   "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
                                   "; echo installer ended with \\$?; sleep 30\"";
@@ -255,11 +295,30 @@ protected:
             GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
     }
 
+    std::string drives;
+
     InstallerRun r;
     pc_test::Tmux tmux;
 };
 
 } // namespace
+
+// On an 80 by 25 terminal the disk chooser takes the screen's bottom row:
+// nothing of the status line stays beside its prompt.
+TEST_F(InstallerInTmux, TheDiskChoosersPromptCoversTheWholeBottomRow)
+{
+    tmux.run("kill-session -t demo");
+    start(80, 25);
+    ASSERT_TRUE(tmux.wait_for("Esc Go back")) << tmux.capture();
+    tmux.run("send-keys -t demo C-F4");
+    ASSERT_TRUE(tmux.wait_for("Disk change: which drive")) << tmux.capture();
+    EXPECT_FALSE(contains(tmux.capture(), "Go back")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    ASSERT_TRUE(tmux.wait_for("Disk change cancelled")) << tmux.capture();
+    EXPECT_FALSE(contains(tmux.capture(), "Go back")) << tmux.capture();
+    tmux.run("send-keys -t demo Escape");
+    EXPECT_TRUE(tmux.wait_for("installer ended with 1")) << tmux.capture();
+}
 
 TEST_F(InstallerInTmux, ShowsTheTitleAndEscRestoresTheTerminal)
 {

@@ -91,12 +91,12 @@ TEST(RunFiles, DriveConfigurationAndAttributesFollowTheDisplay)
     screen.NormalFore = 0;
     installer::RunTexts texts;
     texts.language = "EN";
-    screen.VideoType = "MONO";
+    state.display_type = "MONO";
     EXPECT_EQ(installer::DriveConfigText(texts), "EDEN077002000000000\r\nEN\r\n");
     // The underline attributes of a monochrome display.
     EXPECT_EQ(installer::AttributeText(), std::string("\x07\x0F\x01\x09\x87\x8F\x81\x89"
                                                       "\x70\x78\x70\x78\xF0\xF8\xF0\xF8\r\n"));
-    screen.VideoType = "CGA";
+    state.display_type = "CGA";
     EXPECT_EQ(installer::DriveConfigText(texts).substr(0, 4), "EDEC");
     EXPECT_EQ(installer::AttributeText().substr(2, 2), "\x70\x78");
 }

@@ -161,6 +161,30 @@ TEST(Bios, EquipmentAndVideoStateDescribeTheSimulatedMachine)
     }
 }
 
+// DESQview shows what a program writes into its shadow buffer at the next
+// polling point; TopView waits for the refresh call. A cell written to the
+// screen directly stays until the shadow buffer's cell changes.
+TEST(Bios, DesqviewShowsTheShadowBufferWithoutARefresh)
+{
+    for (const auto kind : {pc::MultitaskerKind::desqview, pc::MultitaskerKind::topview}) {
+        const bool shown = kind == pc::MultitaskerKind::desqview;
+        SCOPED_TRACE(shown ? "desqview" : "topview");
+        pc::Config config;
+        config.multitasker = kind;
+        pc_test::Machine m(config);
+        const FarPtr shadow = m.pc->video().shadow_buffer();
+        ASSERT_FALSE(shadow.is_null());
+        m.pc->memory().set_byte(m.pc->video().cell(0, 1), 'D');
+        m.pc->memory().set_byte(shadow, 'Z');
+        m.pc->poll();
+        EXPECT_EQ(m.pc->video().char_at(0, 0), shown ? 'Z' : ' ');
+        EXPECT_EQ(m.pc->video().char_at(0, 1), 'D');
+        m.pc->memory().set_byte(shadow.plus(2), 'Q');
+        m.pc->poll();
+        EXPECT_EQ(m.pc->video().char_at(0, 1), shown ? 'Q' : 'D');
+    }
+}
+
 TEST(Bios, MultitaskerExpandedMemoryAndMouseAnswerAsConfigured)
 {
     pc::Config config;
