@@ -24,7 +24,7 @@ using ColourSpec = std::array<int, 5>;
 // attributes cannot hold.
 std::optional<ColourSpec> ParseColourSpec(std::string_view line, char letter);
 
-// One upper-case hexadecimal digit per number, in the spec's order.
+// One upper-case hexadecimal digit per number, in the colour line's order.
 std::string ColourDigits(const ColourSpec& spec);
 
 } // namespace installer
