@@ -73,31 +73,27 @@ void Pc::idle()
 
 void Pc::wait_ticks(std::uint32_t ticks)
 {
-    // Measured on the virtual clock's elapsed time, so that neither
-    // midnight nor a program setting the time moves the end; bounded by
-    // the run's time limit on the host clock, so that a clock that stands
-    // still cannot hold the program.
-    auto until = clock_.elapsed_virtual() +
-                 std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 65536.0 / 1193180.0 * 1e9));
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(config_.time_limit_s, 1));
-    poll();
-    while (clock_.elapsed_virtual() < until && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        poll();
-    }
+    wait_at_most(ticks, [] { return false; });
 }
 
 void Pc::wait_tick_change()
 {
     const std::uint32_t start = clock_.ticks();
+    wait_at_most(1, [this, start] { return clock_.ticks() != start; });
+}
+
+void Pc::wait_at_most(std::uint32_t ticks, const std::function<bool()>& done)
+{
+    // Measured on the virtual clock's elapsed time, so that neither
+    // midnight nor a program setting the time moves the end; bounded by
+    // the run's time limit on the host clock, so that a clock that stands
+    // still cannot hold the program.
     const auto until = clock_.elapsed_virtual() +
-                       std::chrono::nanoseconds(static_cast<std::int64_t>(65536.0 / 1193180.0 * 1e9));
+                       std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 65536.0 / 1193180.0 * 1e9));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(config_.time_limit_s, 1));
     poll();
-    while (clock_.ticks() == start && clock_.elapsed_virtual() < until && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        poll();
-    }
+    while (!done() && clock_.elapsed_virtual() < until && std::chrono::steady_clock::now() < give_up)
+        idle();
 }
 
 void Pc::beep()

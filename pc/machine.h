@@ -19,6 +19,7 @@
 #include "settings.h"
 #include "transcript.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,9 @@ public:
     std::optional<std::string> insert_disk(char letter, int number);
 
 private:
+    // Polls until `done` holds or `ticks` ticks have passed, within the
+    // run's time limit.
+    void wait_at_most(std::uint32_t ticks, const std::function<bool()>& done);
     void refresh_ticks();
 
     Config config_;
