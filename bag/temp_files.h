@@ -62,4 +62,9 @@ bool is_temp_name(std::string_view name);
 // process no longer exists: the leftovers of a run that was killed.
 void remove_stale_temp_files(const std::string& dir);
 
+// The same for a run's two places: the directory it writes its files to
+// and the current directory, where "uxed.txt" and "zuvtmp.tmp" go; a
+// directory that is both is looked through once.
+void remove_stale_temp_files_of_run(const std::string& dir);
+
 } // namespace bag

@@ -156,8 +156,7 @@ int Opener::run()
         break;
     }
     // Files left half written by a run that was killed go first.
-    bag::remove_stale_temp_files(envelope_dir_);
-    bag::remove_stale_temp_files("");
+    bag::remove_stale_temp_files_of_run(envelope_dir_);
     bag_.open(bag_path_, bag::Mode::text);
     if (bag::stop_requested())
         return stopped();

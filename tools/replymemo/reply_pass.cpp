@@ -84,8 +84,7 @@ int run(const std::string& input_path, const std::string& output_path)
 {
     // Files left half written by a run that was killed go first.
     const std::string body_dir = bag::command_path_dir(input_path);
-    bag::remove_stale_temp_files(body_dir);
-    bag::remove_stale_temp_files("");
+    bag::remove_stale_temp_files_of_run(body_dir);
     bag::InFile in(input_path, bag::Mode::text);
     if (!in.is_open()) {
         bag::say(bag::not_valid_input(input_path));
