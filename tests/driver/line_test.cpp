@@ -7,6 +7,7 @@
 #include "driver/calls.h"
 #include "driver/client.h"
 #include "test_support.h"
+#include "loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -120,17 +121,7 @@ TEST(DriverLine, PseudoTerminalBytesArriveRawAndInOrderThenTheLineGoes)
 // A loopback listener for the driver to connect to.
 class TcpPeer {
 public:
-    TcpPeer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(listener_, 1) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-    }
+    TcpPeer() { listener_ = testing_support::loopback_listener(port_); }
     ~TcpPeer()
     {
         ::close(peer_);

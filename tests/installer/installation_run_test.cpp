@@ -135,6 +135,45 @@ std::string hex(const std::string& bytes)
 // The attribute file of the sample set's colours, C(1,14,3,0,8).
 const char* const kColourAttributes = "1E1E30389E9EB0B830383038B0B8B0B80D0A";
 
+// Starts the installer of `r` in tmux session "demo" on a 100x30 pane, from
+// A:, fast, with the further `-e` settings `extra`, and waits for its first
+// menu; false (with `why` set) when this machine cannot run it. The pane
+// stays a while after the installer ends and shows its exit status.
+bool start_installer_in_tmux(const pc_test::Tmux& tmux, const Installation& r, const std::string& extra,
+                             std::string& why)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+        why = "tmux is not installed";
+        return false;
+    }
+    const std::string drives = std::getenv("INSTALLER_DRIVES");
+    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
+                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket + "' " +
+                              extra + " -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
+                              "; echo installer ended with \\$?; sleep 30\"";
+    if (tmux.run(start) != 0) {
+        why = "tmux cannot start a session here";
+        return false;
+    }
+    if (!tmux.wait_for("Please choose")) {
+        why = "no usable terminal environment: " + tmux.capture();
+        return false;
+    }
+    return true;
+}
+
+// Waits for the request of installation disk `number` and puts it into
+// drive A with the disk chooser (Ctrl-F4, the drive, the number); false when
+// the request does not come.
+bool change_disk(const pc_test::Tmux& tmux, const std::string& number)
+{
+    if (!tmux.wait_for("installation disk " + number + " into drive A"))
+        return false;
+    for (const char* key : {"C-F4", "A", number.c_str(), "Enter"})
+        tmux.run(std::string("send-keys -t demo ") + key);
+    return true;
+}
+
 } // namespace
 
 TEST(InstallationRun, OneDriveInstallsTheTreeAndLeavesTheStartCommand)
@@ -399,36 +438,20 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
 // disks changed with the disk chooser (Ctrl-F4, the drive, the number).
 TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tmux is not installed";
     Installation r;
     ASSERT_TRUE(r.driver_started);
     pc_test::Tmux tmux;
-    const std::string drives = std::getenv("INSTALLER_DRIVES");
-    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
-                              "' -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
-                              "; echo installer ended with \\$?; sleep 30\"";
-    if (tmux.run(start) != 0)
-        GTEST_SKIP() << "tmux cannot start a session here";
-    if (!tmux.wait_for("Please choose"))
-        GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
+    std::string why;
+    if (!start_installer_in_tmux(tmux, r, "", why))
+        GTEST_SKIP() << why;
     const auto keys = [&](const std::string& k) { tmux.run("send-keys -t demo " + k); };
-    const auto change_disk = [&](const std::string& number) {
-        ASSERT_TRUE(tmux.wait_for("installation disk " + number + " into drive A")) << tmux.capture();
-        keys("C-F4");
-        keys("A");
-        keys(number);
-        keys("Enter");
-    };
     keys("Enter");
     ASSERT_TRUE(tmux.wait_for("receive the programs")) << tmux.capture();
     keys("C Enter");
     ASSERT_TRUE(tmux.wait_for("installation directory")) << tmux.capture();
     keys("M A I L Enter");
-    change_disk("2");
-    change_disk("3");
-    change_disk("1");
+    for (const char* number : {"2", "3", "1"})
+        ASSERT_TRUE(change_disk(tmux, number)) << tmux.capture();
     ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();
     const std::string screen = tmux.capture();
     EXPECT_TRUE(contains(screen, "keys left in the keyboard buffer: C:<Enter>\\K7MAIL<Enter>")) << screen;
@@ -442,20 +465,12 @@ TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
 // comes back with Up, is mended with Delete and accepted.
 TEST(InstallationInTerminal, TypeAheadAClickAndTheLineEditor)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tmux is not installed";
     Installation r;
     ASSERT_TRUE(r.driver_started);
     pc_test::Tmux tmux;
-    const std::string drives = std::getenv("INSTALLER_DRIVES");
-    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
-                              "' -e INSTALLER_SIM_MOUSE=2 -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
-                              "; echo installer ended with \\$?; sleep 30\"";
-    if (tmux.run(start) != 0)
-        GTEST_SKIP() << "tmux cannot start a session here";
-    if (!tmux.wait_for("Please choose"))
-        GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();
+    std::string why;
+    if (!start_installer_in_tmux(tmux, r, "-e INSTALLER_SIM_MOUSE=2", why))
+        GTEST_SKIP() << why;
     const auto keys = [&](const std::string& k) { tmux.run("send-keys -t demo " + k); };
     // The field's row: the line under the question.
     const auto field = [&] {
@@ -497,13 +512,8 @@ TEST(InstallationInTerminal, TypeAheadAClickAndTheLineEditor)
     keys("Home Right Right Delete");
     ASSERT_TRUE(field_shows("TAIL____")) << field();
     keys("Enter");
-    for (const char* number : {"2", "3", "1"}) {
-        ASSERT_TRUE(tmux.wait_for(std::string("installation disk ") + number + " into drive A")) << tmux.capture();
-        keys("C-F4");
-        keys("A");
-        keys(number);
-        keys("Enter");
-    }
+    for (const char* number : {"2", "3", "1"})
+        ASSERT_TRUE(change_disk(tmux, number)) << tmux.capture();
     for (const char* notice : {"set up on drive D", "moves to its own drive", "now on its own drive"}) {
         ASSERT_TRUE(tmux.wait_for(notice, std::chrono::seconds(20))) << tmux.capture();
         keys("Enter");

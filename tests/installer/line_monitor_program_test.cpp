@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "line_peers.h"
+#include "program_run.h"
 #include "test_support.h"
 
 namespace {
@@ -22,18 +22,8 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT",
-                                 "INSTALLER_SIM_CLOCK", "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT",
-                                 "INSTALLER_DRIVER"};
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using test_program::lines_of;
+using test_program::RunSettings;
 
 TEST(LineMonitorProgram, AltMShowsTheLineInTheStatusRowAndSwitchesItOff)
 {
@@ -49,13 +39,8 @@ TEST(LineMonitorProgram, AltMShowsTheLineInTheStatusRowAndSwitchesItOff)
     peer.connected();
     peer.send("ATZ\r\x1b[1mOK\a\r\nDONE");
 
-    ::setenv("INSTALLER_DRIVES", ("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c")).c_str(), 1);
-    ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
-    ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
-    ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
-    ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
-    ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
-    ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+    const RunSettings settings("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c"),
+                               "A:\\INSTALL.EXE", tmp / "transcript.txt", socket, tmp / "script.txt");
     write_file(tmp / "script.txt", "expect Esc Go back\n"
                                    "key Alt+M\n"
                                    "expect Switch the monitor off\n"
@@ -72,8 +57,6 @@ TEST(LineMonitorProgram, AltMShowsTheLineInTheStatusRowAndSwitchesItOff)
                                    "dump " + (tmp / "off.txt") + "\n");
     const RunResult result = run({INSTALLER_PATH}, tmp.str(), std::chrono::seconds(30));
     run({COMMDRV_PATH, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
-    for (const char* v : kSettings)
-        ::unsetenv(v);
 
     const std::vector<std::string> on = lines_of(read_file(tmp / "on.txt"));
     ASSERT_EQ(on.size(), 50u) << result.output;

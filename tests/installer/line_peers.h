@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "loopback_listener.h"
+
 namespace test_line {
 
 // The far end of the line: what the test writes goes to the driver.
@@ -82,17 +84,7 @@ private:
 
 class TcpPeer : public Peer {
 public:
-    TcpPeer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(listener_, 1) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-    }
+    TcpPeer() { listener_ = testing_support::loopback_listener(port_); }
     ~TcpPeer() override
     {
         close();
