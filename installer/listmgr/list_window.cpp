@@ -386,16 +386,6 @@ void ListWindow::draw()
     RefreshShadow(video.cell(first, 1), static_cast<std::size_t>((inside_.bottom + 1 - first + 1) * 80));
 }
 
-// Puts back the cursor and colours that the window found.
-void restore_cursor(const CursorState& saved)
-{
-    pc::Console& console = current_services().pc().console();
-    console.color(saved.fore, saved.back);
-    console.cursor_shape(saved.start, saved.end);
-    console.locate(saved.row, saved.column);
-    console.show_cursor(saved.visible);
-}
-
 } // namespace
 
 std::uint8_t bar_attribute()
@@ -408,7 +398,7 @@ WindowResult RunListWindow(int handle, const ListEntries& entries, WindowState& 
     const auto record = BoxRecord::load(handle);
     const CursorState saved = SaveCursor();
     if (!record) {
-        restore_cursor(saved);
+        RestoreCursor(saved);
         return WindowResult {WindowEnd::esc, 0};
     }
     ListWindow window(record->inside(), entries, state);
@@ -418,7 +408,7 @@ WindowResult RunListWindow(int handle, const ListEntries& entries, WindowState& 
         const std::optional<WindowResult> result = window.act(ListBar(handle, state.bar));
         if (result) {
             window.draw();
-            restore_cursor(saved);
+            RestoreCursor(saved);
             return *result;
         }
     }
