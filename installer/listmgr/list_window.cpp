@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/cursor.h"
 #include "installer/cmnsubs/screen_writer.h"
@@ -28,11 +29,7 @@ constexpr int kSelectAtOnce = 1;
 // How far Left and Right move the entries sideways.
 constexpr int kSideStep = 8;
 
-constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kHorizontal = 205;
-constexpr std::uint8_t kTopRight = 187;
-constexpr std::uint8_t kBottomRight = 188;
-constexpr std::uint8_t kBottomLeft = 200;
+using namespace box_chars;
 constexpr std::uint8_t kMoreAbove = 30;
 constexpr std::uint8_t kMoreBelow = 31;
 constexpr std::uint8_t kMoreLeft = 17;
