@@ -10,6 +10,7 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
 #include "installer/function/file_helpers.h"
+#include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
 
@@ -40,10 +41,6 @@ constexpr int kHour24Field = 33;
 // Message (2,203): the one-shot notice file after the program drive letter.
 constexpr int kNoticeFileNumber = 203;
 constexpr std::size_t kNoticeBytes = 40;
-
-constexpr std::uint16_t kReadScreenColours = 0xF501;
-constexpr std::uint16_t kReadNormalColours = 0xF601;
-constexpr std::uint16_t kReadShadow = 0xF701;
 
 std::uint8_t screen_char(int row, int column)
 {
