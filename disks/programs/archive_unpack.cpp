@@ -108,6 +108,23 @@ std::string write_error(archive* writer, const std::string& member)
     return text;
 }
 
+// Reads the next member's header into `entry`, which stays null at the end
+// of the archive. A damaged header or a member that may not be unpacked
+// gives the message to show; `path` is the archive's name in it.
+std::optional<std::string> next_member(archive* reader, const std::filesystem::path& path, archive_entry*& entry)
+{
+    int rc = archive_read_next_header(reader, &entry);
+    if (rc == ARCHIVE_EOF) {
+        entry = nullptr;
+        return std::nullopt;
+    }
+    if (rc < ARCHIVE_WARN)
+        return path.string() + " is damaged or incomplete: " + library_error(reader);
+    if (auto refused = refuse_member(entry))
+        return path.string() + ": " + *refused;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> check_archive(const std::filesystem::path& path)
@@ -119,14 +136,12 @@ std::optional<std::string> check_archive(const std::filesystem::path& path)
     int members = 0;
     for (;;) {
         archive_entry* entry = nullptr;
-        int rc = archive_read_next_header(a.get(), &entry);
-        if (rc == ARCHIVE_EOF)
+        if (auto why = next_member(a.get(), path, entry))
+            return why;
+        if (entry == nullptr)
             break;
-        if (rc < ARCHIVE_WARN)
-            return path.string() + " is damaged or incomplete: " + library_error(a.get());
-        if (auto refused = refuse_member(entry))
-            return path.string() + ": " + *refused;
         ++members;
+        int rc = ARCHIVE_OK;
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
@@ -162,19 +177,17 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
         return std::optional<std::string>(std::move(why));
     };
     for (;;) {
+        // Members were checked in the first pass; the check runs again in
+        // case the file changed in between.
         archive_entry* entry = nullptr;
-        int rc = archive_read_next_header(a.get(), &entry);
-        if (rc == ARCHIVE_EOF)
+        if (auto why = next_member(a.get(), path, entry))
+            return abandon(*why);
+        if (entry == nullptr)
             break;
-        if (rc < ARCHIVE_WARN)
-            return abandon(path.string() + " is damaged or incomplete: " + library_error(a.get()));
-        // Checked in the first pass; the check runs again in case the file
-        // changed in between.
-        if (auto refused = refuse_member(entry))
-            return abandon(path.string() + ": " + *refused);
         std::string member = archive_entry_pathname(entry);
         if (archive_write_header(w.get(), entry) < ARCHIVE_WARN)
             return abandon(write_error(w.get(), member));
+        int rc = ARCHIVE_OK;
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;

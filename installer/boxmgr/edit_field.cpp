@@ -41,15 +41,6 @@ CursorShape cursor_shape(bool insert)
     return insert ? CursorShape {3, 7} : CursorShape {6, 7};
 }
 
-void restore_cursor(const CursorState& saved)
-{
-    pc::Console& console = current_services().pc().console();
-    console.color(saved.fore, saved.back);
-    console.cursor_shape(saved.start, saved.end);
-    console.locate(saved.row, saved.column);
-    console.show_cursor(saved.visible);
-}
-
 std::uint8_t screen_char(int row, int column)
 {
     const ScreenSettings& s = screen_settings();
@@ -343,7 +334,7 @@ std::string EditField(std::string_view field_template, int row, int col, char fi
         trim_answer(result, fill);
     if (result != std::string(1, kEscapeResult) && !hidden && !extended && result.size() > 1)
         AddToHistory(result);
-    restore_cursor(saved);
+    RestoreCursor(saved);
     return result;
 }
 

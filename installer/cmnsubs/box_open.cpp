@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/boxes.h"
@@ -29,10 +30,10 @@ constexpr int kGrowColumns = 3;
 constexpr int kGrowRows = 1;
 
 constexpr std::uint8_t kSeeThroughShadow = 0x08;
-constexpr char kShadowChar = static_cast<char>(176);
-constexpr char kTopLeft = static_cast<char>(201);
-constexpr char kTopRight = static_cast<char>(187);
-constexpr char kHorizontal = static_cast<char>(205);
+constexpr char kShadowChar = static_cast<char>(box_chars::kShadow);
+constexpr char kTopLeft = static_cast<char>(box_chars::kTopLeft);
+constexpr char kTopRight = static_cast<char>(box_chars::kTopRight);
+constexpr char kHorizontal = static_cast<char>(box_chars::kHorizontal);
 
 // The screen under the frame and the shadow. A box that draws no shadow
 // changes nothing beyond its frame, so only the frame is kept then; this

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "pc/machine.h"
@@ -16,13 +17,7 @@ namespace {
 constexpr std::uint16_t kEquipmentVideoBits = 0x0030;
 constexpr std::uint16_t kEquipmentMonochrome = 0x0030;
 
-constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kTopLeft = 201;
-constexpr std::uint8_t kTopRight = 187;
-constexpr std::uint8_t kBottomLeft = 200;
-constexpr std::uint8_t kBottomRight = 188;
-constexpr std::uint8_t kHorizontal = 205;
-constexpr std::uint8_t kVertical = 186;
+using namespace box_chars;
 
 pc::Pc& the_pc() { return current_services().pc(); }
 

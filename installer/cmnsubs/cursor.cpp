@@ -54,4 +54,13 @@ CursorState SaveCursor()
     return state;
 }
 
+void RestoreCursor(const CursorState& saved)
+{
+    pc::Console& console = current_services().pc().console();
+    console.color(saved.fore, saved.back);
+    console.cursor_shape(saved.start, saved.end);
+    console.locate(saved.row, saved.column);
+    console.show_cursor(saved.visible);
+}
+
 } // namespace installer

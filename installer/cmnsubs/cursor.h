@@ -18,4 +18,8 @@ struct CursorState {
 // as they were.
 CursorState SaveCursor();
 
+// Puts back the colours, cursor shape, place and visibility in SaveCursor's
+// state.
+void RestoreCursor(const CursorState& saved);
+
 } // namespace installer

@@ -5,6 +5,7 @@
 
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
+#include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 
@@ -12,10 +13,6 @@ namespace installer {
 
 namespace {
 
-// The driver's read-back calls of the video values.
-constexpr std::uint16_t kReadSegment = 0xFC01;
-constexpr std::uint16_t kReadOffset = 0xFD01;
-constexpr std::uint16_t kReadFlags = 0xFE01;
 // Bit 8 of the video flags: writes must wait for the retrace.
 constexpr std::uint16_t kSnowFlag = 0x0100;
 
@@ -26,9 +23,9 @@ constexpr std::uint8_t kRefreshFunction = 0xFF;
 
 void load_video_values(pc::Pc& pc, ScreenState& state)
 {
-    state.writer_segment = driver_call(pc, kReadSegment);
-    state.writer_offset = driver_call(pc, kReadOffset);
-    state.writer_snow = (driver_call(pc, kReadFlags) & kSnowFlag) != 0;
+    state.writer_segment = driver_call(pc, kReadVideoSegment);
+    state.writer_offset = driver_call(pc, kReadVideoOffset);
+    state.writer_snow = (driver_call(pc, kReadVideoFlags) & kSnowFlag) != 0;
     state.writer_loaded = true;
 }
 

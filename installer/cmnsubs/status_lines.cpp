@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
 #include "installer/function/file_helpers.h"
+#include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
 
@@ -27,9 +29,6 @@ constexpr int kHeaderHalf = 40;
 constexpr int kRightHalfColumn = 40;
 constexpr int kClockColumn = 70;
 
-// The corners of a double frame: a box lies over the header's end.
-constexpr std::uint8_t kTopLeftCorner = 201;
-constexpr std::uint8_t kTopRightCorner = 187;
 
 constexpr int kDateField = 5;
 constexpr int kNoticeField = 7;
@@ -40,10 +39,6 @@ constexpr int kHour24Field = 33;
 // Message (2,203): the one-shot notice file after the program drive letter.
 constexpr int kNoticeFileNumber = 203;
 constexpr std::size_t kNoticeBytes = 40;
-
-constexpr std::uint16_t kReadScreenColours = 0xF501;
-constexpr std::uint16_t kReadNormalColours = 0xF601;
-constexpr std::uint16_t kReadShadow = 0xF701;
 
 std::uint8_t screen_char(int row, int column)
 {
@@ -136,7 +131,8 @@ void StatusLine(std::string_view centre, std::string_view left, std::string_view
 void HeaderLeft()
 {
     const std::string date = common_data().text(kDateField);
-    if (screen_char(kHeaderRow, 1) == kTopLeftCorner)
+    // A box's frame corner there means a box lies over the header's end.
+    if (screen_char(kHeaderRow, 1) == box_chars::kTopLeft)
         return;
     const DriverColourSet colours = DriverColours();
     const int attribute = colour_attribute(colours.fg1, colours.bg1);
@@ -146,7 +142,7 @@ void HeaderLeft()
 
 void HeaderRight()
 {
-    if (screen_char(kHeaderRow, kScreenColumns) == kTopRightCorner) {
+    if (screen_char(kHeaderRow, kScreenColumns) == box_chars::kTopRight) {
         switch_clock(false);
         return;
     }

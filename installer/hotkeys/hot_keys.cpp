@@ -14,6 +14,7 @@
 #include "installer/function/text_helpers.h"
 #include "installer/hotkeys/ask_line.h"
 #include "installer/hotkeys/hot_key_hooks.h"
+#include "installer/k7chkcfg/driver_calls.h"
 #include "installer/k7copy/k7copy.h"
 #include "installer/k7error/error_box.h"
 #include "installer/readbyte/line_monitor.h"
@@ -29,7 +30,6 @@ constexpr int kHotKeyRunningField = 32;
 constexpr int kFeatureLockField = 41;
 constexpr std::size_t kMaskBytes = 32;
 constexpr std::uint8_t kDriverInterrupt = 0x14;
-constexpr std::uint16_t kNoLine = 0xFFFF;
 constexpr std::size_t kContextPrefix = 7;
 // The name and path fields: 64 characters, typed in upper case.
 constexpr std::size_t kNameLength = 64;
@@ -106,9 +106,9 @@ void line_screen(const std::string& context)
 {
     if (context.substr(0, kContextPrefix) == GetMessage(2, 336))
         return;
-    std::uint16_t ax = driver_call(0x0E00, 0);
+    std::uint16_t ax = driver_call(kAskPort, 0);
     if (ax != kNoLine)
-        ax = driver_call(0x0300, static_cast<std::uint16_t>(ax & 0xFF));
+        ax = driver_call(kPortStatus, static_cast<std::uint16_t>(ax & 0xFF));
     if (ax == kNoLine) {
         std::string& file_name = hot_key_file_name();
         const std::string kept = file_name;

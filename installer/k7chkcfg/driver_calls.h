@@ -20,6 +20,20 @@ enum class DriverFunction : std::uint16_t {
     video_flags = 0xFE00,
 };
 
+// Reads of the values the driver keeps: the function with AL = 1.
+inline constexpr std::uint16_t kReadScreenColours = 0xF501;
+inline constexpr std::uint16_t kReadNormalColours = 0xF601;
+inline constexpr std::uint16_t kReadShadow = 0xF701;
+inline constexpr std::uint16_t kReadVideoSegment = 0xFC01;
+inline constexpr std::uint16_t kReadVideoOffset = 0xFD01;
+inline constexpr std::uint16_t kReadVideoFlags = 0xFE01;
+
+// The line functions, in the manner of the BIOS serial services.
+inline constexpr std::uint16_t kAskPort = 0x0E00;    // AL gives the port the driver answers to
+inline constexpr std::uint16_t kPortStatus = 0x0300; // plus DX = port
+inline constexpr std::uint16_t kReceive = 0x0200;    // plus DX = port
+inline constexpr std::uint16_t kNoLine = 0xFFFF;     // no line, line gone, or another port
+
 // Whether the three bytes just before the entry of the interrupt 14h
 // handler read "K7S" or "ZUV", the driver's signature.
 bool DriverLoaded();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/cursor.h"
 #include "installer/cmnsubs/screen_writer.h"
@@ -28,11 +29,7 @@ constexpr int kSelectAtOnce = 1;
 // How far Left and Right move the entries sideways.
 constexpr int kSideStep = 8;
 
-constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kHorizontal = 205;
-constexpr std::uint8_t kTopRight = 187;
-constexpr std::uint8_t kBottomRight = 188;
-constexpr std::uint8_t kBottomLeft = 200;
+using namespace box_chars;
 constexpr std::uint8_t kMoreAbove = 30;
 constexpr std::uint8_t kMoreBelow = 31;
 constexpr std::uint8_t kMoreLeft = 17;
@@ -386,16 +383,6 @@ void ListWindow::draw()
     RefreshShadow(video.cell(first, 1), static_cast<std::size_t>((inside_.bottom + 1 - first + 1) * 80));
 }
 
-// Puts back the cursor and colours that the window found.
-void restore_cursor(const CursorState& saved)
-{
-    pc::Console& console = current_services().pc().console();
-    console.color(saved.fore, saved.back);
-    console.cursor_shape(saved.start, saved.end);
-    console.locate(saved.row, saved.column);
-    console.show_cursor(saved.visible);
-}
-
 } // namespace
 
 std::uint8_t bar_attribute()
@@ -408,7 +395,7 @@ WindowResult RunListWindow(int handle, const ListEntries& entries, WindowState& 
     const auto record = BoxRecord::load(handle);
     const CursorState saved = SaveCursor();
     if (!record) {
-        restore_cursor(saved);
+        RestoreCursor(saved);
         return WindowResult {WindowEnd::esc, 0};
     }
     ListWindow window(record->inside(), entries, state);
@@ -418,7 +405,7 @@ WindowResult RunListWindow(int handle, const ListEntries& entries, WindowState& 
         const std::optional<WindowResult> result = window.act(ListBar(handle, state.bar));
         if (result) {
             window.draw();
-            restore_cursor(saved);
+            RestoreCursor(saved);
             return *result;
         }
     }

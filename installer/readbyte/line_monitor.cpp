@@ -12,6 +12,7 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/cmnsubs/video_cells.h"
+#include "installer/k7chkcfg/driver_calls.h"
 #include "installer/k7error/error_box.h"
 #include "installer/listmgr/pick_list.h"
 #include "installer/readbyte/line_display.h"
@@ -46,10 +47,6 @@ constexpr int kPaceTick = 1;
 constexpr int kPaceEvery = 2;
 constexpr int kChoiceOff = 3;
 
-constexpr std::uint16_t kAskPort = 0x0E00;
-constexpr std::uint16_t kPortStatus = 0x0300;
-constexpr std::uint16_t kReceive = 0x0200;
-constexpr std::uint16_t kNoLine = 0xFFFF;
 constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
 
