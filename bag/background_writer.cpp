@@ -45,13 +45,14 @@ BackgroundWriter::~BackgroundWriter()
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    queued_.notify_one();
     thread_.join();
 }
 
-void BackgroundWriter::wait_idle(std::unique_lock<std::mutex>& lock)
+template <class Done>
+void BackgroundWriter::wait_until(std::unique_lock<std::mutex>& lock, Done done)
 {
-    while (!changed_.wait_for(lock, kStopPoll, [this] { return !busy_; })) {
+    while (!written_.wait_for(lock, kStopPoll, done)) {
         // The thread blocks the termination signals, so its write is
         // interrupted by a signal of its own, sent until the write gives up.
         if (stop_requested())
@@ -62,24 +63,29 @@ void BackgroundWriter::wait_idle(std::unique_lock<std::mutex>& lock)
 std::unique_ptr<char[]> BackgroundWriter::hand_over(std::unique_ptr<char[]> full, std::size_t n)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    wait_idle(lock);
-    std::unique_ptr<char[]> next = std::move(spare_);
     if (error_ == 0 && n > 0) {
-        pending_ = std::move(full);
-        pending_size_ = n;
-        busy_ = true;
+        queue_.push_back({std::move(full), n});
+        queued_.notify_one();
     } else {
-        next = next ? std::move(next) : std::move(full);
+        return full;
     }
-    lock.unlock();
-    changed_.notify_all();
-    return next ? std::move(next) : std::make_unique_for_overwrite<char[]>(buffer_size_);
+    // Every buffer is made before any is filled again, so that a large
+    // file's memory does not depend on how fast its writes go.
+    if (made_ < kBuffers) {
+        ++made_;
+        lock.unlock();
+        return std::make_unique_for_overwrite<char[]>(buffer_size_);
+    }
+    wait_until(lock, [this] { return !spare_.empty(); });
+    std::unique_ptr<char[]> next = std::move(spare_.front());
+    spare_.pop_front();
+    return next;
 }
 
 int BackgroundWriter::wait()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    wait_idle(lock);
+    wait_until(lock, [this] { return queue_.empty() && !busy_; });
     return error_;
 }
 
@@ -87,20 +93,23 @@ void BackgroundWriter::loop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return busy_ || stop_; });
-        if (!busy_)
+        queued_.wait(lock, [this] { return !queue_.empty() || stop_; });
+        if (queue_.empty())
             return;
-        // The buffer is the writer's alone until busy_ goes back to false.
-        const char* data = pending_.get();
-        const std::size_t n = pending_size_;
+        // The buffer is the writer's alone until it goes back to spare_.
+        Pending job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        // After a failed write the rest is dropped.
+        const bool write = error_ == 0;
         lock.unlock();
-        const int error = write_all(fd_, data, n);
+        const int error = write ? write_all(fd_, job.data.get(), job.size) : 0;
         lock.lock();
         if (error_ == 0)
             error_ = error;
-        spare_ = std::move(pending_);
+        spare_.push_back(std::move(job.data));
         busy_ = false;
-        changed_.notify_all();
+        written_.notify_all();
     }
 }
 

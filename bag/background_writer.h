@@ -2,14 +2,18 @@
 //
 // Handing a large file to the system costs about as much time as encoding
 // or decoding it. An output file that outgrows its first buffer therefore
-// gets a writer thread: the full buffer is handed over and the program goes
-// on filling a second one while the first is written. Small files never
-// start one. Errors are kept and reported when the file is next flushed.
+// gets a writer thread: full buffers are queued for it and the program goes
+// on filling another while they are written. A few buffers are in flight
+// at once, so that the thread finds the next one waiting when it finishes
+// a write instead of sleeping until the program hands one over. Small
+// files never start one. Errors are kept and reported when the file is
+// next flushed.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,14 +26,18 @@ int write_all(int fd, const char* data, std::size_t n);
 
 class BackgroundWriter {
 public:
+    // The buffers of a file, its own included: one being filled, the rest
+    // queued or being written.
+    static constexpr std::size_t kBuffers = 4;
+
     BackgroundWriter(int fd, std::size_t buffer_size);
     ~BackgroundWriter();
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-    // Waits until the buffer handed over before is written, then takes
-    // `full` (its first n bytes count) and gives back a buffer to fill next.
-    // After a failed write the data are dropped.
+    // Queues `full` (its first n bytes count) and gives back a buffer to
+    // fill next, waiting for one only when all are in flight. After a
+    // failed write the data are dropped.
     std::unique_ptr<char[]> hand_over(std::unique_ptr<char[]> full, std::size_t n);
 
     // Waits until everything handed over is written; gives 0 or the errno
@@ -37,21 +45,28 @@ public:
     int wait();
 
 private:
+    struct Pending {
+        std::unique_ptr<char[]> data;
+        std::size_t size;
+    };
+
     void loop();
-    // Waits until the thread has written what it was given. After a
-    // termination signal it interrupts the thread's write, which then
-    // fails, so that a pipe that is never read cannot hold the run.
-    void wait_idle(std::unique_lock<std::mutex>& lock);
+    // Waits until `done` holds. After a termination signal it interrupts
+    // the thread's write, which then fails, so that a pipe that is never
+    // read cannot hold the run.
+    template <class Done>
+    void wait_until(std::unique_lock<std::mutex>& lock, Done done);
 
     int fd_;
     std::size_t buffer_size_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::unique_ptr<char[]> pending_;   // being written, or to be written
-    std::size_t pending_size_ = 0;
-    bool busy_ = false;
+    std::condition_variable queued_;    // the thread has work, or must stop
+    std::condition_variable written_;   // a buffer came back
+    std::deque<Pending> queue_;          // handed over, not yet written
+    bool busy_ = false;                  // the thread is writing one
     bool stop_ = false;
-    std::unique_ptr<char[]> spare_;     // written, free to be filled again
+    std::deque<std::unique_ptr<char[]>> spare_;    // written, free to fill
+    std::size_t made_ = 1;               // buffers in use, the caller's first
     int error_ = 0;
     std::thread thread_;                 // started last, joined first
 };

@@ -245,35 +245,74 @@ template <class Sink> bool SectionDecoder::feed_text(std::string_view line, Sink
 
 std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out)
 {
-    constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
+    if (text_rules_)
+        return feed_plain_text_lines(lines, count, out);
     // What feed() does for a plain line, without its tests for tails, short
     // lines and the ends of data, which such a line never meets: each
-    // line's bytes are decoded behind those held back from the line before,
-    // which are then settled (a text section holds a whole line, and the
-    // text rules work line by line; other sections hold only the line's
-    // last data group).
+    // line's bytes are decoded behind the last data group of the line
+    // before, which is then settled.
     std::size_t k = 0;
     for (const unsigned char* p = lines; k < count; ++k, p += InFile::kDataLineBytes) {
         const std::size_t before = holding_ ? held_size_ : 0;
-        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, kLineBytes + 16));
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, kPlainLineBytes + 16));
         if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, at + before))
             break;
-        if (text_rules_) {
-            if (holding_) {
-                const std::size_t kept = settle(at, before, false);
-                if (kept != before)
-                    std::memmove(at + kept, at + before, kLineBytes);
-                out.commit(kept);
-            }
-            held_size_ = kLineBytes;
-        } else {
-            out.commit(before + kLineBytes - 3);
-            held_size_ = 3;
-        }
+        out.commit(before + kPlainLineBytes - 3);
+        held_size_ = 3;
         held_last_is_data_ = true;
         holding_ = true;
     }
     return k;
+}
+
+std::size_t SectionDecoder::feed_plain_text_lines(const unsigned char* lines, std::size_t count, OutFile& out)
+{
+    // A text section holds a whole line back, and the text rules work line
+    // by line. The lines are decoded side by side behind the held one, as
+    // many as the output buffer takes at once; when the text rules keep
+    // every byte of them (no translation table and no CR pair, the common
+    // case), all but the last are settled in one step. Otherwise each is
+    // settled in turn and moved down over the bytes dropped before it.
+    const std::size_t room = kBufferSize / 16 / kPlainLineBytes;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t before = holding_ ? held_size_ : 0;
+        const std::size_t batch = std::min(count - done, room);
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, batch * kPlainLineBytes + 16));
+        std::size_t k = 0;
+        for (const unsigned char* p = lines + done * InFile::kDataLineBytes; k < batch;
+             ++k, p += InFile::kDataLineBytes) {
+            if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, at + before + k * kPlainLineBytes))
+                break;
+        }
+        if (k == 0)
+            break;
+        // The held line and the new ones but the last, which is held next.
+        const std::size_t settled = before + (k - 1) * kPlainLineBytes;
+        std::size_t kept = settled;
+        if (settled > 0 && text_.keeps_all(at, settled)) {
+            last_byte_ = at[settled - 1];
+            text_.passed(at, settled);
+        } else {
+            kept = holding_ ? settle(at, before, false) : 0;
+            for (std::size_t j = 0; j + 1 < k; ++j) {
+                unsigned char* line = at + before + j * kPlainLineBytes;
+                if (at + kept != line)
+                    std::memmove(at + kept, line, kPlainLineBytes);
+                kept += settle(at + kept, kPlainLineBytes, false);
+            }
+            if (kept != settled)
+                std::memmove(at + kept, at + settled, kPlainLineBytes);
+        }
+        out.commit(kept);
+        held_size_ = kPlainLineBytes;
+        held_last_is_data_ = true;
+        holding_ = true;
+        done += k;
+        if (k < batch)
+            break;
+    }
+    return done;
 }
 
 template <class Sink> bool SectionDecoder::feed_into(std::string_view line, Sink& out)

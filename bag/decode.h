@@ -109,7 +109,11 @@ private:
     template <class Sink> bool feed_bytes(std::string_view line, Sink& out);
     template <class Sink> bool feed_text(std::string_view line, Sink& out);
     template <class Sink> void cut_short_into(Sink& out);
+    std::size_t feed_plain_text_lines(const unsigned char* lines, std::size_t count, OutFile& out);
     std::size_t settle(unsigned char* chunk, std::size_t n, bool last);
+
+    // The bytes of a line of plain data groups.
+    static constexpr std::size_t kPlainLineBytes = kLineChars / kGroupChars * 3;
 
     LineDecoder lines_;
     ReaderText text_;

@@ -29,10 +29,11 @@ namespace bag {
 enum class Mode { text, binary };
 
 inline constexpr int kCtrlZ = 26;
-// An output file's buffer, and what one system call hands over: 1 MiB, so
-// that the writer thread's hand-overs and the calls cost little next to the
-// copying (64 KiB took twice the copy's time for a large file).
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// An output file's buffer, and what one system call hands over: 512 KiB,
+// so that the writer thread's hand-overs and the calls cost little next to
+// the copying (64 KiB took twice the copy's time for a large file), while a
+// large file's four buffers (see BackgroundWriter) still stay within 2 MiB.
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 19;
 // What an input file reads at once: small enough that the bytes the system
 // copies in are still in the processor's cache when the codec reads them.
 inline constexpr std::size_t kReadSize = std::size_t{1} << 18;

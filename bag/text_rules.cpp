@@ -33,6 +33,14 @@ void ReaderText::put_chunk(unsigned char* chunk, std::size_t n, std::string& out
     out.resize(base + put_chunk(chunk, n, out.data() + base));
 }
 
+bool ReaderText::keeps_all(const unsigned char* data, std::size_t n) const
+{
+    // A CR is dropped only with another right behind it, in the chunk or
+    // across the end of the chunk before; a pair anywhere is enough to
+    // look closer.
+    return !table_ && !(n > 0 && data[0] == '\r' && last_written_cr_) && !has_pair_of(data, n, '\r');
+}
+
 std::size_t ReaderText::put_chunk(unsigned char* chunk, std::size_t n, char* out)
 {
     if (table_)

@@ -36,6 +36,13 @@ public:
     // itself; gives how many it wrote.
     std::size_t put_chunk(unsigned char* chunk, std::size_t n, char* out);
 
+    // True when put_chunk() would give back every byte of data[0..n), in
+    // one chunk or cut into any chunks: no table, and no CR that the rule
+    // drops.
+    bool keeps_all(const unsigned char* data, std::size_t n) const;
+    // Counts data[0..n) (n > 0) as written whole.
+    void passed(const unsigned char* data, std::size_t n) { last_written_cr_ = data[n - 1] == '\r'; }
+
 private:
     std::optional<XlateTable> table_;
     bool last_written_cr_ = false;

@@ -177,6 +177,27 @@ TEST(CodecFastPaths, TextsWithEveryLineEnd)
     }
 }
 
+TEST(CodecFastPaths, CrPairsAmongManyPlainLines)
+{
+    // Plain data lines of a text are settled many at once when none holds
+    // a CR pair: a pair inside a line, across two lines, or where one such
+    // stretch of lines meets the next (every 1364 lines of 48 bytes) must
+    // still drop its CR, with a table too.
+    std::string text;
+    while (text.size() < 200000)
+        text += "plain text of a line\r\n";
+    const std::optional<bag::XlateTable> tables[] = {std::nullopt, codec_fixture::table_with({{'a', 'A'}})};
+    for (const std::size_t at : {0u, 46u, 47u, 48u, 95u, 65471u, 65472u, 65519u, 130991u, 131039u}) {
+        for (const auto& table : tables) {
+            std::string file = text;
+            file[at] = '\r';
+            file[at + 1] = '\r';
+            expect_agreement({"CR pair at " + std::to_string(at) + (table ? ", table" : ""), file, 1,
+                              bag::kDefaultOffset, table});
+        }
+    }
+}
+
 TEST(CodecFastPaths, CtrlZAndLoneLfAtEveryPlaceOfABlock)
 {
     // The third block of a text of CR LF lines holds a Ctrl-Z or a lone LF
