@@ -17,8 +17,11 @@ the machine's load, where wall times on a shared machine would.
     bench/compare.py [--tools DIR] [--rounds N] [--dir TMP] [--keep]
 
 DIR holds the built tools (default: build/release/tools of this tree). The
-temporary directory goes into TMP (default: the system's, which TMPDIR
-sets); it needs about 4 GiB.
+temporary directory goes into TMP, by default the memory file system at
+/dev/shm when it has room, or else the system's (which TMPDIR sets); it
+needs about 4 GiB. In memory, no run pays for the writing back of what
+another wrote, which on a disk moves the times by more than the targets
+allow.
 """
 
 import argparse
@@ -38,6 +41,7 @@ RUN_LIMIT = 300  # seconds; a run that takes longer is killed
 LINEAR_NOISE = 0.02  # what a ratio of instruction counts may stray from 2
 COPY_LIMIT = 1.25  # the most a tool may take over the copy limit
 MEMORY_NOISE_KIB = 512  # what a peak resident memory may stray by between runs
+WORK_SPACE = 6 << 30  # the room a work directory in memory must have
 
 
 class Run:
@@ -398,6 +402,17 @@ def on_tmpfs(path):
     return kind == "tmpfs"
 
 
+def default_work_parent():
+    """The memory file system when it has room, else None (the system's
+    temporary directory)."""
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.access(shm, os.W_OK) and on_tmpfs(shm):
+        st = os.statvfs(shm)
+        if st.f_bavail * st.f_frsize >= WORK_SPACE:
+            return shm
+    return None
+
+
 def copy_start(src, dst, size, append=False):
     """Copies the first `size` bytes of src to dst (or adds them to it)."""
     with open(src, "rb") as a, open(dst, "ab" if append else "wb") as b:
@@ -435,8 +450,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tools", default=os.path.join(here, "..", "build", "release", "tools"))
-    parser.add_argument("--rounds", type=int, default=9)
-    parser.add_argument("--dir", help="where to make the temporary directory")
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--dir", help="where to make the temporary directory (default: /dev/shm when it has room)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     args = parser.parse_args()
     tools = os.path.abspath(args.tools)
@@ -447,7 +462,7 @@ def main():
         if shutil.which(program) is None:
             sys.exit(f"compare: no {program} on PATH")
 
-    work = tempfile.mkdtemp(prefix="mailbag-compare-", dir=args.dir)
+    work = tempfile.mkdtemp(prefix="mailbag-compare-", dir=args.dir or default_work_parent())
     rng = random.Random(20261222)
     try:
         print(f"machine: {machine()}")
