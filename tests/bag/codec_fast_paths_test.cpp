@@ -181,13 +181,21 @@ TEST(CodecFastPaths, CrPairsAmongManyPlainLines)
 {
     // Plain data lines of a text are settled many at once when none holds
     // a CR pair: a pair inside a line, across two lines, or where one such
-    // stretch of lines meets the next (every 1364 lines of 48 bytes) must
+    // stretch of lines (a sixteenth of an output buffer) meets the next must
     // still drop its CR, with a table too.
     std::string text;
     while (text.size() < 200000)
         text += "plain text of a line\r\n";
+    const std::size_t stretch = bag::kBufferSize / 16 / 48 * 48;
+    std::vector<std::size_t> places = {0, 46, 47, 48, 95};
+    for (std::size_t k = 1; k <= 3; ++k) {
+        // The first line may come before the first stretch, or in it.
+        places.push_back(k * stretch - 1);
+        places.push_back(k * stretch - 48 - 1);
+        places.push_back(k * stretch);
+    }
     const std::optional<bag::XlateTable> tables[] = {std::nullopt, codec_fixture::table_with({{'a', 'A'}})};
-    for (const std::size_t at : {0u, 46u, 47u, 48u, 95u, 65471u, 65472u, 65519u, 130991u, 131039u}) {
+    for (const std::size_t at : places) {
         for (const auto& table : tables) {
             std::string file = text;
             file[at] = '\r';
