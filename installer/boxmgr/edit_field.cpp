@@ -7,6 +7,7 @@
 
 #include "installer/boxmgr/edit_history.h"
 #include "installer/boxmgr/edit_template.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/cursor.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/screen_writer.h"
@@ -20,7 +21,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kNotificationField = 48;
 constexpr int kScreenColumns = 80;
 constexpr unsigned char kBoxBorder = 186;
 
@@ -121,8 +121,8 @@ private:
             std::string key = GetKey().key;
             if (!key.empty())
                 return key;
-            if (common_data().number(kNotificationField) != 0) {
-                common_data().put_number(kNotificationField, 0);
+            if (common_data().number(field::kNotification) != 0) {
+                common_data().put_number(field::kNotification, 0);
                 return extended_key(kNotificationScan);
             }
             WaitForInput();
@@ -319,7 +319,7 @@ void trim_answer(std::string& answer, char fill)
 std::string EditField(std::string_view field_template, int row, int col, char fill, std::string_view value,
                       bool hidden)
 {
-    if (common_data().number(kAbortFlagField) == 1)
+    if (common_data().number(field::kAbort) == 1)
         F3Reset();
     const CursorState saved = SaveCursor();
     const ScreenSettings& s = screen_settings();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/function/text_helpers.h"
 
@@ -10,7 +11,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kHistoryField = 16;
 constexpr char kEntryEnd = static_cast<char>(255);
 const std::string kHistoryEnd = {kEntryEnd, '\b', kEntryEnd};
 // Characters of the old history kept behind a new answer.
@@ -18,7 +18,7 @@ constexpr int kKeptHistory = 509;
 
 } // namespace
 
-std::string LoadHistory() { return common_data().text(kHistoryField); }
+std::string LoadHistory() { return common_data().text(field::kHistory); }
 
 std::string HistoryEntry(std::string_view history, int n, char fill)
 {
@@ -39,7 +39,7 @@ void AddToHistory(std::string_view answer)
     history += kEntryEnd;
     history += old.substr(0, static_cast<std::size_t>(kept));
     history += kHistoryEnd;
-    common_data().put_text(kHistoryField, history);
+    common_data().put_text(field::kHistory, history);
 }
 
 } // namespace installer

@@ -7,6 +7,7 @@
 #include "installer/boxmgr/edit_field.h"
 #include "installer/boxmgr/edit_template.h"
 #include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/services.h"
@@ -19,8 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kInputBoxActiveField = 44;
-constexpr int kNoticeField = 7;
 constexpr int kScreenColumns = 80;
 constexpr int kLastBoxColumn = 79;
 constexpr int kMinLeft = 2;
@@ -66,7 +65,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
                      bool hidden, std::string_view value, std::string_view title, char fill)
 {
     CommonData& common = common_data();
-    common.put_number(kInputBoxActiveField, 1);
+    common.put_number(field::kInputBoxActive, 1);
     if (row == 0 || col == 0) {
         const pc::Console& console = current_services().pc().console();
         row = std::max(console.row() - 1, 1);
@@ -101,7 +100,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
         if (scan == kScanF1) {
             ShowHelp("");
         } else if (scan == kNotificationScan) {
-            common.put_text(kNoticeField, "    " + GetMessage(1, 888) + "    ");
+            common.put_text(field::kNotice, "    " + GetMessage(1, 888) + "    ");
             HeaderRight();
         } else {
             HandleHotKey(extended_key(scan), GetMessage(2, 345));
@@ -112,7 +111,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
     if (result == std::string(1, kEscapeResult))
         result = "X";
     TrimText(result);
-    common.put_number(kInputBoxActiveField, 0);
+    common.put_number(field::kInputBoxActive, 0);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "pc/machine.h"
@@ -23,7 +24,6 @@ constexpr int kScreenRows = 25, kScreenColumns = 80;
 // A shadow needs room below and to the right of the frame.
 constexpr int kLastShadowedBottom = 23;
 constexpr int kLastShadowedRight = 77;
-constexpr int kNoShadowField = 47;
 
 // Each growth step widens the frame by this much on either side.
 constexpr int kGrowColumns = 3;
@@ -127,7 +127,7 @@ int OpenBox(int& top, int& left, int& bottom, int& right, std::string_view title
 
     const ScreenSettings& s = screen_settings();
     const bool shadow =
-        bottom <= kLastShadowedBottom && right <= kLastShadowedRight && common_data().number(kNoShadowField) == 0;
+        bottom <= kLastShadowedBottom && right <= kLastShadowedRight && common_data().number(field::kAbort) == 0;
     BoxRecord record(saved_rect(inside, shadow), shadow);
     save_cells(record);
 

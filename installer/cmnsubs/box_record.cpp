@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/function/text_helpers.h"
 
@@ -13,13 +14,12 @@ namespace {
 
 // After the cells: four rectangle words, two cursor words, the shadow flag.
 constexpr int kTrailerWords = 7;
-constexpr int kOpenBoxesField = 46;
 
 // The field's number as two bytes, low byte first, so that bit h of
 // BitFlag's counting is the bit of handle h.
 std::string mask_bits()
 {
-    const auto mask = static_cast<std::uint16_t>(common_data().number(kOpenBoxesField));
+    const auto mask = static_cast<std::uint16_t>(common_data().number(field::kOpenBoxes));
     return std::string {static_cast<char>(mask & 0xFF), static_cast<char>(mask >> 8)};
 }
 
@@ -27,7 +27,7 @@ void put_mask_bits(const std::string& bits)
 {
     const auto low = static_cast<std::uint8_t>(bits[0]);
     const auto high = static_cast<std::uint8_t>(bits[1]);
-    common_data().put_number(kOpenBoxesField, static_cast<std::int16_t>(low | (high << 8)));
+    common_data().put_number(field::kOpenBoxes, static_cast<std::int16_t>(low | (high << 8)));
 }
 
 } // namespace
@@ -103,6 +103,6 @@ std::vector<int> open_box_handles()
     return handles;
 }
 
-void clear_open_boxes() { common_data().put_number(kOpenBoxesField, 0); }
+void clear_open_boxes() { common_data().put_number(field::kOpenBoxes, 0); }
 
 } // namespace installer

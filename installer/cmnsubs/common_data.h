@@ -7,6 +7,7 @@
 // 16-bit signed integer, little-endian. Fields 200 to 202 are ordinary
 // strings held beside the block. The field table in common_data.cpp is the
 // contract between the modules: a field number it does not list is ignored.
+// common_fields.h names the fields.
 #pragma once
 
 #include <array>
@@ -21,10 +22,6 @@ namespace installer {
 class CommonData {
 public:
     static constexpr std::size_t kBlockSize = 2000;
-
-    // Field numbers with a fixed meaning for more than one module.
-    static constexpr int kLanguageCode = 1;
-    static constexpr int kHelpTopic = 202;
 
     CommonData() = default;
 

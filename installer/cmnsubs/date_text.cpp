@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -12,9 +13,6 @@
 namespace installer {
 
 namespace {
-
-constexpr int kTimeSeparatorField = 18;
-constexpr int kHour24Field = 33;
 
 // The country information buffer of function 38h.
 constexpr std::uint16_t kCountryParagraphs = 3; // 34 bytes and room to spare
@@ -48,8 +46,8 @@ void read_country(pc::Pc& pc, ScreenState& state)
         state.date_format = m.word(at.plus(kDateFormatAt));
         state.date_separator = static_cast<char>(m.byte(at.plus(kDateSeparatorAt)));
         CommonData& common = common_data();
-        common.put_number(kTimeSeparatorField, m.byte(at.plus(kTimeSeparatorAt)));
-        common.put_number(kHour24Field, m.byte(at.plus(kTimeFormatAt)) & 1);
+        common.put_number(field::kTimeSeparator, m.byte(at.plus(kTimeSeparatorAt)));
+        common.put_number(field::kHour24, m.byte(at.plus(kTimeFormatAt)) & 1);
     }
     pc.dos().free(buffer.value);
 }

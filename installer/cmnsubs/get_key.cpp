@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/date_text.h"
 #include "installer/cmnsubs/exit_program.h"
 #include "installer/cmnsubs/key_handoff.h"
@@ -28,10 +29,6 @@ namespace {
 const std::string kStandardAltKeys = {18, 20, 23, 46, 47, 50, 44, 45, 30, 31, 32, 33};
 constexpr std::size_t kMaxAltKeys = 12;
 constexpr char kListFrame = static_cast<char>(124);
-constexpr int kNationalAltField = 60;
-constexpr int kStandardAltField = 61;
-constexpr int kDateField = 5;
-constexpr int kLineMonitorField = 22;
 constexpr int kDateWatchEvery = 20;
 
 constexpr int kScanF1 = 59, kScanEnter = 28, kScanEsc = 1;
@@ -64,8 +61,8 @@ void initialise()
     const std::string keyboard_file = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, 222);
     if (CountFiles(keyboard_file) == 1)
         state.national = ReadSmallFile(keyboard_file).substr(0, kMaxAltKeys);
-    common_data().put_text(kNationalAltField, kListFrame + state.national + kListFrame);
-    common_data().put_text(kStandardAltField, kListFrame + kStandardAltKeys + kListFrame);
+    common_data().put_text(field::kNationalAltKeys, kListFrame + state.national + kListFrame);
+    common_data().put_text(field::kStandardAltKeys, kListFrame + kStandardAltKeys + kListFrame);
 }
 
 int dos_day()
@@ -85,7 +82,7 @@ void watch_date()
     if (today == state.day)
         return;
     if (const std::optional<std::string> date = DateText())
-        common_data().put_text(kDateField, *date);
+        common_data().put_text(field::kDate, *date);
     HeaderLeft();
     state.day = today;
 }
@@ -214,7 +211,7 @@ KeyInput GetKey(KeyCall call)
     if (call == KeyCall::repeat_last)
         return state.last;
 
-    if (common_data().number(kLineMonitorField) != 0)
+    if (common_data().number(field::kLineMonitor) != 0)
         LineMonitorTurn();
     watch_date();
 

@@ -5,6 +5,7 @@
 
 #include "installer/cmnsubs/block_store.h"
 #include "installer/cmnsubs/common_data.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/message_file_access.h"
 
 namespace installer {
@@ -76,13 +77,13 @@ std::string MessageService::fetch(int op, int number, std::string_view insert)
 
     replace_insert(text, insert, upper_);
     if (auto topic = cut_help(text))
-        common_.put_text(CommonData::kHelpTopic, *topic);
+        common_.put_text(field::kHelpTopic, *topic);
     return text;
 }
 
 void MessageService::open()
 {
-    const std::string code = common_.text(CommonData::kLanguageCode);
+    const std::string code = common_.text(field::kLanguageCode);
     const std::string own_language = "k7svcmsg." + code + "C";
     if (usable_language_code(code) && files_.exists(own_language))
         file_name_ = own_language;

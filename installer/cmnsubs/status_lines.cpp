@@ -7,6 +7,7 @@
 #include <string>
 
 #include "installer/cmnsubs/box_chars.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
@@ -28,13 +29,6 @@ constexpr int kHeaderRow = 1;
 constexpr int kHeaderHalf = 40;
 constexpr int kRightHalfColumn = 40;
 constexpr int kClockColumn = 70;
-
-
-constexpr int kDateField = 5;
-constexpr int kNoticeField = 7;
-constexpr int kTimeSeparatorField = 18;
-constexpr int kLineMonitorField = 22;
-constexpr int kHour24Field = 33;
 
 // Message (2,203): the one-shot notice file after the program drive letter.
 constexpr int kNoticeFileNumber = 203;
@@ -81,8 +75,8 @@ void switch_clock(bool on)
     pc::ClockSetup setup;
     setup.segment = s.VideoSegment;
     setup.offset = s.VideoOffset;
-    setup.separator = static_cast<char>(common.number(kTimeSeparatorField));
-    setup.hour24 = common.number(kHour24Field) != 0;
+    setup.separator = static_cast<char>(common.number(field::kTimeSeparator));
+    setup.hour24 = common.number(field::kHour24) != 0;
     setup.row = kHeaderRow;
     setup.column = kClockColumn;
     setup.attribute = colour_attribute(colours.fg1, colours.bg1);
@@ -115,7 +109,7 @@ int centre_column(int length)
 
 void StatusLine(std::string_view centre, std::string_view left, std::string_view right)
 {
-    if (common_data().number(kLineMonitorField) != 0) {
+    if (common_data().number(field::kLineMonitor) != 0) {
         if (const auto& redraw = current_services().screen_state().line_monitor_redraw)
             redraw();
         return;
@@ -130,7 +124,7 @@ void StatusLine(std::string_view centre, std::string_view left, std::string_view
 
 void HeaderLeft()
 {
-    const std::string date = common_data().text(kDateField);
+    const std::string date = common_data().text(field::kDate);
     // A box's frame corner there means a box lies over the header's end.
     if (screen_char(kHeaderRow, 1) == box_chars::kTopLeft)
         return;
@@ -151,8 +145,8 @@ void HeaderRight()
     PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg1, colours.bg1));
     CommonData& common = common_data();
     if (auto notice = take_notice_file())
-        common.put_text(kNoticeField, *notice);
-    const std::string notice = common.text(kNoticeField);
+        common.put_text(field::kNotice, *notice);
+    const std::string notice = common.text(field::kNotice);
     ScreenSettings& s = screen_settings();
     if (!notice.empty()) {
         const std::string shown = std::string(kHeaderHalf - notice.size(), ' ') + notice;

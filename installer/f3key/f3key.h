@@ -5,9 +5,6 @@
 
 namespace installer {
 
-// The common data field that the F3 reset clears.
-inline constexpr int kAbortFlagField = 47;
-
 // Puts 0 into the abort flag (field 47) of the current services.
 void F3Reset();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/prompt_stack.h"
 #include "installer/cmnsubs/services.h"
@@ -26,8 +27,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kHotKeyRunningField = 32;
-constexpr int kFeatureLockField = 41;
 constexpr std::size_t kMaskBytes = 32;
 constexpr std::uint8_t kDriverInterrupt = 0x14;
 constexpr std::size_t kContextPrefix = 7;
@@ -153,7 +152,7 @@ void RunHotKey(int scan, std::string_view context)
         AskLine("X", GetMessage(1, 145), "", "");
     } else {
         const RunningKey running(scan);
-        common_data().put_number(kHotKeyRunningField, 1);
+        common_data().put_number(field::kHotKeyRunning, 1);
         std::string upper(context);
         UpperCase(upper);
         std::optional<std::string> path;
@@ -169,7 +168,7 @@ void RunHotKey(int scan, std::string_view context)
             break;
         case kScanAltZ: break;
         case kScanF5:
-            if (common_data().number(kFeatureLockField) == 0)
+            if (common_data().number(field::kFeatureLock) == 0)
                 call_hook(hot_key_hooks().feature, scan);
             break;
         default: call_hook(hot_key_hooks().feature, scan); break;
@@ -178,7 +177,7 @@ void RunHotKey(int scan, std::string_view context)
             call_hook(hot_key_hooks().path, *path);
     }
     if (!any_running())
-        common_data().put_number(kHotKeyRunningField, 0);
+        common_data().put_number(field::kHotKeyRunning, 0);
     PromptStack(kPromptPop);
 }
 

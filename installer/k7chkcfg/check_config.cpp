@@ -4,6 +4,7 @@
 // common data block.
 #include "installer/k7chkcfg/check_config.h"
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/date_text.h"
 #include "installer/cmnsubs/exit_program.h"
 #include "installer/cmnsubs/fatal_stop.h"
@@ -25,17 +26,6 @@ namespace {
 constexpr int kNoDriverNumber = 79;
 constexpr std::uint32_t kNoDriverTicks = 36;
 constexpr std::uint8_t kMonoMode = 7;
-
-// Common data fields this check fills.
-constexpr int kFieldDate = 5;
-constexpr int kField19 = 19;
-constexpr int kField21 = 21;
-constexpr int kFieldLineMonitor = 22;
-constexpr int kFieldMultitasker = 26;
-constexpr int kFieldBlanker = 34;
-constexpr int kFieldDriverOption = 40;
-constexpr int kFieldAbort = 47;
-constexpr int kField51 = 51;
 
 [[noreturn]] void stop_without_driver()
 {
@@ -154,16 +144,16 @@ void CheckConfig(int mode)
     PrintAt(screen.VideoType, 1, 1, kReloadVideo);
 
     CommonData& common = services.common();
-    common.put_text(CommonData::kLanguageCode, config.language);
-    common.put_text(kFieldDate, date);
-    common.put_number(kField19, 0);
-    common.put_number(kField21, static_cast<std::int16_t>(config.field21));
-    common.put_number(kFieldLineMonitor, 0);
-    common.put_number(kFieldMultitasker, static_cast<std::int16_t>(multitasker));
-    common.put_number(kFieldBlanker, static_cast<std::int16_t>(config.blanker_minutes));
-    common.put_number(kFieldDriverOption, static_cast<std::int16_t>(config.driver_option));
-    common.put_number(kFieldAbort, 0);
-    common.put_number(kField51, 0);
+    common.put_text(field::kLanguageCode, config.language);
+    common.put_text(field::kDate, date);
+    common.put_number(field::kCleared19, 0);
+    common.put_number(field::kSelectionStyle, static_cast<std::int16_t>(config.field21));
+    common.put_number(field::kLineMonitor, 0);
+    common.put_number(field::kMultitasker, static_cast<std::int16_t>(multitasker));
+    common.put_number(field::kBlanker, static_cast<std::int16_t>(config.blanker_minutes));
+    common.put_number(field::kDriverOption, static_cast<std::int16_t>(config.driver_option));
+    common.put_number(field::kAbort, 0);
+    common.put_number(field::kCleared51, 0);
 }
 
 } // namespace installer

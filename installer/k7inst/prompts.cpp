@@ -8,6 +8,7 @@
 
 #include "installer/boxmgr/input_box.h"
 #include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/f3key/f3key.h"
 #include "installer/k7error/error_box.h"
@@ -85,7 +86,7 @@ Choice ChoiceBar(std::string_view choices, int row, int column)
 
 std::string Question(std::string_view prompt, std::string_view field_template, int row, int column)
 {
-    if (common_data().number(kAbortFlagField) == 1)
+    if (common_data().number(field::kAbort) == 1)
         F3Reset();
     std::string form(field_template);
     UpperCase(form);

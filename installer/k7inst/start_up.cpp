@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
@@ -30,12 +31,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kFieldTimeSeparator = 18;
-constexpr int kFieldMultitasker = 26;
-constexpr int kField24Hour = 33;
-constexpr int kFieldBlanker = 34;
-constexpr int kField50 = 50;
-
 constexpr int kInstallationList = 136; // module 2, after the source drive letter
 constexpr int kListMissing = 603;
 constexpr int kNoColourLine = 638;
@@ -50,8 +45,8 @@ void set_up_clock(const ScreenSettings& screen, const CommonData& common)
     pc::ClockSetup setup;
     setup.segment = screen.VideoSegment;
     setup.offset = screen.VideoOffset;
-    setup.separator = static_cast<char>(common.number(kFieldTimeSeparator));
-    setup.hour24 = common.number(kField24Hour) != 0;
+    setup.separator = static_cast<char>(common.number(field::kTimeSeparator));
+    setup.hour24 = common.number(field::kHour24) != 0;
     setup.seconds = true;
     setup.width = kClockWidth;
     setup.row = kClockRow;
@@ -178,14 +173,14 @@ void PrepareInstallation()
 
     CheckConfig(0);
 
-    common.put_number(kField50, 0);
-    if (common.number(kFieldMultitasker) == 0) {
+    common.put_number(field::kCleared50, 0);
+    if (common.number(field::kMultitasker) == 0) {
         set_up_clock(screen, common);
         screen.ClockFlag = 1;
     }
     SetBlanker(0);
-    common.put_number(kField24Hour, 0);
-    common.put_number(kFieldBlanker, 0);
+    common.put_number(field::kHour24, 0);
+    common.put_number(field::kBlanker, 0);
     screen.ClockFlag = 0;
     toolbox().clock_off();
     // The clock may have drawn itself once while it was on; that time would

@@ -5,6 +5,7 @@
 
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
@@ -17,7 +18,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kNotificationField = 48;
 constexpr int kNotificationScan = 255;
 constexpr std::string_view kEscKey = "\x1b";
 
@@ -37,8 +37,8 @@ std::string wait_for_key()
         if (!input.key.empty())
             return input.key;
         CommonData& common = common_data();
-        if (common.number(kNotificationField) != 0) {
-            common.put_number(kNotificationField, 0);
+        if (common.number(field::kNotification) != 0) {
+            common.put_number(field::kNotification, 0);
             return extended_key(kNotificationScan);
         }
         WaitForInput();

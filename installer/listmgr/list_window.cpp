@@ -11,6 +11,7 @@
 
 #include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/box_video.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/cursor.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
@@ -23,7 +24,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kSelectionStyleField = 21;
 constexpr int kSelectAtOnce = 1;
 
 // How far Left and Right move the entries sideways.
@@ -226,7 +226,7 @@ std::optional<WindowResult> ListWindow::type_letter(char letter)
         return std::nullopt;
     }
     const bool in_window = show_entry(match.entry);
-    if (in_window && match.only && common_data().number(kSelectionStyleField) == kSelectAtOnce)
+    if (in_window && match.only && common_data().number(field::kSelectionStyle) == kSelectAtOnce)
         return WindowResult {WindowEnd::enter, 0};
     return std::nullopt;
 }

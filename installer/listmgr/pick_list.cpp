@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "installer/cmnsubs/boxes.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/services.h"
@@ -19,10 +20,6 @@
 namespace installer {
 
 namespace {
-
-constexpr int kNoticeField = 7;
-constexpr int kListActiveField = 43;
-constexpr int kAbortField = 47;
 
 constexpr int kHelpScan = 59;
 constexpr int kNotificationScan = 255;
@@ -97,7 +94,7 @@ WindowState start_state(int n, int page, int selected, int top)
 
 void show_notice()
 {
-    common_data().put_text(kNoticeField, "    " + GetMessage(kNotice.module, kNotice.number) + "    ");
+    common_data().put_text(field::kNotice, "    " + GetMessage(kNotice.module, kNotice.number) + "    ");
     HeaderRight();
 }
 
@@ -106,7 +103,7 @@ void show_notice()
 PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
                     int close_box, int selected, int top, int row, int col)
 {
-    common_data().put_number(kListActiveField, 1);
+    common_data().put_number(field::kListActive, 1);
     const ListEntries entries = load_entries(items, separator);
     const int n = entries.count();
 
@@ -146,7 +143,7 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
             show_notice();
         } else {
             HandleHotKey(extended_key(ended.scan), GetMessage(kHotKeyContext.module, kHotKeyContext.number));
-            if (common_data().number(kAbortField) == 1) {
+            if (common_data().number(field::kAbort) == 1) {
                 result.text = kEscAnswer;
                 break;
             }
@@ -161,7 +158,7 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
     const bool box_over_clock = handle != 0 && clock_stopped && box_top < kClockClearRow;
     if (screen_settings().ClockFlag != 0 && !box_over_clock)
         toolbox().clock_on();
-    common_data().put_number(kListActiveField, 0);
+    common_data().put_number(field::kListActive, 0);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
@@ -27,11 +28,6 @@
 namespace installer {
 
 namespace {
-
-constexpr int kDisplayField = 15;
-constexpr int kWatchField = 17;
-constexpr int kMonitorOnField = 22;
-constexpr int kNotificationField = 48;
 
 constexpr int kTitleNumber = 779;
 constexpr int kChoicesNumber = 776;
@@ -140,13 +136,13 @@ void switch_off(bool show)
     state.paused = false;
     state.display.clear();
     state.watch.clear();
-    common_data().put_number(kMonitorOnField, 0);
+    common_data().put_number(field::kLineMonitor, 0);
 }
 
 bool first_call()
 {
     state.title = GetMessage(1, kTitleNumber);
-    state.watch = common_data().text(kWatchField);
+    state.watch = common_data().text(field::kMonitorWatch);
     const std::string name = GetMessage(2, kTableNumber);
     const LineTable table = ReadLineTable(name);
     if (table.notice != 0) {
@@ -177,14 +173,14 @@ void start_monitoring()
     state.started = true;
     state.last_shown_tick.reset();
     state.display.reset();
-    common_data().put_text(kDisplayField, state.display.text());
+    common_data().put_text(field::kMonitorDisplay, state.display.text());
     redraw();
 }
 
 // One turn: at most one character taken from the line and shown.
 void turn(std::uint8_t port)
 {
-    common_data().put_number(kMonitorOnField, 1);
+    common_data().put_number(field::kLineMonitor, 1);
     const bool scroll = (machine().memory().bda_byte(pc::bda::kKeyFlags) & pc::key_flag::kScrollLock) != 0;
     if (scroll) {
         if (!state.paused) {
@@ -223,7 +219,7 @@ void turn(std::uint8_t port)
                     // completes the watch text, once for each time it
                     // arrives, not on every turn after it.
                     if (state.display.ends_with(state.watch))
-                        common_data().put_number(kNotificationField, 1);
+                        common_data().put_number(field::kNotification, 1);
                     break;
                 case Received::hidden:
                     break;
@@ -236,14 +232,14 @@ void turn(std::uint8_t port)
 void ask(std::uint8_t port)
 {
     CommonData& common = common_data();
-    const int was_on = common.number(kMonitorOnField);
-    common.put_number(kMonitorOnField, 0);
+    const int was_on = common.number(field::kLineMonitor);
+    common.put_number(field::kLineMonitor, 0);
     pc::Video& video = machine().video();
     const int row = video.cursor_row();
     const int column = video.cursor_column();
     const PickResult answer =
         AskChoice(GetMessage(1, kChoicesNumber), ",", GetMessage(1, kChoiceTitleNumber), 1, 1);
-    common.put_number(kMonitorOnField, was_on);
+    common.put_number(field::kLineMonitor, was_on);
     video.set_cursor(row, column);
     if (was_on != 0)
         redraw();
@@ -273,7 +269,7 @@ void LineMonitor(int op)
     if (port == kNoLine) {
         // The line went away: off without a word, but the row the monitor
         // held no longer shows characters as though it were still on.
-        switch_off(common_data().number(kMonitorOnField) != 0);
+        switch_off(common_data().number(field::kLineMonitor) != 0);
         return;
     }
     const auto port_number = static_cast<std::uint8_t>(port & 0xFF);

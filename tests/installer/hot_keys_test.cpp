@@ -8,6 +8,7 @@
 
 #include "hot_key_screen.h"
 #include "installer/boxmgr/input_box.h"
+#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/prompt_stack.h"
@@ -27,8 +28,6 @@ using test_lists::ListScreen;
 using Rows = std::vector<std::string>;
 using namespace test_lists::key;
 using namespace test_hot_keys::key;
-
-constexpr int kRunningField = 32;
 
 // Rows `top` to `bottom` of a picture, as the screen showed them.
 Rows rows(const ListScreen::Picture& p, std::size_t from, std::size_t count)
@@ -65,7 +64,7 @@ TEST(HotKeys, KeysWithoutAWindowGoToTheirOwnHook)
         int running = 0;
         installer::hot_key_hooks().feature = [&](int scan) {
             s.note("feature", std::to_string(scan));
-            running = s.services.common().number(kRunningField);
+            running = s.services.common().number(installer::field::kHotKeyRunning);
         };
         HandleHotKey(extended_key(c.scan), "INPUTBOX");
         std::vector<std::string> fed;
@@ -77,7 +76,7 @@ TEST(HotKeys, KeysWithoutAWindowGoToTheirOwnHook)
         if (!c.fed.empty()) {
             EXPECT_EQ(running, 1);
         }
-        EXPECT_EQ(s.services.common().number(kRunningField), 0);
+        EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
         EXPECT_EQ(PromptString(1), "the caller's prompt");
     }
 }
@@ -93,7 +92,7 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
             HandleHotKey(extended_key(46), "INPUTBOX"); // itself: nothing
             HandleHotKey(extended_key(23), "INPUTBOX"); // another key: runs
             HandleHotKey(extended_key(30), "INPUTBOX"); // Alt-A: refused with a notice
-            running.push_back(s.services.common().number(kRunningField));
+            running.push_back(s.services.common().number(installer::field::kHotKeyRunning));
         }
     };
     ListScreen::Picture refused;
@@ -104,7 +103,7 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
     EXPECT_NE(refused.text[0].find("Not while another key's window is open."), std::string::npos) << refused.text[0];
     EXPECT_TRUE(s.feed.steps.empty());
     EXPECT_EQ(running, (std::vector<int> {1})) << "the outer key still runs after the inner one ends";
-    EXPECT_EQ(s.services.common().number(kRunningField), 0);
+    EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
     // Both keys are free again afterwards.
     s.keys({kEnter});
     HandleHotKey(extended_key(46), "INPUTBOX");
@@ -167,7 +166,7 @@ TEST(HotKeys, EditNameFromAnInputBoxAndBack)
     EXPECT_EQ(s.handed[0].prompt_1, "");
     for (int i = 1; i <= 20; ++i)
         EXPECT_EQ(PromptString(i), "outer " + std::to_string(i));
-    EXPECT_EQ(s.services.common().number(kRunningField), 0);
+    EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
 }
 
 TEST(HotKeys, EditNameAnswers)
@@ -193,7 +192,7 @@ TEST(HotKeys, EditNameAnswers)
         HandleHotKey(extended_key(18), "INPUTBOX");
         EXPECT_EQ(s.handed, c.handed);
         EXPECT_EQ(s.feed.beeps, c.beeps);
-        EXPECT_EQ(s.services.common().number(kRunningField), 0);
+        EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
     }
 }
 
@@ -306,7 +305,7 @@ TEST(HotKeys, MonitorKeyAsksWhatTheLineMonitorShallDo)
     EXPECT_NE(all.find("Slow"), std::string::npos) << all;
     EXPECT_NE(all.find("Off"), std::string::npos) << all;
     EXPECT_EQ(s.services.common().number(22), 0) << "Esc leaves the monitor off";
-    EXPECT_EQ(s.services.common().number(kRunningField), 0);
+    EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
 }
 
 TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
@@ -326,7 +325,7 @@ TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
         }
         // The help's box is gone again (its status line is the help's own).
         EXPECT_EQ(s.text(1, 24), Rows(blank.begin(), blank.begin() + 24));
-        EXPECT_EQ(s.services.common().number(kRunningField), 0);
+        EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
     }
 }
 
