@@ -10,18 +10,19 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/cursor.h"
 #include "installer/cmnsubs/get_key.h"
+#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
 #include "installer/f3key/f3key.h"
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 
 namespace installer {
 
 namespace {
 
-constexpr int kScreenColumns = 80;
 constexpr unsigned char kBoxBorder = 186;
 
 namespace scan {
@@ -103,13 +104,13 @@ private:
     // screen's last column but one.
     int visible_width() const
     {
-        const bool past_screen = col_ + length_ > kScreenColumns;
-        const int cells = past_screen ? kScreenColumns + 1 - col_ : length_;
+        const bool past_screen = col_ + length_ > pc::kScreenColumns;
+        const int cells = past_screen ? pc::kScreenColumns + 1 - col_ : length_;
         for (int k = 0; k < cells; ++k) {
             if (screen_char(row_, col_ + k) == kBoxBorder)
                 return std::max(k, 1);
         }
-        return std::max(past_screen ? kScreenColumns - col_ : length_, 1);
+        return std::max(past_screen ? pc::kScreenColumns - col_ : length_, 1);
     }
 
     // Polls until a key or a pending notification comes. A key that came

@@ -14,8 +14,6 @@ namespace installer {
 inline constexpr char kEmptyPosition = '\x01';
 // What the editor gives back on Esc.
 inline constexpr char kEscapeResult = '\b';
-// The scan code of the key that stands for a pending notification.
-inline constexpr int kNotificationScan = 255;
 
 // Edits `value` (cut to the template's length) under `field_template` at
 // (row, col) of the screen, counted from 1, with empty positions shown as

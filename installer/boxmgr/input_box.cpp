@@ -10,21 +10,21 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
+#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 
 namespace installer {
 
 namespace {
 
-constexpr int kScreenColumns = 80;
 constexpr int kLastBoxColumn = 79;
 constexpr int kMinLeft = 2;
 constexpr int kCentredRow = 10;
-constexpr int kScanF1 = 59;
 
 } // namespace
 
@@ -43,7 +43,7 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
             left = centre_column(field_length);
         left = std::max(left, kMinLeft);
         right = left + field_length + 1;
-        if (right >= kScreenColumns)
+        if (right >= pc::kScreenColumns)
             right = kLastBoxColumn;
     }
     InputBoxPlace place;
@@ -54,7 +54,7 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
         prompt_col = (right - left + 1) / 2 - prompt_length / 2;
     else
         // Half the difference, a half going to the even neighbour.
-        field_col = centre_column(kScreenColumns - (prompt_length - field_length)) + 1;
+        field_col = centre_column(pc::kScreenColumns - (prompt_length - field_length)) + 1;
     BoxPrint(0, prompt_col, place.handle, prompt, highlight);
     place.field_row = top + field_row;
     place.field_col = left + field_col;

@@ -12,6 +12,7 @@
 #include "installer/cmnsubs/services.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
+#include "pc/video.h"
 
 namespace installer {
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kFirstRow = 2, kLastRow = 24;
 constexpr int kFirstColumn = 2, kLastColumn = 79;
-constexpr int kScreenRows = 25, kScreenColumns = 80;
 
 // A shadow needs room below and to the right of the frame.
 constexpr int kLastShadowedBottom = 23;
@@ -42,8 +42,8 @@ constexpr char kHorizontal = static_cast<char>(box_chars::kHorizontal);
 CellRect saved_rect(const CellRect& inside, bool shadow)
 {
     if (shadow)
-        return CellRect {inside.top - 1, inside.left - 1, std::min(inside.bottom + 2, kScreenRows),
-                         std::min(inside.right + 3, kScreenColumns)};
+        return CellRect {inside.top - 1, inside.left - 1, std::min(inside.bottom + 2, pc::kScreenRows),
+                         std::min(inside.right + 3, pc::kScreenColumns)};
     return CellRect {inside.top - 1, inside.left - 1, inside.bottom + 1, inside.right + 1};
 }
 

@@ -12,6 +12,7 @@
 #include "installer/cmnsubs/date_text.h"
 #include "installer/cmnsubs/exit_program.h"
 #include "installer/cmnsubs/key_handoff.h"
+#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/file_helpers.h"
@@ -31,7 +32,6 @@ constexpr std::size_t kMaxAltKeys = 12;
 constexpr char kListFrame = static_cast<char>(124);
 constexpr int kDateWatchEvery = 20;
 
-constexpr int kScanF1 = 59, kScanEnter = 28, kScanEsc = 1;
 constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 constexpr int kScanX = 45;
 constexpr int kCentreRow = 12, kCentreColumn = 40;

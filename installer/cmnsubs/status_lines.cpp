@@ -15,6 +15,7 @@
 #include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
+#include "pc/video.h"
 
 namespace installer {
 
@@ -23,7 +24,6 @@ namespace {
 constexpr int kStatusRow = 25;
 constexpr int kLeftLabelColumn = 3;
 constexpr int kRightLabelColumn = 66;
-constexpr int kScreenColumns = 80;
 
 constexpr int kHeaderRow = 1;
 constexpr int kHeaderHalf = 40;
@@ -100,7 +100,7 @@ int centre_column(int length)
 {
     // Twice the exact column is 80 - length; an odd value is a half, which
     // goes to the even one of its two neighbours.
-    const int twice = kScreenColumns - length;
+    const int twice = pc::kScreenColumns - length;
     if (twice % 2 == 0)
         return twice / 2;
     const int below = (twice - 1) / 2;
@@ -115,7 +115,7 @@ void StatusLine(std::string_view centre, std::string_view left, std::string_view
         return;
     }
     const ScreenSettings& s = screen_settings();
-    PrintAt(std::string(kScreenColumns, ' '), kStatusRow, 1, colour_attribute(s.ScreenFore, s.ScreenBack));
+    PrintAt(std::string(pc::kScreenColumns, ' '), kStatusRow, 1, colour_attribute(s.ScreenFore, s.ScreenBack));
     const int normal = colour_attribute(s.NormalFore, s.NormalBack);
     PrintAt(left, kStatusRow, kLeftLabelColumn, normal);
     PrintAt(centre, kStatusRow, centre_column(static_cast<int>(centre.size())), normal);
@@ -136,7 +136,7 @@ void HeaderLeft()
 
 void HeaderRight()
 {
-    if (screen_char(kHeaderRow, kScreenColumns) == box_chars::kTopRight) {
+    if (screen_char(kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight) {
         switch_clock(false);
         return;
     }

@@ -7,6 +7,7 @@
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
+#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_window.h"
@@ -18,7 +19,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kNotificationScan = 255;
 constexpr std::string_view kEscKey = "\x1b";
 
 bool holds_no_box(const BoxRecord& record)

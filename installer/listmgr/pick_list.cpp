@@ -9,6 +9,7 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
+#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
@@ -16,19 +17,16 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
+#include "pc/video.h"
 
 namespace installer {
 
 namespace {
 
-constexpr int kHelpScan = 59;
-constexpr int kNotificationScan = 255;
-
 // The rows and columns a list's box may take.
 constexpr int kFirstRow = 2, kLastRow = 23;
 constexpr int kFirstColumn = 2, kLastColumn = 77;
 constexpr int kMiddleRow = 13;
-constexpr int kScreenColumns = 80;
 // The on-screen clock lives on row 1; a box whose frame reaches it turns
 // the clock off.
 constexpr int kClockClearRow = 3;
@@ -65,7 +63,7 @@ Placement place_box(int n, int width, int row, int col)
     Placement p;
     if (row == kCentreRow) {
         p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
-        p.left = std::max(kFirstColumn, half_to_even(kScreenColumns - width));
+        p.left = std::max(kFirstColumn, half_to_even(pc::kScreenColumns - width));
     } else {
         StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
         const pc::Console& console = current_services().pc().console();
@@ -73,7 +71,7 @@ Placement place_box(int n, int width, int row, int col)
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
         if (col == kCentreColumn)
-            p.left = half_to_even(kScreenColumns - width);
+            p.left = half_to_even(pc::kScreenColumns - width);
     }
     // An empty list still gets a box of one row.
     p.bottom = std::max(p.top, std::min(p.top + n - 1, kLastRow));
@@ -137,7 +135,7 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
             result.text = kEscAnswer;
             break;
         }
-        if (ended.scan == kHelpScan) {
+        if (ended.scan == kScanF1) {
             ShowHelp("");
         } else if (ended.scan == kNotificationScan) {
             show_notice();

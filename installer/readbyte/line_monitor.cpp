@@ -47,7 +47,6 @@ constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
 
 constexpr int kStatusRow = 25;
-constexpr int kScreenColumns = 80;
 
 struct MonitorState {
     bool ready = false; // the table file has been read
@@ -91,7 +90,7 @@ void write_status(const std::string& text, int attribute, bool whole_row)
     const VideoBuffer video {pc::FarPtr {screen.writer_segment, screen.writer_offset}, screen.writer_snow};
     const ScreenSettings& s = services.screen();
     const auto blank = make_cell(' ', colour_attribute(s.ScreenFore, s.ScreenBack));
-    const std::size_t end = whole_row ? kScreenColumns : std::min<std::size_t>(text.size(), kScreenColumns);
+    const std::size_t end = whole_row ? pc::kScreenColumns : std::min<std::size_t>(text.size(), pc::kScreenColumns);
     pc::FarPtr at = video.cell(kStatusRow, 1);
     for (std::size_t i = 0; i < end; ++i) {
         const auto cell = i < text.size()
