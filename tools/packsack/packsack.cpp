@@ -3,7 +3,6 @@
 // write fails or a termination signal comes.
 #include "packsack.h"
 
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -65,8 +64,7 @@ std::string info_line(std::string text)
 // symbolic link at the name, which the tools never write through.
 std::string open_failure(std::string_view what, const std::string& path, int error)
 {
-    const std::string why = error == ELOOP ? " (" + bag::error_text(error) + ")" : "";
-    return "\n" + std::string(what) + path + why + "\n";
+    return "\n" + std::string(what) + path + bag::link_refused_note(error) + "\n";
 }
 
 std::string write_failure(std::string_view what, const std::string& path, int error)
