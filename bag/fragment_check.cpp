@@ -14,11 +14,11 @@ namespace {
 // offsets (32 to 59), and the count characters that a run group may have.
 constexpr unsigned char kLowestData = 32;
 constexpr unsigned char kHighestData = 59 + 63;
-constexpr unsigned char kRunStart = '{';
-constexpr unsigned char kLowestCount = '!';
-constexpr unsigned char kHighestCount = '|';
+constexpr unsigned char kLowestCount = kMinRun + kRunCountBias;
+constexpr unsigned char kHighestCount = kMaxRun + kRunCountBias;
 
-bool is_tail(char c) { return c == '|' || c == '}' || c == '~'; }
+// The tails that a writer puts; the one for no bytes is only ever read.
+bool is_written_tail(unsigned char c) { return c >= kTailWhole && c <= kTailTwo; }
 
 bool is_hex_digit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -27,7 +27,7 @@ bool is_data_char(unsigned char c) { return c >= kLowestData && c <= kHighestDat
 bool is_group(std::string_view g)
 {
     const auto c = [&](std::size_t i) { return static_cast<unsigned char>(g[i]); };
-    if (c(0) == kRunStart)
+    if (c(0) == kRunMark)
         return is_hex_digit(c(1)) && is_hex_digit(c(2)) && c(3) >= kLowestCount && c(3) <= kHighestCount;
     return is_data_char(c(0)) && is_data_char(c(1)) && is_data_char(c(2)) && is_data_char(c(3));
 }
@@ -75,7 +75,8 @@ bool FragmentCheck::take(std::string_view line)
             break;
         // The last line: fewer groups than a full line (a full one gets its
         // line end first), then the tail.
-        if (!text.empty() && text.size() <= kLineChars - kGroupChars + 1 && is_tail(text.back()) &&
+        if (!text.empty() && text.size() <= kLineChars - kGroupChars + 1 &&
+            is_written_tail(static_cast<unsigned char>(text.back())) &&
             is_group_text(text.substr(0, text.size() - 1)))
             state_ = State::done;
         else

@@ -1,6 +1,7 @@
 // Message texts that more than one tool prints, each made in one place.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ inline std::string not_file_or_pipe(std::string_view path)
 inline std::string could_not_be_read(std::string_view path, int error)
 {
     return "\n " + std::string(path) + " COULD NOT BE READ (" + error_text(error) + ") \n";
+}
+
+// The cause of a failed open, told only when it met a symbolic link at the
+// name, which the tools never write through: " (...)", or nothing.
+inline std::string link_refused_note(int error)
+{
+    return error == ELOOP ? " (" + error_text(error) + ")" : "";
 }
 
 // A run that gave up waiting for another run to let go of `path`.

@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bag/console.h"
+#include "bag/messages.h"
 #include "stop_signals.h"
 
 namespace bag {
@@ -89,6 +91,20 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
         if (std::chrono::steady_clock::now() >= deadline)
             return LockResult::busy;
         std::this_thread::sleep_for(kPoll);
+    }
+}
+
+bool lock_for_append(RunLock& lock, const std::string& path)
+{
+    switch (lock.acquire(path, LockKind::exclusive, true)) {
+    case LockResult::busy:
+        say(in_use_by_another_run(path));
+        return false;
+    case LockResult::stopped:
+        say(kStoppedMessage);
+        return false;
+    default:
+        return true;
     }
 }
 

@@ -42,4 +42,9 @@ private:
     int fd_ = -1;
 };
 
+// Takes the exclusive lock on a file that the run appends to, creating the
+// file; says why not and gives false when another run keeps it or a
+// termination signal came during the wait.
+bool lock_for_append(RunLock& lock, const std::string& path);
+
 } // namespace bag

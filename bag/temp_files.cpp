@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bag/dos_file.h"
+
 namespace bag {
 
 namespace {
@@ -146,11 +148,8 @@ void remove_stale_temp_files(const std::string& dir)
 void remove_stale_temp_files_of_run(const std::string& dir)
 {
     remove_stale_temp_files("");
-    struct stat here {}, there {};
-    if (::stat(".", &here) == 0 && ::stat(dir.empty() ? "." : dir.c_str(), &there) == 0 &&
-        here.st_dev == there.st_dev && here.st_ino == there.st_ino)
-        return;
-    remove_stale_temp_files(dir);
+    if (!same_file(".", dir.empty() ? "." : dir))
+        remove_stale_temp_files(dir);
 }
 
 } // namespace bag

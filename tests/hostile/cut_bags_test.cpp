@@ -31,25 +31,17 @@ using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::write_file;
 using tool_fixture::dos_lines;
-using Lines = std::vector<std::string>;
+using hostile::abc;
+using hostile::join;
+using hostile::Lines;
 
 const std::string kOld = "the good file that stood here";
-
-Lines join(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const Lines& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 // The lines of a bag up to and including "<START OF FILES>".
 Lines bag_start(const std::string& info)
 {
     return {"<START OF BAG>", info, "<START OF ENVELOPES>", "TO: " + info, "<START OF FILES>"};
 }
-
-Lines abc(const std::string& name) { return {"<FILE/BIN:" + name + ">", "<RECORD=TYPE2>", "HF9S|"}; }
 
 // A whole bag named TWO that carries next.bin.
 const Lines kNext = join({bag_start("TWO"), abc("next.bin"), {"<END OF BAG>"}});

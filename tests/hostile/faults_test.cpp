@@ -91,15 +91,6 @@ auto pipe_at(std::string name)
 
 const std::string P = "packsack", O = "opensack", R = "replymemo";
 
-std::string program(const std::string& tool)
-{
-    if (tool == P)
-        return tool_fixture::packsack();
-    if (tool == O)
-        return tool_fixture::opensack();
-    return hostile::replymemo();
-}
-
 struct ToolFault {
     std::string tool;
     Fault fault;
@@ -223,7 +214,7 @@ TEST_P(Faults, EndWithAClearMessageAndLeaveGoodFilesAlone)
     if (!fs::exists("/proc/self/fd/0"))
         GTEST_SKIP() << "no /proc file system here";
     c.setup(box());
-    std::vector<std::string> argv = {program(GetParam().tool)};
+    std::vector<std::string> argv = {hostile::program(GetParam().tool)};
     for (const std::string& arg : c.args)
         argv.push_back(hostile::in_dir(arg, box()));
     const testing_support::RunResult r = run_checked(argv, c.cwd, c.file_limit);

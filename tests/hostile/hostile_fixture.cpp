@@ -10,6 +10,25 @@ namespace fs = std::filesystem;
 std::string replymemo() { return REPLYMEMO_PATH; }
 std::string bagsweep() { return BAGSWEEP_PATH; }
 
+std::string program(const std::string& tool)
+{
+    if (tool == "packsack")
+        return tool_fixture::packsack();
+    if (tool == "opensack")
+        return tool_fixture::opensack();
+    return replymemo();
+}
+
+Lines join(std::initializer_list<Lines> parts)
+{
+    Lines all;
+    for (const Lines& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Lines abc(const std::string& name) { return {"<FILE/BIN:" + name + ">", "<RECORD=TYPE2>", "HF9S|"}; }
+
 Tree snapshot(const fs::path& root, const std::string& except)
 {
     Tree tree;

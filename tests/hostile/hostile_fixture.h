@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,17 @@ namespace hostile {
 
 std::string replymemo();
 std::string bagsweep();
+
+// The built program of "packsack", "opensack" or, for any other name,
+// replymemo.
+std::string program(const std::string& tool);
+
+// The lines of a bag, without their line ends.
+using Lines = std::vector<std::string>;
+Lines join(std::initializer_list<Lines> parts);
+
+// A section named `name` whose data stand for "abc".
+Lines abc(const std::string& name);
 
 // Every file, directory and link under a root, by its path relative to
 // the root, with its kind and content (a link's target); the directory

@@ -54,15 +54,6 @@ struct LinkCase {
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.tool << ": " << c.name; }
 
-std::string program(const std::string& tool)
-{
-    if (tool == "packsack")
-        return tool_fixture::packsack();
-    if (tool == "opensack")
-        return tool_fixture::opensack();
-    return hostile::replymemo();
-}
-
 std::vector<LinkCase> cases()
 {
     const std::string env = file("TO: X\r\n"), info = file("INFO\r\n"), log = file("(log)");
@@ -135,7 +126,7 @@ TEST_P(LinkCases, ReplaceTheLinkOrRefuseIt)
         else
             expected[name] = entry;
     }
-    std::vector<std::string> argv = {program(c.tool)};
+    std::vector<std::string> argv = {hostile::program(c.tool)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const testing_support::RunResult r = run_checked(argv);
     EXPECT_EQ(r.output, c.output);

@@ -19,7 +19,9 @@ using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::write_file;
 using tool_fixture::dos_lines;
-using Lines = std::vector<std::string>;
+using hostile::abc;
+using hostile::join;
+using hostile::Lines;
 
 // One bag with an envelope line and the given lines as its files section.
 std::string bag_of(const Lines& files, const std::string& envelope = "TO: X")
@@ -28,17 +30,6 @@ std::string bag_of(const Lines& files, const std::string& envelope = "TO: X")
     all.insert(all.end(), files.begin(), files.end());
     all.push_back("<END OF BAG>");
     return dos_lines(all);
-}
-
-// A section named `name` whose data stand for "abc".
-Lines abc(const std::string& name) { return {"<FILE/BIN:" + name + ">", "<RECORD=TYPE2>", "HF9S|"}; }
-
-Lines join(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const Lines& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 std::string junk(std::size_t size, unsigned seed)

@@ -355,8 +355,8 @@ Reached Opener::copy_envelopes()
     bag::OutFile& envelope = envelope_;
     if (bag_file_.is(envelope_path_) ||
         !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
-        const std::string why = envelope.error() == ELOOP ? " (" + bag::error_text(ELOOP) + ")" : "";
-        bag::say("Failed to open envelope file: " + envelope_path_ + why + "\n");
+        bag::say("Failed to open envelope file: " + envelope_path_ + bag::link_refused_note(envelope.error()) +
+                 "\n");
         return Reached::end_of_file;
     }
     if (open_log())

@@ -3,7 +3,6 @@
 // write fails or a termination signal comes.
 #include "packsack.h"
 
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -65,8 +64,7 @@ std::string info_line(std::string text)
 // symbolic link at the name, which the tools never write through.
 std::string open_failure(std::string_view what, const std::string& path, int error)
 {
-    const std::string why = error == ELOOP ? " (" + bag::error_text(error) + ")" : "";
-    return "\n" + std::string(what) + path + why + "\n";
+    return "\n" + std::string(what) + path + bag::link_refused_note(error) + "\n";
 }
 
 std::string write_failure(std::string_view what, const std::string& path, int error)
@@ -75,22 +73,6 @@ std::string write_failure(std::string_view what, const std::string& path, int er
 }
 
 } // namespace
-
-// Takes the lock on a file that the run appends to; says why not and gives
-// false when another run keeps it or a signal came during the wait.
-bool lock_for_append(bag::RunLock& lock, const std::string& path)
-{
-    switch (lock.acquire(path, bag::LockKind::exclusive, true)) {
-    case bag::LockResult::busy:
-        bag::say(bag::in_use_by_another_run(path));
-        return false;
-    case bag::LockResult::stopped:
-        bag::say(bag::kStoppedMessage);
-        return false;
-    default:
-        return true;
-    }
-}
 
 int run(const std::vector<std::string>& args)
 {
@@ -129,7 +111,7 @@ int run(const std::vector<std::string>& args)
     // run may cut back to is the one that it has after any other run.
     bag::RunLock bag_lock;
     const bool is_list = bag::same_file(list_path, bag_path);
-    if (!is_list && !lock_for_append(bag_lock, bag_path))
+    if (!is_list && !bag::lock_for_append(bag_lock, bag_path))
         return 1;
     bag::OutFile bag;
     if (is_list || !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
@@ -145,7 +127,7 @@ int run(const std::vector<std::string>& args)
     // A log that is the mailbag itself is locked already: a second lock of
     // its own would wait for the first.
     bag::RunLock log_lock;
-    if (!bag::same_file(log_path, bag_path) && !lock_for_append(log_lock, log_path))
+    if (!bag::same_file(log_path, bag_path) && !bag::lock_for_append(log_lock, log_path))
         return 1;
     bag::OutFile log = bag::open_log(list_dir, "packsack.log");
     if (!log.is_open()) {

@@ -96,18 +96,8 @@ int run(const std::string& input_path, const std::string& output_path)
     // append to it take turns: none can lose its lines to another's cut-back.
     const bool is_input = bag::same_file(input_path, output_path);
     bag::RunLock reply_lock;
-    if (!is_input) {
-        switch (reply_lock.acquire(output_path, bag::LockKind::exclusive, true)) {
-        case bag::LockResult::busy:
-            bag::say(bag::in_use_by_another_run(output_path));
-            return 1;
-        case bag::LockResult::stopped:
-            bag::say(bag::kStoppedMessage);
-            return bag::kStoppedStatus;
-        default:
-            break;
-        }
-    }
+    if (!is_input && !bag::lock_for_append(reply_lock, output_path))
+        return 1;
     bag::OutFile out;
     if (is_input ||
         !out.open(output_path, bag::Mode::text, bag::Disposition::append)) {
