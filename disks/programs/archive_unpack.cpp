@@ -267,10 +267,9 @@ private:
 
 } // namespace
 
-std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)
+std::optional<std::string> unpack_checked_archive(const std::filesystem::path& path,
+                                                  const std::filesystem::path& target)
 {
-    if (auto bad = check_archive(path))
-        return bad;
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
     if (!std::filesystem::is_directory(target, ec))
@@ -287,6 +286,13 @@ std::optional<std::string> unpack_archive(const std::filesystem::path& path, con
     if (auto conflict = move_into(staging.path(), target, false))
         return conflict;
     return move_into(staging.path(), target, true);
+}
+
+std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)
+{
+    if (auto bad = check_archive(path))
+        return bad;
+    return unpack_checked_archive(path, target);
 }
 
 } // namespace disks
