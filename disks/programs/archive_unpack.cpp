@@ -108,6 +108,13 @@ std::string write_error(archive* writer, const std::string& member)
     return text;
 }
 
+// The message for an archive that breaks off or cannot be read further,
+// whether in a header or in a member's data.
+std::string damaged(archive* reader, const std::filesystem::path& path)
+{
+    return path.string() + " is damaged or incomplete: " + library_error(reader);
+}
+
 // Reads the next member's header into `entry`, which stays null at the end
 // of the archive. A damaged header or a member that may not be unpacked
 // gives the message to show; `path` is the archive's name in it.
@@ -119,7 +126,7 @@ std::optional<std::string> next_member(archive* reader, const std::filesystem::p
         return std::nullopt;
     }
     if (rc < ARCHIVE_WARN)
-        return path.string() + " is damaged or incomplete: " + library_error(reader);
+        return damaged(reader, path);
     if (auto refused = refuse_member(entry))
         return path.string() + ": " + *refused;
     return std::nullopt;
@@ -148,7 +155,7 @@ std::optional<std::string> check_archive(const std::filesystem::path& path)
         while ((rc = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
         }
         if (rc != ARCHIVE_EOF)
-            return path.string() + " is damaged or incomplete: " + library_error(a.get());
+            return damaged(a.get(), path);
     }
     if (members == 0)
         return path.string() + " holds no files";
@@ -196,7 +203,7 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
                 return abandon(write_error(w.get(), member));
         }
         if (rc != ARCHIVE_EOF)
-            return abandon(path.string() + " is damaged or incomplete: " + library_error(a.get()));
+            return abandon(damaged(a.get(), path));
         if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
             return abandon(write_error(w.get(), member));
     }
@@ -260,10 +267,9 @@ private:
 
 } // namespace
 
-std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)
+std::optional<std::string> unpack_checked_archive(const std::filesystem::path& path,
+                                                  const std::filesystem::path& target)
 {
-    if (auto bad = check_archive(path))
-        return bad;
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
     if (!std::filesystem::is_directory(target, ec))
@@ -280,6 +286,13 @@ std::optional<std::string> unpack_archive(const std::filesystem::path& path, con
     if (auto conflict = move_into(staging.path(), target, false))
         return conflict;
     return move_into(staging.path(), target, true);
+}
+
+std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)
+{
+    if (auto bad = check_archive(path))
+        return bad;
+    return unpack_checked_archive(path, target);
 }
 
 } // namespace disks

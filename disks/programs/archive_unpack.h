@@ -20,8 +20,12 @@ namespace disks {
 // Gives the reason when `archive` is not a complete, safe archive.
 std::optional<std::string> check_archive(const std::filesystem::path& archive);
 
-// Checks `archive`, then writes its members below `target` (made when
-// missing). Gives the reason when it fails.
+// Writes the members of `archive`, which check_archive has passed, below
+// `target` (made when missing). Gives the reason when it fails.
+std::optional<std::string> unpack_checked_archive(const std::filesystem::path& archive,
+                                                  const std::filesystem::path& target);
+
+// Checks `archive`, then writes its members below `target`.
 std::optional<std::string> unpack_archive(const std::filesystem::path& archive,
                                           const std::filesystem::path& target);
 

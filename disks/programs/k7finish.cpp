@@ -41,7 +41,7 @@ int main(int argc, char** argv)
             return fail("part file " + part.string() + " is missing");
         if (auto bad = disks::check_archive(part))
             return fail(*bad + " (is a piece of the item missing?)");
-        if (auto failed = disks::unpack_archive(part, part.parent_path()))
+        if (auto failed = disks::unpack_checked_archive(part, part.parent_path()))
             return fail(*failed);
         std::filesystem::remove(part, ec);
         if (ec)
