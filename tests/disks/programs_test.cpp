@@ -27,17 +27,7 @@ namespace {
 // Under the sanitizers the program's own runtime writes to the same
 // limited standard error, so a file-size limit cannot stand in for a full
 // disk there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testing_support::kAddressSanitizer;
 
 testing_support::RunResult unpack(const std::vector<std::string>& args, const std::string& cwd)
 {

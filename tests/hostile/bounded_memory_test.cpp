@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "hostile_fixture.h"
+#include "test_support.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -16,17 +17,7 @@ namespace {
 using testing_support::read_file;
 using testing_support::write_file;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasured = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMeasured = false;
-#else
-constexpr bool kMeasured = true;
-#endif
-#else
-constexpr bool kMeasured = true;
-#endif
+constexpr bool kMeasured = !testing_support::kAddressSanitizer;
 
 constexpr long kPeakLimitKib = 8 * 1024;
 const std::string kLong(64u << 20, 's');
