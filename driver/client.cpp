@@ -41,8 +41,7 @@ bool wait_for(int fd, short events, Clock::time_point deadline)
 Registers without_driver(const Registers& in)
 {
     Registers out = in;
-    const bool read_back = in.ah() >= kFirstKept && in.ah() <= kLastKept && in.al() == 1;
-    out.ax = read_back ? default_kept_value(in.ah()) : 0xFFFF;
+    out.ax = is_read_back(in.ah(), in.al()) ? default_kept_value(in.ah()) : 0xFFFF;
     return out;
 }
 

@@ -59,7 +59,7 @@ void ResidentDriver::handle(pc::Regs& regs)
 Registers ResidentDriver::without_driver_here(const Registers& in) const
 {
     Registers out = without_driver(in);
-    if (in.al() != 1)
+    if (!is_read_back(in.ah(), in.al()))
         return out;
     // The video read-backs as the installer would have set them on this
     // display with its default settings.
@@ -79,7 +79,7 @@ void ResidentDriver::note_gone(const Registers& in, const Registers& out)
 {
     const std::uint8_t function = in.ah();
     const bool line = function == 0x0E || function == 0x03 || function == 0x02;
-    const bool read_back = function >= kFirstKept && function <= kLastKept && in.al() == 1;
+    const bool read_back = is_read_back(function, in.al());
     // One note per kind of call: a line function whatever AL holds, any
     // other function with its AL.
     const std::uint16_t kind = line ? static_cast<std::uint16_t>(function << 8) : in.ax;
