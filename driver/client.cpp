@@ -81,7 +81,7 @@ Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_
     if (fd_ < 0) {
         // A private directory that someone else could have put a socket
         // into is not trusted: no driver answers there.
-        if (in_private_dir(path_) && !check_private_dir(private_socket_dir(), false).empty())
+        if (!check_socket_dir(path_, false).empty())
             return {};
         fd_ = connect_local(path_);
         if (fd_ < 0)
