@@ -282,7 +282,7 @@ int CommandInterpreter::run_parsed(ParsedCommand cmd, std::string& translated, b
         write_redirected(cmd.output, cmd.append, out);
         // A built-in writes nothing to standard error, but the file that
         // "2>" names is made all the same.
-        if (cmd.errors && *cmd.errors != "&1")
+        if (cmd.errors_to_file())
             write_redirected(cmd.errors, cmd.errors_append, "");
         return code;
     }

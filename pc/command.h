@@ -34,6 +34,9 @@ struct ParsedCommand {
     std::optional<std::string> errors;    // 2> or 2>> target; "&1" joins the output
     bool errors_append = false;
     std::optional<std::string> input;     // < source, a DOS path
+
+    // Whether "2>" names a file of its own (not "2>&1").
+    bool errors_to_file() const { return errors && *errors != "&1"; }
 };
 
 class CommandInterpreter {
