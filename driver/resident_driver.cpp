@@ -40,13 +40,12 @@ void ResidentDriver::handle(pc::Regs& regs)
     const Registers in {regs.ax, regs.bx, regs.cx, regs.dx};
     Registers out;
     if (auto answer = client_.try_call(in)) {
-        if (gone_)
+        // Something noted means the driver had gone.
+        if (!noted_.empty())
             pc_.transcript().line("driver answers again");
-        gone_ = false;
         noted_.clear();
         out = *answer;
     } else {
-        gone_ = true;
         out = without_driver_here(in);
         note_gone(in, out);
     }
