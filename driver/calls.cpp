@@ -64,7 +64,7 @@ Answer Calls::call(const Registers& in, Line& line)
         break;
     }
 
-    if (function >= kFirstKept && function <= kLastKept) {
+    if (is_kept_function(function)) {
         std::uint16_t& kept = kept_[function - kFirstKept];
         if (sub == 0) {
             kept = in.dx;

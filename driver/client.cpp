@@ -41,8 +41,7 @@ bool wait_for(int fd, short events, Clock::time_point deadline)
 Registers without_driver(const Registers& in)
 {
     Registers out = in;
-    const bool read_back = in.ah() >= kFirstKept && in.ah() <= kLastKept && in.al() == 1;
-    out.ax = read_back ? default_kept_value(in.ah()) : 0xFFFF;
+    out.ax = is_read_back(in.ah(), in.al()) ? default_kept_value(in.ah()) : 0xFFFF;
     return out;
 }
 
@@ -82,7 +81,7 @@ Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_
     if (fd_ < 0) {
         // A private directory that someone else could have put a socket
         // into is not trusted: no driver answers there.
-        if (in_private_dir(path_) && !check_private_dir(private_socket_dir(), false).empty())
+        if (!check_socket_dir(path_, false).empty())
             return {};
         fd_ = connect_local(path_);
         if (fd_ < 0)

@@ -15,6 +15,18 @@ namespace driver {
 inline constexpr std::uint8_t kFirstKept = 0xF5;
 inline constexpr std::uint8_t kLastKept = 0xFE;
 
+// Whether `function` is one of those that keep a value.
+constexpr bool is_kept_function(std::uint8_t function)
+{
+    return function >= kFirstKept && function <= kLastKept;
+}
+
+// Whether a call of `function` with `sub` in AL reads a kept value back.
+constexpr bool is_read_back(std::uint8_t function, std::uint8_t sub)
+{
+    return is_kept_function(function) && sub == 1;
+}
+
 constexpr std::uint16_t default_kept_value(std::uint8_t function)
 {
     switch (function) {

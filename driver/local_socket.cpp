@@ -34,11 +34,6 @@ std::string socket_path_from_environment()
     return private_socket_dir() + "/" + kSocketName;
 }
 
-bool in_private_dir(const std::string& socket_path)
-{
-    return socket_path == private_socket_dir() + "/" + kSocketName;
-}
-
 std::string check_private_dir(const std::string& dir, bool create)
 {
     struct stat info {};
@@ -64,6 +59,14 @@ std::string check_private_dir(const std::string& dir, bool create)
         return dir + " has mode " + mode + ", not 700; refusing to use it";
     }
     return {};
+}
+
+std::string check_socket_dir(const std::string& socket_path, bool create)
+{
+    const std::string dir = private_socket_dir();
+    if (socket_path != dir + "/" + kSocketName)
+        return {};
+    return check_private_dir(dir, create);
 }
 
 std::string resolve_socket_path(const std::string& given)

@@ -23,15 +23,17 @@ std::string socket_path_from_environment();
 // driver and every client find the socket through this one function.
 std::string resolve_socket_path(const std::string& given);
 
-// Whether `socket_path` lies in private_socket_dir().
-bool in_private_dir(const std::string& socket_path);
-
 // Checks that the private directory `dir` is fit for the socket: a real
 // directory (not a link), owned by this user, with no access for the group
 // or others. With `create`, a missing one is made (mode 700); without, a
 // missing one is fit (no driver can be listening there). Gives an empty
 // text when it is fit, else the reason it is refused.
 std::string check_private_dir(const std::string& dir, bool create);
+
+// check_private_dir of private_socket_dir() when `socket_path` is the
+// socket in it; an empty text for a socket anywhere else, whose directory
+// the user chose.
+std::string check_socket_dir(const std::string& socket_path, bool create);
 
 // Whether `path` fits into a local socket address.
 bool socket_path_fits(const std::string& path);

@@ -92,15 +92,12 @@ int main(int argc, char** argv)
     }
 
     const std::string socket = driver::resolve_socket_path(a.socket);
-    if (driver::in_private_dir(socket)) {
-        // A driver makes its private directory before anything goes into
-        // it (the log of a background start comes first); nothing of ours
-        // can be listening in one that others may write.
-        if (const std::string refused = driver::check_private_dir(driver::private_socket_dir(), serves);
-            !refused.empty()) {
-            std::fprintf(stderr, "commdrv: %s\n", refused.c_str());
-            return a.command == "status" ? 3 : 1;
-        }
+    // A driver makes its private directory before anything goes into it
+    // (the log of a background start comes first); nothing of ours can be
+    // listening in one that others may write.
+    if (const std::string refused = driver::check_socket_dir(socket, serves); !refused.empty()) {
+        std::fprintf(stderr, "commdrv: %s\n", refused.c_str());
+        return a.command == "status" ? 3 : 1;
     }
     if (a.command == "stop")
         return driver::stop_driver(socket);

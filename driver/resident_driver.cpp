@@ -40,13 +40,12 @@ void ResidentDriver::handle(pc::Regs& regs)
     const Registers in {regs.ax, regs.bx, regs.cx, regs.dx};
     Registers out;
     if (auto answer = client_.try_call(in)) {
-        if (gone_)
+        // Something noted means the driver had gone.
+        if (!noted_.empty())
             pc_.transcript().line("driver answers again");
-        gone_ = false;
         noted_.clear();
         out = *answer;
     } else {
-        gone_ = true;
         out = without_driver_here(in);
         note_gone(in, out);
     }
@@ -59,7 +58,7 @@ void ResidentDriver::handle(pc::Regs& regs)
 Registers ResidentDriver::without_driver_here(const Registers& in) const
 {
     Registers out = without_driver(in);
-    if (in.al() != 1)
+    if (!is_read_back(in.ah(), in.al()))
         return out;
     // The video read-backs as the installer would have set them on this
     // display with its default settings.
@@ -79,7 +78,7 @@ void ResidentDriver::note_gone(const Registers& in, const Registers& out)
 {
     const std::uint8_t function = in.ah();
     const bool line = function == 0x0E || function == 0x03 || function == 0x02;
-    const bool read_back = function >= kFirstKept && function <= kLastKept && in.al() == 1;
+    const bool read_back = is_read_back(function, in.al());
     // One note per kind of call: a line function whatever AL holds, any
     // other function with its AL.
     const std::uint16_t kind = line ? static_cast<std::uint16_t>(function << 8) : in.ax;

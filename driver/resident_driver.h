@@ -57,8 +57,9 @@ private:
 
     pc::Pc& pc_;
     Client client_;
-    std::set<std::uint16_t> noted_; // the calls answered in the driver's place so far
-    bool gone_ = false;
+    // The kinds of call answered in the driver's place since it last
+    // answered; empty while it answers.
+    std::set<std::uint16_t> noted_;
     std::unique_ptr<pc::ResidentStub> stub_;
 };
 

@@ -75,10 +75,8 @@ Server::Server(const ServerOptions& options, const EventLog& log)
 {
     if (!socket_path_fits(options_.socket_path))
         throw StartError("socket path \"" + options_.socket_path + "\" is empty or too long");
-    if (in_private_dir(options_.socket_path)) {
-        if (const std::string refused = check_private_dir(private_socket_dir(), true); !refused.empty())
-            throw StartError(refused);
-    }
+    if (const std::string refused = check_socket_dir(options_.socket_path, true); !refused.empty())
+        throw StartError(refused);
     try {
         take_lock();
         // The line is opened only once this server is the only one, so a

@@ -148,14 +148,12 @@ int run_batch(CommandInterpreter& shell, const std::filesystem::path& file, std:
         shell.set_echo(true);
     shell.set_batch(&frame);
 
-    bool stopped = false;
     while (frame.next < frame.lines.size() && !frame.chained) {
         long& steps = shell.batch_steps();
         if (steps >= kBatchStepLimit) {
             if (steps == kBatchStepLimit)
                 shell.say("Batch file stopped after " + std::to_string(kBatchStepLimit) + " lines");
             steps = kBatchStepLimit + 1;
-            stopped = true;
             break;
         }
         ++steps;
@@ -187,7 +185,9 @@ int run_batch(CommandInterpreter& shell, const std::filesystem::path& file, std:
     }
     if (outer && !called)
         outer->chained = true;
-    if (stopped || shell.batch_steps() > kBatchStepLimit)
+    // Past the bound the run stopped, here or in a batch file this one
+    // started.
+    if (shell.batch_steps() > kBatchStepLimit)
         return 1;
     return shell.last_exit_code();
 }

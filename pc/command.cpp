@@ -175,10 +175,7 @@ void CommandInterpreter::emit(const std::string& text)
     if (redirect_) {
         *redirect_ += text;
     } else if (inherited_output_) {
-        ParsedCommand to;
-        to.output = inherited_output_;
-        to.append = true;
-        write_redirected(to, text);
+        write_redirected(inherited_output_, true, text);
     } else {
         pc_.console_write(text);
     }
@@ -282,15 +279,11 @@ int CommandInterpreter::run_parsed(ParsedCommand cmd, std::string& translated, b
             throw;
         }
         redirect_ = nullptr;
-        write_redirected(cmd, out);
+        write_redirected(cmd.output, cmd.append, out);
         // A built-in writes nothing to standard error, but the file that
         // "2>" names is made all the same.
-        if (cmd.errors && *cmd.errors != "&1") {
-            ParsedCommand to;
-            to.output = cmd.errors;
-            to.append = cmd.errors_append;
-            write_redirected(to, "");
-        }
+        if (cmd.errors_to_file())
+            write_redirected(cmd.errors, cmd.errors_append, "");
         return code;
     }
     if (auto program = find_program(first)) {
@@ -304,14 +297,15 @@ int CommandInterpreter::run_parsed(ParsedCommand cmd, std::string& translated, b
     return 1;
 }
 
-void CommandInterpreter::write_redirected(const ParsedCommand& cmd, const std::string& out)
+void CommandInterpreter::write_redirected(const std::optional<std::string>& target, bool append,
+                                          const std::string& out)
 {
-    if (!cmd.output || is_nul_device(*cmd.output))
+    if (!target || is_nul_device(*target))
         return;
     Dos& dos = pc_.dos();
-    auto h = cmd.append ? dos.open(*cmd.output, open_mode::kWrite) : dos.create(*cmd.output);
-    if (!h.ok() && cmd.append)
-        h = dos.create(*cmd.output);
+    auto h = append ? dos.open(*target, open_mode::kWrite) : dos.create(*target);
+    if (!h.ok() && append)
+        h = dos.create(*target);
     if (!h.ok())
         return;
     dos.seek(h.value, 0, Seek::end);
@@ -331,7 +325,7 @@ int CommandInterpreter::run_batch_file(const std::filesystem::path& file, const 
     } restore{inherited_output_, inherited_output_};
     if (cmd.output) {
         if (!cmd.append)
-            write_redirected(cmd, "");
+            write_redirected(cmd.output, false, "");
         inherited_output_ = cmd.output;
     }
     return run_batch(*this, file, cmd.words);

@@ -34,6 +34,9 @@ struct ParsedCommand {
     std::optional<std::string> errors;    // 2> or 2>> target; "&1" joins the output
     bool errors_append = false;
     std::optional<std::string> input;     // < source, a DOS path
+
+    // Whether "2>" names a file of its own (not "2>&1").
+    bool errors_to_file() const { return errors && *errors != "&1"; }
 };
 
 class CommandInterpreter {
@@ -85,7 +88,9 @@ private:
     void record(std::string_view line, const std::string& translated, int code);
     int run_program(const std::filesystem::path& program, const ParsedCommand& cmd, std::string& shown);
     int run_batch_file(const std::filesystem::path& file, const ParsedCommand& cmd, std::string& shown);
-    void write_redirected(const ParsedCommand& cmd, const std::string& out);
+    // Writes `out` into the DOS file `target` as ">" (or with `append`
+    // ">>") does; nothing for no target or NUL.
+    void write_redirected(const std::optional<std::string>& target, bool append, const std::string& out);
 
     Pc& pc_;
     std::string* redirect_ = nullptr; // built-in output while redirected

@@ -65,7 +65,7 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
     // The program reads no keys from the terminal: its standard input is
     // empty unless "<" names a file.
     std::string out_path, err_path, in_path = "/dev/null";
-    bool errors_to_file = cmd.errors && *cmd.errors != "&1";
+    bool errors_to_file = cmd.errors_to_file();
     if (cmd.output) {
         out_path = redirect_target(*cmd.output);
         shown_line += (cmd.append ? " >> " : " > ") + shown(out_path);

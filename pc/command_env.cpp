@@ -100,7 +100,7 @@ std::vector<std::string> child_environment(
             out.push_back(std::string(name) + "=" + value);
     }
     const char* host_path = host_env("PATH");
-    std::string path = host_path ? host_path : "/usr/bin:/bin";
+    std::string path = host_path ? host_path : kDefaultHostPath;
     for (const auto& dir : dos_path_dirs(env)) {
         auto folder = host_dir(dir);
         std::error_code ec;

@@ -16,6 +16,10 @@ class Pc;
 
 using DosEnvironment = std::vector<std::pair<std::string, std::string>>;
 
+// The host's program search path when its PATH is not set: where the
+// interpreter looks for host programs and what a started one is given.
+inline constexpr const char* kDefaultHostPath = "/usr/bin:/bin";
+
 // The variables of the program's environment block, in order.
 DosEnvironment dos_environment(Pc& pc);
 // One variable of it (names are compared case-blind), or nullopt.

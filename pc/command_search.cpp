@@ -67,7 +67,7 @@ std::optional<std::filesystem::path> CommandInterpreter::find_program(const std:
     }
 
     const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::string dirs = path ? path : kDefaultHostPath;
     std::size_t start = 0;
     while (start <= dirs.size()) {
         auto end = dirs.find(':', start);

@@ -129,17 +129,14 @@ bool Drives::select(char letter)
 
 char Drives::last() const { return drives_.empty() ? 'A' : drives_.back().letter; }
 
-std::optional<fs::path> Drives::swap(char letter)
+void Drives::swap(char letter)
 {
     Drive* d = find(letter);
     if (!d || !d->diskette)
-        return std::nullopt;
+        return;
     int count = static_cast<int>(d->disks.size());
     d->inserted = d->inserted + 1 >= count ? (d->inserted == -1 && count > 0 ? 0 : -1) : d->inserted + 1;
     d->cwd.clear();
-    if (d->inserted < 0)
-        return std::nullopt;
-    return d->disks[static_cast<std::size_t>(d->inserted)];
 }
 
 bool Drives::insert(char letter, int number)

@@ -76,9 +76,9 @@ public:
     const std::vector<Drive>& all() const { return drives_; }
 
     // Puts the next disk of the drive's list in, after the last one none,
-    // then the first again; returns the folder now inserted. The current
-    // directory goes back to the root, as with a new diskette.
-    std::optional<fs::path> swap(char letter);
+    // then the first again; nothing for a drive that is no diskette drive.
+    // The current directory goes back to the root, as with a new diskette.
+    void swap(char letter);
     // Puts disk `number` of the drive's list in (counted from 1), or takes
     // the disk out for 0; false, changing nothing, when the drive is no
     // diskette drive or has no such disk. A disk other than the one in the
