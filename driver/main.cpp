@@ -65,7 +65,9 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no command given");
-    if (args[0] == "-h" || args[0] == "help") {
+    // Help asked for with more words after it ("commdrv --help run") is
+    // still help.
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::fputs(kUsage, stdout);
         return 0;
     }

@@ -122,4 +122,14 @@ TEST(DriverSocketPlace, ABadCommandLineGetsOneLineAndThePlaceOfTheHelp)
     }
 }
 
+TEST(DriverSocketPlace, HelpWithMoreWordsAfterItIsStillHelp)
+{
+    TempDir tmp;
+    for (const char* help : {"--help", "-h", "help"}) {
+        const auto result = run({commdrv_path(), help, "run"}, tmp.str(), std::chrono::seconds(10));
+        EXPECT_EQ(result.status, 0) << help << ": " << result.output;
+        EXPECT_NE(result.output.find("usage: commdrv start"), std::string::npos) << help << ": " << result.output;
+    }
+}
+
 } // namespace
