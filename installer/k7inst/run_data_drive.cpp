@@ -20,7 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kMoveList = 139;
 constexpr int kInstallingFiles = 626;
 
 // Asks for the data drive to be made ready until it can be written; Esc

@@ -13,6 +13,12 @@
 
 namespace installer {
 
+// The module 2 messages that name the installation list and the move list,
+// which start-up and several steps of the run read; each goes after a
+// drive letter.
+inline constexpr int kInstallationList = 136;
+inline constexpr int kMoveList = 139;
+
 // What this run made on the disks: directories it created, files it
 // copied, wrote or unpacked that were not there before, and the old
 // content of files it replaced. An abandon takes the made things away and

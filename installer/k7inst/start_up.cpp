@@ -31,7 +31,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kInstallationList = 136; // module 2, after the source drive letter
 constexpr int kListMissing = 603;
 constexpr int kNoColourLine = 638;
 constexpr int kMonoMode = 7;
