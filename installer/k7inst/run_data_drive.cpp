@@ -20,8 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kInstallingFiles = 626;
-
 // Asks for the data drive to be made ready until it can be written; Esc
 // abandons the installation.
 void wait_until_writable(char drive, const RunTexts& texts)
@@ -100,7 +98,7 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
     console.cls();
     TitleBox();
 
-    const int progress = NoticeBox(13, -1, "    " + GetMessage(1, kInstallingFiles) + "     ");
+    const int progress = InstallingFilesNotice(5);
     const std::set<std::string> moved = move_data(texts);
     CloseBox(progress);
 

@@ -109,6 +109,10 @@ struct RunItem {
     bool part_failed = false;  // a piece could not be added to the part file
 };
 
+// The notice that files are being installed, its text followed by
+// `trailing_blanks` blanks; gives the box's handle.
+int InstallingFilesNotice(int trailing_blanks);
+
 // The disk rounds over the directory entries and the items, until the
 // last disk has been handled; then the finishing of the complete items.
 void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, const RunTexts& texts);
