@@ -49,7 +49,7 @@ std::set<std::string> move_data(const RunTexts& texts)
         if (raw.empty())
             continue;
         const std::string line = ReplacePlaceholder(raw, texts.placeholder, state.directory);
-        if (CountFiles(program + line) > 0 && Unpack(program + line, data + line) == 0)
+        if (CountFiles(program + line) > 0 && Unpack(program + line, data + line, texts) == 0)
             moved.insert(Upper(program + line));
     }
     // The list on the source itself stays.

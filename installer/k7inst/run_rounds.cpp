@@ -46,7 +46,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
                 continue;
             entry = ReplacePlaceholder(entry, texts.placeholder, state.directory);
             if (take(archive))
-                Unpack(archive, program + entry + texts.archive_ending);
+                Unpack(archive, program + entry + texts.archive_ending, texts);
         }
         for (RunItem& item : items) {
             const std::string archive =

@@ -69,11 +69,6 @@ bool DiskProtocol();
 // noted in the run record.
 int RunCommand(const std::string& line, const std::vector<std::string>& watched = {});
 
-// The unpack subroutine: unpacks the archive `source` into the directory
-// that `target` names without its ending, under a notice. Gives the exit
-// code of the unpack command.
-int Unpack(const std::string& source, const std::string& target);
-
 // The texts the run fetches once its directories exist.
 struct RunTexts {
     std::string archive_ending, placeholder, item_archive_start, item_archive_end, unpack_command;
@@ -84,6 +79,11 @@ struct RunTexts {
     std::string data_not_ready, command_ending;
 };
 RunTexts FetchRunTexts();
+
+// The unpack subroutine: unpacks the archive `source` into the directory
+// that `target` names without its ending, under a notice, with the unpack
+// command of `texts`. Gives the exit code of the unpack command.
+int Unpack(const std::string& source, const std::string& target, const RunTexts& texts);
 
 // `entry` with the first placeholder (looked for in its upper-case form)
 // replaced by the installation directory name.
