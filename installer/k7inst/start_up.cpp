@@ -79,8 +79,7 @@ void fetch_fixed_texts(InstallState::FixedTexts& t)
 [[noreturn]] void abandon_with(int message)
 {
     ErrorNotice(1, message, "");
-    install_state().abort_flag = 1;
-    ExitPath();
+    Abandon();
 }
 
 // Line 2 of the installation list, upper-cased; empty when it has none.
