@@ -42,8 +42,6 @@ pc::Regs call(std::uint8_t n, pc::Regs r)
     return r;
 }
 
-bool colour_display() { return call(0x10, pc::Regs {.ax = 0x0F00}).al() != kMonoMode; }
-
 void apply(const DriveConfig& config, ScreenSettings& screen)
 {
     screen.ProgramDrive = config.program_drive;
@@ -59,13 +57,9 @@ void apply(const DriveConfig& config, ScreenSettings& screen)
     screen.MouseMode = config.mouse_mode;
 }
 
-std::uint16_t pair(int high, int low) { return static_cast<std::uint16_t>(high * 256 + low); }
-
 void tell_driver_settings(const DriveConfig& config, const ScreenSettings& screen)
 {
-    DriverSet(DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
-    DriverSet(DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
-    DriverSet(DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
+    TellDriverColours(screen);
     DriverSet(DriverFunction::data_drive, static_cast<std::uint8_t>(screen.DataDrive));
     DriverSet(DriverFunction::program_drive, static_cast<std::uint8_t>(screen.ProgramDrive));
     DriverSet(DriverFunction::option, static_cast<std::uint8_t>(screen.ProgramDrive),
@@ -97,7 +91,7 @@ std::uint16_t DecideVideo(ScreenSettings& screen)
     screen.VideoType = "MONO";
     const std::uint16_t version = call(0x15, pc::Regs {.ax = 0x1022, .bx = 0}).bx;
     if (version == 0) {
-        if (colour_display()) {
+        if (!MonochromeDisplay()) {
             screen.VideoType = "CGA";
             screen.VideoSegment = pc::kColourVideoSegment;
         }
@@ -106,7 +100,7 @@ std::uint16_t DecideVideo(ScreenSettings& screen)
     screen.VideoType = "TVIEW";
     if (call(0x21, pc::Regs {.ax = 0x2B01, .cx = 0x4445, .dx = 0x5351}).al() != 0xFF)
         screen.VideoType = "DESQ";
-    if (colour_display())
+    if (!MonochromeDisplay())
         screen.VideoSegment = pc::kColourVideoSegment;
     const pc::Regs shadow = call(0x10, pc::Regs {.ax = 0xFE00, .di = screen.VideoOffset, .es = screen.VideoSegment});
     screen.VideoSegment = shadow.es;
@@ -115,6 +109,16 @@ std::uint16_t DecideVideo(ScreenSettings& screen)
 }
 
 } // namespace
+
+bool MonochromeDisplay() { return call(0x10, pc::Regs {.ax = 0x0F00}).al() == kMonoMode; }
+
+void TellDriverColours(const ScreenSettings& screen)
+{
+    auto pair = [](int high, int low) { return static_cast<std::uint16_t>(high * 256 + low); };
+    DriverSet(DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
+    DriverSet(DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
+    DriverSet(DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
+}
 
 void CheckConfig(int mode)
 {

@@ -9,9 +9,9 @@
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/function/text_helpers.h"
-#include "installer/k7inst/install_run.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
+#include "installer/k7inst/run_steps.h"
 #include "installer/listmgr/pick_list.h"
 #include "pc/console.h"
 #include "pc/machine.h"
@@ -39,12 +39,6 @@ constexpr int kDriveProbe = 137, kDirectoryProbe = 138, kRefusedCharacters = 241
 
 pc::Console& console() { return current_services().pc().console(); }
 
-[[noreturn]] void abandon()
-{
-    install_state().abort_flag = 1;
-    ExitPath();
-}
-
 // Whether the file `path` can be created; it is closed and removed at once.
 bool probe_file(const std::string& path)
 {
@@ -71,7 +65,7 @@ Step ask_kind()
     screen.print("   " + GetMessage(1, kChooseArrow) + "   ");
     const Choice choice = ChoiceBar(GetMessage(1, kKinds), 10, -1);
     if (choice.number == 0)
-        abandon();
+        Abandon();
     state.installation_type = choice.number == 1 ? "1" : "2";
     screen.locate(10, 1);
     screen.print(std::string(25, ' '));
@@ -89,7 +83,7 @@ Step ask_edition()
         if (answer == kEsc)
             return Step::kind;
         if (answer == "N")
-            abandon();
+            Abandon();
         edition = wanted;
     }
     return Step::program_drive;

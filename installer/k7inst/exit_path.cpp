@@ -25,8 +25,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kSuccessFlag = 404;
-
 // Stores the keystrokes of `text` in the BIOS keyboard buffer, as many as
 // it takes.
 void type_ahead(const std::string& text)
@@ -80,7 +78,7 @@ void ExitPath()
         run_record().undo();
         box.set_exit_code(1);
     } else if (state.program_drive != 0) {
-        const std::string flag = std::string(1, state.program_drive) + GetMessage(2, kSuccessFlag);
+        const std::string flag = std::string(1, state.program_drive) + state.texts.success_flag;
         if (CountFiles(flag) > 0)
             box.remove(flag);
         leave_start_command();

@@ -21,8 +21,6 @@ namespace installer {
 namespace {
 
 constexpr int kCreatingDirectories = 624;
-constexpr int kInstallationList = 136;
-constexpr int kMoveList = 139;
 constexpr int kReadMe = 140;
 constexpr int kReadMeCopy = 141;
 constexpr int kItemList = 142;

@@ -3,13 +3,13 @@
 // notice, the title box and the acknowledged notice.
 #include "installer/k7inst/prompts.h"
 
-#include <cmath>
 #include <string>
 
 #include "installer/boxmgr/input_box.h"
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/status_lines.h"
 #include "installer/f3key/f3key.h"
 #include "installer/k7error/error_box.h"
 #include "installer/k7inst/install_state.h"
@@ -31,13 +31,6 @@ constexpr char kFill = 95;
 // What the notice boxes and typed questions take besides their arguments.
 int g_highlight = 0;
 constexpr bool kHidden = false;
-
-// The column that centres `length` characters on the 80-column screen,
-// a half going to the even neighbour.
-int centred_column(int length)
-{
-    return static_cast<int>(std::lrint((80 - length) / 2.0));
-}
 
 // A fixed text of the state, fetched when start-up has not done so yet.
 const std::string& fixed_text(std::string& text, int number)
@@ -62,7 +55,7 @@ int NoticeBox(int row, int column, std::string_view text)
         row = console.row() == 1 ? 1 : console.row() - 1;
         column = console.column() + 1;
     } else if (column < 0) {
-        column = centred_column(length);
+        column = centre_column(length);
     }
     int top = row;
     int left = column;

@@ -16,8 +16,6 @@ namespace installer {
 namespace {
 
 constexpr int kUnpacking = 648;
-constexpr int kUnpackCommand = 356;
-constexpr int kCommandEnding = 161;
 
 // A directory that exists: its entries now; nothing for one that does not.
 struct Watch {
@@ -54,13 +52,13 @@ int RunCommand(const std::string& line, const std::vector<std::string>& watched)
     return code;
 }
 
-int Unpack(const std::string& source, const std::string& target)
+int Unpack(const std::string& source, const std::string& target, const RunTexts& texts)
 {
     pc::Pc& pc = current_services().pc();
     const int box = NoticeBox(16, -1, GetMessage(1, kUnpacking, source) + " " + target);
     pc.wait_ticks(18);
     pc.console().show_cursor(false);
-    const std::string line = GetMessage(2, kUnpackCommand) + " " + source + " " + target + GetMessage(2, kCommandEnding);
+    const std::string line = texts.unpack_command + " " + source + " " + target + texts.command_ending;
     const std::string into = TargetDirectory(target);
     const int code = RunCommand(line, {ParentDirectory(into), into});
     CloseBox(box);

@@ -20,9 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kMoveList = 139;
-constexpr int kInstallingFiles = 626;
-
 // Asks for the data drive to be made ready until it can be written; Esc
 // abandons the installation.
 void wait_until_writable(char drive, const RunTexts& texts)
@@ -52,7 +49,7 @@ std::set<std::string> move_data(const RunTexts& texts)
         if (raw.empty())
             continue;
         const std::string line = ReplacePlaceholder(raw, texts.placeholder, state.directory);
-        if (CountFiles(program + line) > 0 && Unpack(program + line, data + line) == 0)
+        if (CountFiles(program + line) > 0 && Unpack(program + line, data + line, texts) == 0)
             moved.insert(Upper(program + line));
     }
     // The list on the source itself stays.
@@ -101,7 +98,7 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
     console.cls();
     TitleBox();
 
-    const int progress = NoticeBox(13, -1, "    " + GetMessage(1, kInstallingFiles) + "     ");
+    const int progress = InstallingFilesNotice(5);
     const std::set<std::string> moved = move_data(texts);
     CloseBox(progress);
 

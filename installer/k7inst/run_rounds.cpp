@@ -19,12 +19,12 @@ namespace {
 
 constexpr int kInstallingFiles = 626;
 
-int open_progress(int trailing_blanks)
+} // namespace
+
+int InstallingFilesNotice(int trailing_blanks)
 {
     return NoticeBox(13, -1, "    " + GetMessage(1, kInstallingFiles) + std::string(trailing_blanks, ' '));
 }
-
-} // namespace
 
 void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, const RunTexts& texts)
 {
@@ -38,7 +38,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     std::set<std::string> taken;
     const auto take = [&](const std::string& path) { return taken.insert(Upper(path)).second; };
 
-    int progress = open_progress(5);
+    int progress = InstallingFilesNotice(5);
     for (;;) {
         for (std::string& entry : entries) {
             const std::string archive = source + entry + texts.archive_ending;
@@ -46,7 +46,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
                 continue;
             entry = ReplacePlaceholder(entry, texts.placeholder, state.directory);
             if (take(archive))
-                Unpack(archive, program + entry + texts.archive_ending);
+                Unpack(archive, program + entry + texts.archive_ending, texts);
         }
         for (RunItem& item : items) {
             const std::string archive =
@@ -66,7 +66,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
             break;
         if (DiskProtocol())
             taken.clear();
-        progress = open_progress(6);
+        progress = InstallingFilesNotice(6);
     }
 
     for (const RunItem& item : items) {

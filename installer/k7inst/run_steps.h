@@ -13,6 +13,12 @@
 
 namespace installer {
 
+// The module 2 messages that name the installation list and the move list,
+// which start-up and several steps of the run read; each goes after a
+// drive letter.
+inline constexpr int kInstallationList = 136;
+inline constexpr int kMoveList = 139;
+
 // What this run made on the disks: directories it created, files it
 // copied, wrote or unpacked that were not there before, and the old
 // content of files it replaced. An abandon takes the made things away and
@@ -63,11 +69,6 @@ bool DiskProtocol();
 // noted in the run record.
 int RunCommand(const std::string& line, const std::vector<std::string>& watched = {});
 
-// The unpack subroutine: unpacks the archive `source` into the directory
-// that `target` names without its ending, under a notice. Gives the exit
-// code of the unpack command.
-int Unpack(const std::string& source, const std::string& target);
-
 // The texts the run fetches once its directories exist.
 struct RunTexts {
     std::string archive_ending, placeholder, item_archive_start, item_archive_end, unpack_command;
@@ -78,6 +79,11 @@ struct RunTexts {
     std::string data_not_ready, command_ending;
 };
 RunTexts FetchRunTexts();
+
+// The unpack subroutine: unpacks the archive `source` into the directory
+// that `target` names without its ending, under a notice, with the unpack
+// command of `texts`. Gives the exit code of the unpack command.
+int Unpack(const std::string& source, const std::string& target, const RunTexts& texts);
 
 // `entry` with the first placeholder (looked for in its upper-case form)
 // replaced by the installation directory name.
@@ -102,6 +108,10 @@ struct RunItem {
     bool parts_found = false;  // a piece was found on some diskette
     bool part_failed = false;  // a piece could not be added to the part file
 };
+
+// The notice that files are being installed, its text followed by
+// `trailing_blanks` blanks; gives the box's handle.
+int InstallingFilesNotice(int trailing_blanks);
 
 // The disk rounds over the directory entries and the items, until the
 // last disk has been handled; then the finishing of the complete items.

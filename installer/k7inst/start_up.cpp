@@ -24,17 +24,14 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "pc/regs.h"
 #include "pc/toolbox.h"
 
 namespace installer {
 
 namespace {
 
-constexpr int kInstallationList = 136; // module 2, after the source drive letter
 constexpr int kListMissing = 603;
 constexpr int kNoColourLine = 638;
-constexpr int kMonoMode = 7;
 // Where the on-screen clock stands on the header line.
 constexpr int kClockRow = 1;
 constexpr int kClockColumn = 70;
@@ -80,8 +77,7 @@ void fetch_fixed_texts(InstallState::FixedTexts& t)
 [[noreturn]] void abandon_with(int message)
 {
     ErrorNotice(1, message, "");
-    install_state().abort_flag = 1;
-    ExitPath();
+    Abandon();
 }
 
 // Line 2 of the installation list, upper-cased; empty when it has none.
@@ -98,13 +94,6 @@ std::string read_colour_line(const std::string& list)
     return line;
 }
 
-bool monochrome_display()
-{
-    pc::Regs regs {.ax = 0x0F00};
-    current_services().pc().intr(0x10, regs);
-    return (regs.ax & 0xFF) == kMonoMode;
-}
-
 // Takes the colours of the colour line for the display in use, or leaves
 // through the exit path when the line has none that can be used.
 void take_colours(InstallState& state, ScreenSettings& screen, const std::string& list)
@@ -115,7 +104,7 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
     // The display decides the colour spec; under a multitasker VideoType
     // keeps its TVIEW or DESQ, which the screen writers and the time slice
     // go by.
-    state.display_type = monochrome_display() ? "MONO" : "CGA";
+    state.display_type = MonochromeDisplay() ? "MONO" : "CGA";
     if (screen.VideoType == "MONO" || screen.VideoType == "CGA")
         screen.VideoType = state.display_type;
     const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == "MONO" ? 'M' : 'C');
@@ -127,14 +116,6 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
     screen.NormalFore = (*spec)[3];
     screen.ShadowAttr = (*spec)[4];
     state.colour_digits = ColourDigits(*spec);
-}
-
-void tell_driver_colours(const ScreenSettings& screen)
-{
-    auto pair = [](int back, int fore) { return static_cast<std::uint16_t>(back * 256 + fore); };
-    DriverSet(DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
-    DriverSet(DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
-    DriverSet(DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
 }
 
 } // namespace
@@ -209,7 +190,7 @@ void PrepareInstallation()
     take_colours(state, screen, list);
 
     console.color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
-    tell_driver_colours(screen);
+    TellDriverColours(screen);
 
     BoxPrint(kReleaseStorage, 0, 0, "", 0);
     ClearBox(kReleaseStorage);

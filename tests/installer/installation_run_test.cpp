@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "test_support.h"
 #include "tests/pc/tmux_session.h"
 
@@ -147,11 +148,8 @@ bool start_installer_in_tmux(const pc_test::Tmux& tmux, const Installation& r, c
         return false;
     }
     const std::string drives = std::getenv("INSTALLER_DRIVES");
-    const std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                              "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket + "' " +
-                              extra + " -e INSTALLER_SIM_SPEED=20 \"" + kInstaller +
-                              "; echo installer ended with \\$?; sleep 30\"";
-    if (tmux.run(start) != 0) {
+    if (tmux.run(test_program::installer_session(kInstaller, 100, 30, drives, r.socket,
+                                                 extra + " -e INSTALLER_SIM_SPEED=20")) != 0) {
         why = "tmux cannot start a session here";
         return false;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "program_run.h"
 #include "test_support.h"
 #include "tests/pc/tmux_session.h"
 
@@ -284,12 +285,8 @@ protected:
     // Starts the installer in a session "demo" of the given size.
     void start(int columns, int rows)
     {
-        const std::string start = "new-session -d -s demo -x " + std::to_string(columns) + " -y " +
-                                  std::to_string(rows) + " -e 'INSTALLER_DRIVES=" + drives +
-                                  "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" + r.socket +
-                                  "' -e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00' \"" + kInstaller +
-                                  "; echo installer ended with \\$?; sleep 30\"";
-        if (tmux.run(start) != 0)
+        if (tmux.run(test_program::installer_session(kInstaller, columns, rows, drives, r.socket,
+                                                     "-e INSTALLER_SIM_CLOCK='1991-03-05 12:00:00'")) != 0)
             GTEST_SKIP() << "tmux cannot start a session here";
         if (!tmux.wait_for("Office Mail: Installation"))
             GTEST_SKIP() << "no usable terminal environment: " << tmux.capture();

@@ -1,7 +1,8 @@
 // Running the built installer through its scripted front end: the settings
 // that point it at its drives, its start folder, a fixed clock, a private
 // driver socket and a script, put in place for one run and taken away
-// afterwards; and the lines of a screen dump.
+// afterwards; the tmux command that runs it in a real terminal; and the
+// lines of a screen dump.
 #pragma once
 
 #include <cstdlib>
@@ -34,6 +35,18 @@ public:
     RunSettings(const RunSettings&) = delete;
     RunSettings& operator=(const RunSettings&) = delete;
 };
+
+// The tmux command that starts `installer` in session "demo" on a pane of
+// `columns` by `rows`, from A:, with the drive map `drives`, commdrv on
+// `socket` and the further `-e` settings `extra`. The pane stays a while
+// after the installer ends and shows its exit status.
+inline std::string installer_session(const std::string& installer, int columns, int rows, const std::string& drives,
+                                     const std::string& socket, const std::string& extra)
+{
+    return "new-session -d -s demo -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+           " -e 'INSTALLER_DRIVES=" + drives + "' -e 'INSTALLER_START=A:\\INSTALL.EXE' -e 'INSTALLER_DRIVER=" +
+           socket + "' " + extra + " \"" + installer + "; echo installer ended with \\$?; sleep 30\"";
+}
 
 inline std::vector<std::string> lines_of(const std::string& text)
 {

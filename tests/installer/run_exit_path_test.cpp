@@ -1,7 +1,8 @@
 // The exit path after a finished run: the start command in the keyboard
-// buffer, whole or not at all, never past the buffer's fifteen keys; and
-// the pieces of the run that work on text: the placeholder, the unpack
-// target's directory, the drive configuration and attribute bytes.
+// buffer, whole or not at all, never past the buffer's fifteen keys, and
+// the success flag removed; and the pieces of the run that work on text:
+// the placeholder, the unpack target's directory, the drive configuration
+// and attribute bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,17 @@ std::string waiting_keys(pc::Pc& pc)
     for (const std::uint16_t code : pc.keyboard().pending())
         text += static_cast<char>(code & 0xFF);
     return text;
+}
+
+// Goes through the exit path; the exit code the program ends with.
+int exit_path_code()
+{
+    try {
+        installer::ExitPath();
+    } catch (const pc::ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
 }
 
 TEST(RunExitPath, TheStartCommandGoesInWholeOrNotAtAll)
@@ -52,16 +64,27 @@ TEST(RunExitPath, TheStartCommandGoesInWholeOrNotAtAll)
         state.texts.start_program = c.program;
         for (const char ch : c.typed_ahead)
             m.pc->keyboard().store(pc::key_of_char(static_cast<std::uint8_t>(ch)).code);
-        int code = -1;
-        try {
-            installer::ExitPath();
-        } catch (const pc::ProgramExit& e) {
-            code = e.code;
-        }
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(exit_path_code(), 0);
         EXPECT_EQ(waiting_keys(*m.pc), c.keys);
         EXPECT_LE(m.pc->keyboard().count(), pc::kTypeAheadKeys);
     }
+}
+
+// The flag on the program drive goes once the run has finished.
+TEST(RunExitPath, AFinishedRunRemovesTheSuccessFlag)
+{
+    test_pc::ConfigMachine m;
+    m.put("K7SETUP.DAT", "setup");
+    m.put("K7INST.FLG", "");
+    installer::InstallState& state = installer::install_state();
+    state = installer::InstallState {};
+    state.source_drive = 'C';
+    state.program_drive = 'C';
+    state.texts.setup_file = ":\\K7SETUP.DAT";
+    state.texts.success_flag = ":\\K7INST.FLG";
+    state.texts.start_program = "K7MAIL";
+    EXPECT_EQ(exit_path_code(), 0);
+    EXPECT_FALSE(m.has("K7INST.FLG"));
 }
 
 TEST(RunText, PlaceholderTargetsAndParents)
