@@ -32,7 +32,8 @@ void PrintAt(std::string_view text, int row, int column, int attribute);
 // show `cells` cells of it from `first` on; elsewhere does nothing.
 void RefreshShadow(pc::FarPtr first, std::size_t cells);
 
-// One call of the resident driver through interrupt 14h: AX in, AX out.
-std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax);
+// One call of the resident driver through interrupt 14h: AX and DX in, AX
+// out.
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx = 0);
 
 } // namespace installer

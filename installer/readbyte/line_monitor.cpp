@@ -21,7 +21,6 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "pc/regs.h"
 #include "pc/toolbox.h"
 #include "pc/video.h"
 
@@ -66,15 +65,6 @@ struct MonitorState {
 MonitorState state;
 
 pc::Pc& machine() { return current_services().pc(); }
-
-std::uint16_t line_call(std::uint16_t ax, std::uint8_t port)
-{
-    pc::Regs r;
-    r.ax = ax;
-    r.dx = port;
-    machine().intr(0x14, r);
-    return r.ax;
-}
 
 // Writes `text` at row 25 from column 1 straight into video memory, cut at
 // the screen's right edge: the monitor writes on every character, so the
@@ -199,13 +189,13 @@ void turn(std::uint8_t port)
 
     const std::uint32_t now = machine().clock().ticks();
     if (state.pace == kPaceEvery || state.last_shown_tick != now) {
-        const std::uint16_t status = line_call(kPortStatus, port);
+        const std::uint16_t status = driver_call(machine(), kPortStatus, port);
         if (status == kNoLine) {
             switch_off(true);
             return;
         }
         if ((status & kDataWaiting) != 0) {
-            const std::uint16_t got = line_call(kReceive, port);
+            const std::uint16_t got = driver_call(machine(), kReceive, port);
             if ((got & kNegative) == 0) {
                 switch (state.display.receive(static_cast<std::uint8_t>(got & 0xFF))) {
                 case Received::beep:
@@ -264,7 +254,7 @@ void LineMonitor(int op)
     }
     if (!state.ready && !first_call())
         return;
-    const std::uint16_t port = line_call(kAskPort, 0);
+    const std::uint16_t port = driver_call(machine(), kAskPort);
     if (port == kNoLine) {
         // The line went away: off without a word, but the row the monitor
         // held no longer shows characters as though it were still on.
