@@ -5,9 +5,7 @@
 
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
-#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_window.h"
@@ -25,24 +23,6 @@ bool holds_no_box(const BoxRecord& record)
 {
     const CellRect r = record.saved();
     return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
-}
-
-// The next key, or the notification key when one is pending. A key that
-// arrived together with a notification is given first; the notification
-// stays pending for the next call, so neither is lost.
-std::string wait_for_key()
-{
-    for (;;) {
-        KeyInput input = GetKey();
-        if (!input.key.empty())
-            return input.key;
-        CommonData& common = common_data();
-        if (common.number(field::kNotification) != 0) {
-            common.put_number(field::kNotification, 0);
-            return extended_key(kNotificationScan);
-        }
-        WaitForInput();
-    }
 }
 
 } // namespace
@@ -68,7 +48,7 @@ std::string ListBar(int handle, int row)
         RefreshShadow(video.cell(screen_row, 1), 80);
     pc.console().show_cursor(false);
 
-    std::string key = wait_for_key();
+    std::string key = WaitForKey();
 
     for (int c = inside.left; on_inside && c <= inside.right; ++c)
         write_attribute(pc, video, video.cell(screen_row, c),
