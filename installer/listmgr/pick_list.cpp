@@ -7,9 +7,7 @@
 
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
-#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
@@ -37,8 +35,8 @@ struct Message {
 constexpr Message kCentreLabel {1, 886};
 constexpr Message kLeftLabel {1, 50};
 constexpr Message kRightLabel {1, 51};
-constexpr Message kNotice {1, 888};
-constexpr Message kHotKeyContext {2, 344};
+// Message (2,344): the context text the hot keys are given.
+constexpr int kHotKeyContext = 344;
 
 std::string label(Message m)
 {
@@ -90,12 +88,6 @@ WindowState start_state(int n, int page, int selected, int top)
     return WindowState {top, selected - top + 1, 1, {}};
 }
 
-void show_notice()
-{
-    common_data().put_text(field::kNotice, "    " + GetMessage(kNotice.module, kNotice.number) + "    ");
-    HeaderRight();
-}
-
 } // namespace
 
 PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
@@ -135,16 +127,10 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
             result.text = kEscAnswer;
             break;
         }
-        if (ended.scan == kScanF1) {
-            ShowHelp("");
-        } else if (ended.scan == kNotificationScan) {
-            show_notice();
-        } else {
-            HandleHotKey(extended_key(ended.scan), GetMessage(kHotKeyContext.module, kHotKeyContext.number));
-            if (common_data().number(field::kAbort) == 1) {
-                result.text = kEscAnswer;
-                break;
-            }
+        // A hot key that raised the abort flag ends the list as Esc does.
+        if (HandOverKey(ended.scan, kHotKeyContext) && common_data().number(field::kAbort) == 1) {
+            result.text = kEscAnswer;
+            break;
         }
     }
 
