@@ -12,7 +12,6 @@
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
-#include "installer/cmnsubs/video_cells.h"
 #include "installer/f3key/f3key.h"
 #include "pc/console.h"
 #include "pc/machine.h"
@@ -39,13 +38,6 @@ CursorShape cursor_shape(bool insert)
     if (screen_settings().VideoType == "MONO")
         return insert ? CursorShape {6, 12} : CursorShape {11, 12};
     return insert ? CursorShape {3, 7} : CursorShape {6, 7};
-}
-
-std::uint8_t screen_char(int row, int column)
-{
-    const ScreenSettings& s = screen_settings();
-    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
-    return current_services().pc().memory().byte(video.cell(row, column));
 }
 
 class Editor {

@@ -61,6 +61,14 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
     RefreshShadow(first, text.size());
 }
 
+std::uint8_t screen_char(int row, int column)
+{
+    Services& services = current_services();
+    const ScreenSettings& s = services.screen();
+    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
+    return services.pc().memory().byte(video.cell(row, column));
+}
+
 void RefreshShadow(pc::FarPtr first, std::size_t cells)
 {
     Services& services = current_services();

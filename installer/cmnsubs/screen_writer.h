@@ -32,6 +32,10 @@ void PrintAt(std::string_view text, int row, int column, int attribute);
 // show `cells` cells of it from `first` on; elsewhere does nothing.
 void RefreshShadow(pc::FarPtr first, std::size_t cells);
 
+// The character at (row, column), counted from 1, of the screen buffer of
+// the shared screen settings.
+std::uint8_t screen_char(int row, int column);
+
 // One call of the resident driver through interrupt 14h: AX and DX in, AX
 // out.
 std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx = 0);

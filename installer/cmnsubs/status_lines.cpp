@@ -10,7 +10,6 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
-#include "installer/cmnsubs/video_cells.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
@@ -33,13 +32,6 @@ constexpr int kClockColumn = 70;
 // Message (2,203): the one-shot notice file after the program drive letter.
 constexpr int kNoticeFileNumber = 203;
 constexpr std::size_t kNoticeBytes = 40;
-
-std::uint8_t screen_char(int row, int column)
-{
-    const ScreenSettings& s = screen_settings();
-    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
-    return current_services().pc().memory().byte(video.cell(row, column));
-}
 
 // The notice file's first bytes, once: the file is deleted after it is read.
 // Nothing when the file is not there exactly once.
