@@ -6,7 +6,6 @@
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_window.h"
 #include "installer/listmgr/pick_list.h"
@@ -45,7 +44,7 @@ std::string ListBar(int handle, int row)
         write_attribute(pc, video, at, bar_attribute());
     }
     if (on_inside)
-        RefreshShadow(video.cell(screen_row, 1), 80);
+        refresh_rows(video, screen_row, screen_row);
     pc.console().show_cursor(false);
 
     std::string key = WaitForKey();
@@ -54,7 +53,7 @@ std::string ListBar(int handle, int row)
         write_attribute(pc, video, video.cell(screen_row, c),
                         static_cast<std::uint8_t>(kept[static_cast<std::size_t>(c - inside.left)] >> 8));
     if (on_inside)
-        RefreshShadow(video.cell(screen_row, 1), 80);
+        refresh_rows(video, screen_row, screen_row);
     return key;
 }
 
