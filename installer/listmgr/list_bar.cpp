@@ -18,18 +18,12 @@ namespace {
 
 constexpr std::string_view kEscKey = "\x1b";
 
-bool holds_no_box(const BoxRecord& record)
-{
-    const CellRect r = record.saved();
-    return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
-}
-
 } // namespace
 
 std::string ListBar(int handle, int row)
 {
     const auto record = BoxRecord::load(handle);
-    if (!record || holds_no_box(*record))
+    if (!record || record->holds_no_box())
         return std::string(kEscKey);
     const CellRect inside = record->inside();
     const int screen_row = inside.top + row - 1;
