@@ -54,7 +54,7 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
         prompt_col = (right - left + 1) / 2 - prompt_length / 2;
     else
         // Half the difference, a half going to the even neighbour.
-        field_col = centre_column(pc::kScreenColumns - (prompt_length - field_length)) + 1;
+        field_col = half_to_even(prompt_length - field_length) + 1;
     BoxPrint(0, prompt_col, place.handle, prompt, highlight);
     place.field_row = top + field_row;
     place.field_col = left + field_col;

@@ -88,16 +88,15 @@ DriverColourSet DriverColours()
     return DriverColourSet {first >> 8, first & 0xFF, second >> 8, second & 0xFF, shadow & 0xFF};
 }
 
-int centre_column(int length)
+int half_to_even(int twice)
 {
-    // Twice the exact column is 80 - length; an odd value is a half, which
-    // goes to the even one of its two neighbours.
-    const int twice = pc::kScreenColumns - length;
-    if (twice % 2 == 0)
-        return twice / 2;
-    const int below = (twice - 1) / 2;
-    return below % 2 == 0 ? below : below + 1;
+    const int down = (twice - (twice & 1)) / 2; // floor, for odd negatives too
+    if ((twice & 1) == 0)
+        return down;
+    return down % 2 == 0 ? down : down + 1;
 }
+
+int centre_column(int length) { return half_to_even(pc::kScreenColumns - length); }
 
 void StatusLine(std::string_view centre, std::string_view left, std::string_view right)
 {

@@ -29,6 +29,10 @@ void StatusLine(std::string_view centre, std::string_view left, std::string_view
 // characters: (80 - length) / 2, a half going to the even neighbour.
 int centre_column(int length);
 
+// `twice` / 2 to the nearest integer, a half going to the even neighbour
+// (for negative values too): the rounding of the screen's centred places.
+int half_to_even(int twice);
+
 // Redraws columns 1 to 40 of row 1 with the date of common data field 5,
 // unless a box covers the screen's top-left corner.
 void HeaderLeft();

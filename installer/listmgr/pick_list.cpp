@@ -15,7 +15,6 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
 
 namespace installer {
 
@@ -43,15 +42,6 @@ std::string label(Message m)
     return " " + GetMessage(m.module, m.number) + " ";
 }
 
-// half / 2 to the nearest integer, a half going to the even neighbour.
-int half_to_even(int twice)
-{
-    const int down = (twice - (twice & 1)) / 2; // floor, for odd negatives too
-    if ((twice & 1) == 0)
-        return down;
-    return (down % 2 == 0) ? down : down + 1;
-}
-
 struct Placement {
     int top = 0, left = 0, bottom = 0, right = 0;
 };
@@ -61,7 +51,7 @@ Placement place_box(int n, int width, int row, int col)
     Placement p;
     if (row == kCentreRow) {
         p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
-        p.left = std::max(kFirstColumn, half_to_even(pc::kScreenColumns - width));
+        p.left = std::max(kFirstColumn, centre_column(width));
     } else {
         StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
         const pc::Console& console = current_services().pc().console();
@@ -69,7 +59,7 @@ Placement place_box(int n, int width, int row, int col)
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
         if (col == kCentreColumn)
-            p.left = half_to_even(pc::kScreenColumns - width);
+            p.left = centre_column(width);
     }
     // An empty list still gets a box of one row.
     p.bottom = std::max(p.top, std::min(p.top + n - 1, kLastRow));
