@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "installer/cmnsubs/video_cells.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -27,6 +28,10 @@ inline constexpr int kReloadVideo = 255;
 // a shadow buffer (message (2,340)), the written cells are then copied to
 // the screen by the multitasker.
 void PrintAt(std::string_view text, int row, int column, int attribute);
+
+// The screen buffer PrintAt writes to, its video values read from the
+// resident driver first when the writer has none yet.
+VideoBuffer writer_video();
 
 // Under the display type that keeps a shadow buffer, has the multitasker
 // show `cells` cells of it from `first` on; elsewhere does nothing.

@@ -74,10 +74,7 @@ pc::Pc& machine() { return current_services().pc(); }
 void write_status(const std::string& text, int attribute, bool whole_row)
 {
     Services& services = current_services();
-    ScreenState& screen = services.screen_state();
-    if (!screen.writer_loaded)
-        PrintAt({}, kStatusRow, 1, attribute); // loads the writer's video values
-    const VideoBuffer video {pc::FarPtr {screen.writer_segment, screen.writer_offset}, screen.writer_snow};
+    const VideoBuffer video = writer_video();
     const ScreenSettings& s = services.screen();
     const auto blank = make_cell(' ', colour_attribute(s.ScreenFore, s.ScreenBack));
     const std::size_t end = whole_row ? pc::kScreenColumns : std::min<std::size_t>(text.size(), pc::kScreenColumns);
