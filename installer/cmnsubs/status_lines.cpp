@@ -20,7 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kStatusRow = 25;
 constexpr int kLeftLabelColumn = 3;
 constexpr int kRightLabelColumn = 66;
 

@@ -7,7 +7,12 @@
 #include <functional>
 #include <string_view>
 
+#include "pc/video.h"
+
 namespace installer {
+
+// The status line is the screen's bottom row.
+inline constexpr int kStatusRow = pc::kScreenRows;
 
 // The colours the main flow stored in the resident driver: the screen pair,
 // the normal (box) pair and the shadow attribute.

@@ -45,8 +45,6 @@ constexpr int kChoiceOff = 3;
 constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
 
-constexpr int kStatusRow = 25;
-
 struct MonitorState {
     bool ready = false; // the table file has been read
     std::string title;
