@@ -126,11 +126,11 @@ void HeaderLeft()
 
 void HeaderRight()
 {
-    if (screen_char(kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight) {
-        switch_clock(false);
-        return;
-    }
+    // A box's frame corner there means a box lies over the header's end.
+    const bool covered = screen_char(kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight;
     switch_clock(false);
+    if (covered)
+        return;
     const DriverColourSet colours = DriverColours();
     PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg1, colours.bg1));
     CommonData& common = common_data();
