@@ -10,10 +10,8 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/cursor.h"
 #include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
-#include "installer/cmnsubs/video_cells.h"
 #include "installer/f3key/f3key.h"
 #include "pc/console.h"
 #include "pc/machine.h"
@@ -42,13 +40,6 @@ CursorShape cursor_shape(bool insert)
     return insert ? CursorShape {3, 7} : CursorShape {6, 7};
 }
 
-std::uint8_t screen_char(int row, int column)
-{
-    const ScreenSettings& s = screen_settings();
-    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
-    return current_services().pc().memory().byte(video.cell(row, column));
-}
-
 class Editor {
 public:
     Editor(std::string_view field_template, int row, int col, char fill, std::string_view value, bool hidden)
@@ -72,7 +63,7 @@ public:
         else
             draw();
         for (;;) {
-            const std::string key = next_key();
+            const std::string key = WaitForKey();
             if (std::optional<std::string> result = act(key))
                 return *result;
             draw();
@@ -111,23 +102,6 @@ private:
                 return std::max(k, 1);
         }
         return std::max(past_screen ? pc::kScreenColumns - col_ : length_, 1);
-    }
-
-    // Polls until a key or a pending notification comes. A key that came
-    // with a notification goes first; the notification stays pending for
-    // the next poll, so that neither is lost.
-    std::string next_key()
-    {
-        for (;;) {
-            std::string key = GetKey().key;
-            if (!key.empty())
-                return key;
-            if (common_data().number(field::kNotification) != 0) {
-                common_data().put_number(field::kNotification, 0);
-                return extended_key(kNotificationScan);
-            }
-            WaitForInput();
-        }
     }
 
     // Acts on one key; gives the editor's result when the key ends editing.

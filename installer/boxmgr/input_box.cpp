@@ -8,9 +8,7 @@
 #include "installer/boxmgr/edit_template.h"
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
-#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
@@ -25,6 +23,8 @@ namespace {
 constexpr int kLastBoxColumn = 79;
 constexpr int kMinLeft = 2;
 constexpr int kCentredRow = 10;
+// Message (2,345): the context text the hot keys are given.
+constexpr int kHotKeyContext = 345;
 
 } // namespace
 
@@ -54,7 +54,7 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
         prompt_col = (right - left + 1) / 2 - prompt_length / 2;
     else
         // Half the difference, a half going to the even neighbour.
-        field_col = centre_column(pc::kScreenColumns - (prompt_length - field_length)) + 1;
+        field_col = half_to_even(prompt_length - field_length) + 1;
     BoxPrint(0, prompt_col, place.handle, prompt, highlight);
     place.field_row = top + field_row;
     place.field_col = left + field_col;
@@ -95,16 +95,8 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
         result = EditField(expanded, field_row, field_col, fill, start, hidden);
         if (result.empty() || result[0] != '\0')
             break;
-        const int scan = static_cast<unsigned char>(result[1]);
         start = result.substr(2);
-        if (scan == kScanF1) {
-            ShowHelp("");
-        } else if (scan == kNotificationScan) {
-            common.put_text(field::kNotice, "    " + GetMessage(1, 888) + "    ");
-            HeaderRight();
-        } else {
-            HandleHotKey(extended_key(scan), GetMessage(2, 345));
-        }
+        HandOverKey(static_cast<unsigned char>(result[1]), kHotKeyContext);
     }
 
     CloseBox(handle);

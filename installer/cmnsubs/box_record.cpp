@@ -74,6 +74,12 @@ void BoxRecord::set_cursor(int row, int column)
     set(6, column);
 }
 
+bool BoxRecord::holds_no_box() const
+{
+    const CellRect r = saved();
+    return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
+}
+
 CellRect BoxRecord::inside() const
 {
     const CellRect r = saved();

@@ -41,6 +41,9 @@ public:
     void set_cursor(int row, int column);
     bool shadow() const { return at(7) != 0; }
 
+    // A record whose saved rectangle is all zero stands for no box.
+    bool holds_no_box() const;
+
     // The inside of the box: the saved rectangle less the frame and, when a
     // shadow was drawn, less the shadow.
     CellRect inside() const;

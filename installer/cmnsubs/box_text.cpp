@@ -24,12 +24,6 @@ std::uint8_t normal_attribute(int highlight = 0)
     return colour_attribute(s.NormalFore, s.NormalBack | (highlight * kHighlightBit));
 }
 
-bool holds_no_box(const BoxRecord& record)
-{
-    const CellRect r = record.saved();
-    return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
-}
-
 std::vector<std::string_view> split_lines(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -63,7 +57,7 @@ void BoxPrint(int row, int col, int handle, std::string_view text, int highlight
         return;
     const ParkedText parked(text);
     auto record = BoxRecord::load(handle);
-    if (!record || holds_no_box(*record))
+    if (!record || record->holds_no_box())
         return;
     const CellRect inside = record->inside();
     if (inside.rows() < 1 || inside.columns() < 1)
@@ -104,7 +98,7 @@ void ClearBox(int handle)
     if (handle == kReleaseStorage)
         return;
     auto record = BoxRecord::load(handle);
-    if (!record || holds_no_box(*record))
+    if (!record || record->holds_no_box())
         return;
     fill_blanks(record->inside(), normal_attribute());
     record->set_cursor(0, 0);
@@ -116,7 +110,7 @@ void ScrollBox(int handle, int lines, int mode)
     if (mode != kScrollUp)
         return;
     const auto record = BoxRecord::load(handle);
-    if (!record || holds_no_box(*record))
+    if (!record || record->holds_no_box())
         return;
     const CellRect inside = record->inside();
     if (inside.rows() <= 1) {

@@ -9,6 +9,7 @@
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 
 namespace installer {
 
@@ -20,15 +21,6 @@ constexpr std::uint16_t kEquipmentMonochrome = 0x0030;
 using namespace box_chars;
 
 pc::Pc& the_pc() { return current_services().pc(); }
-
-// The rows `first` to `last` of the screen, counted from 1, on show.
-void refresh_rows(const VideoBuffer& video, int first, int last)
-{
-    first = std::max(first, 1);
-    if (last < first)
-        return;
-    RefreshShadow(video.cell(first, 1), static_cast<std::size_t>((last - first + 1) * 80));
-}
 
 // Writes one row of cells: `left` and `right` at the ends, `middle` between.
 void write_row(const VideoBuffer& video, int row, int from, int to, std::uint8_t left, std::uint8_t middle,
@@ -53,6 +45,14 @@ void each_cell(const CellRect& area, Visit visit)
 }
 
 } // namespace
+
+void refresh_rows(const VideoBuffer& video, int first, int last)
+{
+    first = std::max(first, 1);
+    if (last < first)
+        return;
+    RefreshShadow(video.cell(first, 1), static_cast<std::size_t>((last - first + 1) * pc::kScreenColumns));
+}
 
 VideoBuffer box_video()
 {

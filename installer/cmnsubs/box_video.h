@@ -16,6 +16,10 @@ namespace installer {
 // otherwise the screen buffer of the shared settings at full speed.
 VideoBuffer box_video();
 
+// Has a multitasker that keeps a shadow buffer show the whole rows `first`
+// to `last` of `video`, counted from 1 (rows above the first are left out).
+void refresh_rows(const VideoBuffer& video, int first, int last);
+
 // Copies the cells of the record's saved rectangle from the screen into
 // the record, row by row, and back.
 void save_cells(BoxRecord& record);

@@ -262,4 +262,19 @@ KeyInput GetKey(KeyCall call)
 
 void WaitForInput() { machine().wait_ticks(1); }
 
+std::string WaitForKey()
+{
+    for (;;) {
+        std::string key = GetKey().key;
+        if (!key.empty())
+            return key;
+        CommonData& common = common_data();
+        if (common.number(field::kNotification) != 0) {
+            common.put_number(field::kNotification, 0);
+            return extended_key(kNotificationScan);
+        }
+        WaitForInput();
+    }
+}
+
 } // namespace installer

@@ -39,6 +39,12 @@ KeyInput GetKey(KeyCall call = KeyCall::poll);
 // so that a loop waiting for the user leaves the host's processor alone.
 void WaitForInput();
 
+// Polls, pausing between looks, until a key or a pending notification
+// (common data field 48) comes; a notification is given as the key 0 + 255
+// and the field cleared. A key that came with a notification goes first;
+// the notification stays pending for the next call, so neither is lost.
+std::string WaitForKey();
+
 // The extended key (character 0 and `scan`).
 std::string extended_key(int scan);
 

@@ -4,7 +4,11 @@
 #include <string>
 
 #include "installer/boxmgr/input_box.h"
+#include "installer/cmnsubs/common_fields.h"
+#include "installer/cmnsubs/get_key.h"
+#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/status_lines.h"
 #include "installer/hotkeys/hot_keys.h"
 #include "installer/readbyte/line_monitor.h"
 
@@ -13,6 +17,8 @@ namespace installer {
 namespace {
 constexpr int kHelpText = 149;
 constexpr char kHelpFill = 95;
+// Message (1,888): the notice that text arrived, shown on the header line.
+constexpr int kArrivalNotice = 888;
 } // namespace
 
 // The help text is fetched once and kept. A call that comes while the help
@@ -38,6 +44,21 @@ void HandleHotKey(std::string_view key, std::string_view context)
 {
     if (key.size() == 2 && key[0] == '\0')
         RunHotKey(static_cast<unsigned char>(key[1]), context);
+}
+
+bool HandOverKey(int scan, int context_number)
+{
+    if (scan == kScanF1) {
+        ShowHelp("");
+        return false;
+    }
+    if (scan == kNotificationScan) {
+        common_data().put_text(field::kNotice, "    " + GetMessage(1, kArrivalNotice) + "    ");
+        HeaderRight();
+        return false;
+    }
+    HandleHotKey(extended_key(scan), GetMessage(2, context_number));
+    return true;
 }
 
 void LineMonitorTurn() { LineMonitor(kLineMonitorTurn); }

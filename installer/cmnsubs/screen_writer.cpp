@@ -31,25 +31,33 @@ void load_video_values(pc::Pc& pc, ScreenState& state)
 
 } // namespace
 
-std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax)
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx)
 {
     pc::Regs r;
     r.ax = ax;
+    r.dx = dx;
     pc.intr(0x14, r);
     return r.ax;
+}
+
+VideoBuffer writer_video()
+{
+    Services& services = current_services();
+    ScreenState& state = services.screen_state();
+    if (!state.writer_loaded)
+        load_video_values(services.pc(), state);
+    return VideoBuffer {pc::FarPtr {state.writer_segment, state.writer_offset}, state.writer_snow};
 }
 
 void PrintAt(std::string_view text, int row, int column, int attribute)
 {
     Services& services = current_services();
     pc::Pc& pc = services.pc();
-    ScreenState& state = services.screen_state();
-    if (!state.writer_loaded || attribute == kReloadVideo) {
-        load_video_values(pc, state);
-        if (attribute == kReloadVideo)
-            return;
+    if (attribute == kReloadVideo) {
+        load_video_values(pc, services.screen_state());
+        return;
     }
-    const VideoBuffer video {pc::FarPtr {state.writer_segment, state.writer_offset}, state.writer_snow};
+    const VideoBuffer video = writer_video();
     const pc::FarPtr first = video.cell(row, column);
     const auto attr = static_cast<std::uint8_t>(attribute);
     pc::FarPtr at = first;
@@ -58,6 +66,14 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
         at = at.plus(2);
     }
     RefreshShadow(first, text.size());
+}
+
+std::uint8_t screen_char(int row, int column)
+{
+    Services& services = current_services();
+    const ScreenSettings& s = services.screen();
+    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
+    return services.pc().memory().byte(video.cell(row, column));
 }
 
 void RefreshShadow(pc::FarPtr first, std::size_t cells)

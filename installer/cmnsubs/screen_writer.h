@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "installer/cmnsubs/video_cells.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -28,11 +29,20 @@ inline constexpr int kReloadVideo = 255;
 // the screen by the multitasker.
 void PrintAt(std::string_view text, int row, int column, int attribute);
 
+// The screen buffer PrintAt writes to, its video values read from the
+// resident driver first when the writer has none yet.
+VideoBuffer writer_video();
+
 // Under the display type that keeps a shadow buffer, has the multitasker
 // show `cells` cells of it from `first` on; elsewhere does nothing.
 void RefreshShadow(pc::FarPtr first, std::size_t cells);
 
-// One call of the resident driver through interrupt 14h: AX in, AX out.
-std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax);
+// The character at (row, column), counted from 1, of the screen buffer of
+// the shared screen settings.
+std::uint8_t screen_char(int row, int column);
+
+// One call of the resident driver through interrupt 14h: AX and DX in, AX
+// out.
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx = 0);
 
 } // namespace installer

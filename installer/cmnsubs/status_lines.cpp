@@ -10,7 +10,6 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
-#include "installer/cmnsubs/video_cells.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
@@ -21,7 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kStatusRow = 25;
 constexpr int kLeftLabelColumn = 3;
 constexpr int kRightLabelColumn = 66;
 
@@ -33,13 +31,6 @@ constexpr int kClockColumn = 70;
 // Message (2,203): the one-shot notice file after the program drive letter.
 constexpr int kNoticeFileNumber = 203;
 constexpr std::size_t kNoticeBytes = 40;
-
-std::uint8_t screen_char(int row, int column)
-{
-    const ScreenSettings& s = screen_settings();
-    const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
-    return current_services().pc().memory().byte(video.cell(row, column));
-}
 
 // The notice file's first bytes, once: the file is deleted after it is read.
 // Nothing when the file is not there exactly once.
@@ -96,16 +87,15 @@ DriverColourSet DriverColours()
     return DriverColourSet {first >> 8, first & 0xFF, second >> 8, second & 0xFF, shadow & 0xFF};
 }
 
-int centre_column(int length)
+int half_to_even(int twice)
 {
-    // Twice the exact column is 80 - length; an odd value is a half, which
-    // goes to the even one of its two neighbours.
-    const int twice = pc::kScreenColumns - length;
-    if (twice % 2 == 0)
-        return twice / 2;
-    const int below = (twice - 1) / 2;
-    return below % 2 == 0 ? below : below + 1;
+    const int down = (twice - (twice & 1)) / 2; // floor, for odd negatives too
+    if ((twice & 1) == 0)
+        return down;
+    return down % 2 == 0 ? down : down + 1;
 }
+
+int centre_column(int length) { return half_to_even(pc::kScreenColumns - length); }
 
 void StatusLine(std::string_view centre, std::string_view left, std::string_view right)
 {
@@ -136,11 +126,11 @@ void HeaderLeft()
 
 void HeaderRight()
 {
-    if (screen_char(kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight) {
-        switch_clock(false);
-        return;
-    }
+    // A box's frame corner there means a box lies over the header's end.
+    const bool covered = screen_char(kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight;
     switch_clock(false);
+    if (covered)
+        return;
     const DriverColourSet colours = DriverColours();
     PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg1, colours.bg1));
     CommonData& common = common_data();

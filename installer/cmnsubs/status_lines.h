@@ -7,7 +7,12 @@
 #include <functional>
 #include <string_view>
 
+#include "pc/video.h"
+
 namespace installer {
+
+// The status line is the screen's bottom row.
+inline constexpr int kStatusRow = pc::kScreenRows;
 
 // The colours the main flow stored in the resident driver: the screen pair,
 // the normal (box) pair and the shadow attribute.
@@ -28,6 +33,10 @@ void StatusLine(std::string_view centre, std::string_view left, std::string_view
 // The column at which StatusLine starts a centre text of `length`
 // characters: (80 - length) / 2, a half going to the even neighbour.
 int centre_column(int length);
+
+// `twice` / 2 to the nearest integer, a half going to the even neighbour
+// (for negative values too): the rounding of the screen's centred places.
+int half_to_even(int twice);
 
 // Redraws columns 1 to 40 of row 1 with the date of common data field 5,
 // unless a box covers the screen's top-left corner.

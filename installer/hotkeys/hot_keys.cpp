@@ -10,6 +10,7 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/prompt_stack.h"
+#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "installer/function/text_helpers.h"
@@ -20,7 +21,6 @@
 #include "installer/k7error/error_box.h"
 #include "installer/readbyte/line_monitor.h"
 #include "pc/machine.h"
-#include "pc/regs.h"
 #include "pc/toolbox.h"
 
 namespace installer {
@@ -28,7 +28,6 @@ namespace installer {
 namespace {
 
 constexpr std::size_t kMaskBytes = 32;
-constexpr std::uint8_t kDriverInterrupt = 0x14;
 constexpr std::size_t kContextPrefix = 7;
 // The name and path fields: 64 characters, typed in upper case.
 constexpr std::size_t kNameLength = 64;
@@ -92,22 +91,14 @@ void edit_file()
     call_hook(hot_key_hooks().name, name.path);
 }
 
-std::uint16_t driver_call(std::uint16_t ax, std::uint16_t dx)
-{
-    pc::Regs r;
-    r.ax = ax;
-    r.dx = dx;
-    current_services().pc().intr(kDriverInterrupt, r);
-    return r.ax;
-}
-
 void line_screen(const std::string& context)
 {
     if (context.substr(0, kContextPrefix) == GetMessage(2, 336))
         return;
-    std::uint16_t ax = driver_call(kAskPort, 0);
+    pc::Pc& pc = current_services().pc();
+    std::uint16_t ax = driver_call(pc, kAskPort);
     if (ax != kNoLine)
-        ax = driver_call(kPortStatus, static_cast<std::uint16_t>(ax & 0xFF));
+        ax = driver_call(pc, kPortStatus, static_cast<std::uint16_t>(ax & 0xFF));
     if (ax == kNoLine) {
         std::string& file_name = hot_key_file_name();
         const std::string kept = file_name;

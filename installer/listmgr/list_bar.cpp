@@ -5,10 +5,7 @@
 
 #include "installer/cmnsubs/box_record.h"
 #include "installer/cmnsubs/box_video.h"
-#include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/scan_codes.h"
-#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_window.h"
 #include "installer/listmgr/pick_list.h"
@@ -21,36 +18,12 @@ namespace {
 
 constexpr std::string_view kEscKey = "\x1b";
 
-bool holds_no_box(const BoxRecord& record)
-{
-    const CellRect r = record.saved();
-    return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
-}
-
-// The next key, or the notification key when one is pending. A key that
-// arrived together with a notification is given first; the notification
-// stays pending for the next call, so neither is lost.
-std::string wait_for_key()
-{
-    for (;;) {
-        KeyInput input = GetKey();
-        if (!input.key.empty())
-            return input.key;
-        CommonData& common = common_data();
-        if (common.number(field::kNotification) != 0) {
-            common.put_number(field::kNotification, 0);
-            return extended_key(kNotificationScan);
-        }
-        WaitForInput();
-    }
-}
-
 } // namespace
 
 std::string ListBar(int handle, int row)
 {
     const auto record = BoxRecord::load(handle);
-    if (!record || holds_no_box(*record))
+    if (!record || record->holds_no_box())
         return std::string(kEscKey);
     const CellRect inside = record->inside();
     const int screen_row = inside.top + row - 1;
@@ -65,16 +38,16 @@ std::string ListBar(int handle, int row)
         write_attribute(pc, video, at, bar_attribute());
     }
     if (on_inside)
-        RefreshShadow(video.cell(screen_row, 1), 80);
+        refresh_rows(video, screen_row, screen_row);
     pc.console().show_cursor(false);
 
-    std::string key = wait_for_key();
+    std::string key = WaitForKey();
 
     for (int c = inside.left; on_inside && c <= inside.right; ++c)
         write_attribute(pc, video, video.cell(screen_row, c),
                         static_cast<std::uint8_t>(kept[static_cast<std::size_t>(c - inside.left)] >> 8));
     if (on_inside)
-        RefreshShadow(video.cell(screen_row, 1), 80);
+        refresh_rows(video, screen_row, screen_row);
     return key;
 }
 

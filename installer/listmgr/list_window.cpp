@@ -13,7 +13,6 @@
 #include "installer/cmnsubs/box_video.h"
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/cursor.h"
-#include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_type_ahead.h"
 #include "installer/listmgr/pick_list.h"
@@ -378,9 +377,7 @@ void ListWindow::draw()
     draw_markers();
     // Under a multitasker that keeps a shadow buffer, the frame and the
     // inside are shown from it.
-    const VideoBuffer video = box_video();
-    const int first = std::max(1, inside_.top - 1);
-    RefreshShadow(video.cell(first, 1), static_cast<std::size_t>((inside_.bottom + 1 - first + 1) * 80));
+    refresh_rows(box_video(), inside_.top - 1, inside_.bottom + 1);
 }
 
 } // namespace

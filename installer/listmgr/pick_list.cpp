@@ -7,9 +7,7 @@
 
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/key_handoff.h"
-#include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
@@ -17,7 +15,6 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
 
 namespace installer {
 
@@ -37,21 +34,12 @@ struct Message {
 constexpr Message kCentreLabel {1, 886};
 constexpr Message kLeftLabel {1, 50};
 constexpr Message kRightLabel {1, 51};
-constexpr Message kNotice {1, 888};
-constexpr Message kHotKeyContext {2, 344};
+// Message (2,344): the context text the hot keys are given.
+constexpr int kHotKeyContext = 344;
 
 std::string label(Message m)
 {
     return " " + GetMessage(m.module, m.number) + " ";
-}
-
-// half / 2 to the nearest integer, a half going to the even neighbour.
-int half_to_even(int twice)
-{
-    const int down = (twice - (twice & 1)) / 2; // floor, for odd negatives too
-    if ((twice & 1) == 0)
-        return down;
-    return (down % 2 == 0) ? down : down + 1;
 }
 
 struct Placement {
@@ -63,7 +51,7 @@ Placement place_box(int n, int width, int row, int col)
     Placement p;
     if (row == kCentreRow) {
         p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
-        p.left = std::max(kFirstColumn, half_to_even(pc::kScreenColumns - width));
+        p.left = std::max(kFirstColumn, centre_column(width));
     } else {
         StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
         const pc::Console& console = current_services().pc().console();
@@ -71,7 +59,7 @@ Placement place_box(int n, int width, int row, int col)
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
         if (col == kCentreColumn)
-            p.left = half_to_even(pc::kScreenColumns - width);
+            p.left = centre_column(width);
     }
     // An empty list still gets a box of one row.
     p.bottom = std::max(p.top, std::min(p.top + n - 1, kLastRow));
@@ -88,12 +76,6 @@ WindowState start_state(int n, int page, int selected, int top)
     if (n <= page || top < 1 || top > n || selected < top)
         top = 1;
     return WindowState {top, selected - top + 1, 1, {}};
-}
-
-void show_notice()
-{
-    common_data().put_text(field::kNotice, "    " + GetMessage(kNotice.module, kNotice.number) + "    ");
-    HeaderRight();
 }
 
 } // namespace
@@ -135,16 +117,10 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
             result.text = kEscAnswer;
             break;
         }
-        if (ended.scan == kScanF1) {
-            ShowHelp("");
-        } else if (ended.scan == kNotificationScan) {
-            show_notice();
-        } else {
-            HandleHotKey(extended_key(ended.scan), GetMessage(kHotKeyContext.module, kHotKeyContext.number));
-            if (common_data().number(field::kAbort) == 1) {
-                result.text = kEscAnswer;
-                break;
-            }
+        // A hot key that raised the abort flag ends the list as Esc does.
+        if (HandOverKey(ended.scan, kHotKeyContext) && common_data().number(field::kAbort) == 1) {
+            result.text = kEscAnswer;
+            break;
         }
     }
 

@@ -21,7 +21,6 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "pc/regs.h"
 #include "pc/toolbox.h"
 #include "pc/video.h"
 
@@ -46,8 +45,6 @@ constexpr int kChoiceOff = 3;
 constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
 
-constexpr int kStatusRow = 25;
-
 struct MonitorState {
     bool ready = false; // the table file has been read
     std::string title;
@@ -67,15 +64,6 @@ MonitorState state;
 
 pc::Pc& machine() { return current_services().pc(); }
 
-std::uint16_t line_call(std::uint16_t ax, std::uint8_t port)
-{
-    pc::Regs r;
-    r.ax = ax;
-    r.dx = port;
-    machine().intr(0x14, r);
-    return r.ax;
-}
-
 // Writes `text` at row 25 from column 1 straight into video memory, cut at
 // the screen's right edge: the monitor writes on every character, so the
 // multitasker's shadow buffer is left to the other screen writes. With
@@ -84,10 +72,7 @@ std::uint16_t line_call(std::uint16_t ax, std::uint8_t port)
 void write_status(const std::string& text, int attribute, bool whole_row)
 {
     Services& services = current_services();
-    ScreenState& screen = services.screen_state();
-    if (!screen.writer_loaded)
-        PrintAt({}, kStatusRow, 1, attribute); // loads the writer's video values
-    const VideoBuffer video {pc::FarPtr {screen.writer_segment, screen.writer_offset}, screen.writer_snow};
+    const VideoBuffer video = writer_video();
     const ScreenSettings& s = services.screen();
     const auto blank = make_cell(' ', colour_attribute(s.ScreenFore, s.ScreenBack));
     const std::size_t end = whole_row ? pc::kScreenColumns : std::min<std::size_t>(text.size(), pc::kScreenColumns);
@@ -199,13 +184,13 @@ void turn(std::uint8_t port)
 
     const std::uint32_t now = machine().clock().ticks();
     if (state.pace == kPaceEvery || state.last_shown_tick != now) {
-        const std::uint16_t status = line_call(kPortStatus, port);
+        const std::uint16_t status = driver_call(machine(), kPortStatus, port);
         if (status == kNoLine) {
             switch_off(true);
             return;
         }
         if ((status & kDataWaiting) != 0) {
-            const std::uint16_t got = line_call(kReceive, port);
+            const std::uint16_t got = driver_call(machine(), kReceive, port);
             if ((got & kNegative) == 0) {
                 switch (state.display.receive(static_cast<std::uint8_t>(got & 0xFF))) {
                 case Received::beep:
@@ -264,7 +249,7 @@ void LineMonitor(int op)
     }
     if (!state.ready && !first_call())
         return;
-    const std::uint16_t port = line_call(kAskPort, 0);
+    const std::uint16_t port = driver_call(machine(), kAskPort);
     if (port == kNoLine) {
         // The line went away: off without a word, but the row the monitor
         // held no longer shows characters as though it were still on.
