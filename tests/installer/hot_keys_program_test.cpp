@@ -29,8 +29,7 @@ using test_program::lines_of;
 RunResult run_installer(const TempDir& tmp, const std::string& script)
 {
     const std::string socket = tmp / "commdrv.sock";
-    for (const char* d : {"disk1", "disk2", "disk3"})
-        std::filesystem::copy(std::string(DISK_SET_DIR) + "/" + d, tmp / d, std::filesystem::copy_options::recursive);
+    test_program::copy_diskettes(DISK_SET_DIR, tmp.path());
     std::filesystem::create_directories(tmp / "c");
     write_file(tmp / "disk1/K7MEMORY.FLG", "");
     const RunResult started = run({COMMDRV_PATH, "start", "--socket", socket, "--line", "none"}, tmp.str());

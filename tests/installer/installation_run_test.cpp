@@ -71,8 +71,7 @@ struct Installation {
 
     Installation()
     {
-        for (const char* disk : {"disk1", "disk2", "disk3"})
-            fs::copy(fs::path(kDiskSet) / disk, tmp.path() / disk, fs::copy_options::recursive);
+        test_program::copy_diskettes(kDiskSet, tmp.path());
         fs::create_directories(tmp / "c");
         fs::create_directories(tmp / "d");
         ::setenv("INSTALLER_DRIVES",

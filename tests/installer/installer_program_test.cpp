@@ -59,11 +59,9 @@ struct InstallerRun {
     std::string use_disks()
     {
         std::string drives = "A=";
-        for (const char* disk : {"disk1", "disk2", "disk3"}) {
-            std::filesystem::copy(std::filesystem::path(DISK_SET_DIR) / disk, tmp / disk,
-                                  std::filesystem::copy_options::recursive);
+        test_program::copy_diskettes(DISK_SET_DIR, tmp.path());
+        for (const char* disk : test_program::kDiskNames)
             drives += (drives.size() > 2 ? "|" : "") + (tmp / disk);
-        }
         drives += ";C=" + (tmp / "c");
         ::setenv("INSTALLER_DRIVES", drives.c_str(), 1);
         ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);

@@ -29,8 +29,7 @@ TEST(LineMonitorProgram, AltMShowsTheLineInTheStatusRowAndSwitchesItOff)
 {
     TempDir tmp;
     const std::string socket = tmp / "commdrv.sock";
-    for (const char* d : {"disk1", "disk2", "disk3"})
-        std::filesystem::copy(std::string(DISK_SET_DIR) + "/" + d, tmp / d, std::filesystem::copy_options::recursive);
+    test_program::copy_diskettes(DISK_SET_DIR, tmp.path());
     std::filesystem::create_directories(tmp / "c");
 
     test_line::TcpPeer peer;

@@ -1,11 +1,12 @@
 // Running the built installer through its scripted front end: the settings
 // that point it at its drives, its start folder, a fixed clock, a private
 // driver socket and a script, put in place for one run and taken away
-// afterwards; the tmux command that runs it in a real terminal; and the
-// lines of a screen dump.
+// afterwards; fresh copies of the diskettes; the tmux command that runs it
+// in a real terminal; and the lines of a screen dump.
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ public:
     RunSettings(const RunSettings&) = delete;
     RunSettings& operator=(const RunSettings&) = delete;
 };
+
+// The names of the sample diskettes' folders, in the order of the disks.
+inline constexpr const char* kDiskNames[] = {"disk1", "disk2", "disk3"};
+
+// Copies the sample diskettes of `set` whole into folders of the same names
+// in `into`, for a run that may change them.
+inline void copy_diskettes(const std::filesystem::path& set, const std::filesystem::path& into)
+{
+    for (const char* disk : kDiskNames)
+        std::filesystem::copy(set / disk, into / disk, std::filesystem::copy_options::recursive);
+}
 
 // The tmux command that starts `installer` in session "demo" on a pane of
 // `columns` by `rows`, from A:, with the drive map `drives`, commdrv on
