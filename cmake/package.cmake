@@ -1,8 +1,8 @@
 # The Debian package, made by `cpack -G DEB` in a build tree from what
-# `cmake --install` installs. The programs are compiled with the install
-# prefix in them (for /etc/officemail/ and share/officemail/), so the
-# package keeps the prefix the tree was configured with; configure with
-# -DCMAKE_INSTALL_PREFIX=/usr for a package of the usual layout.
+# `cmake --install` installs. It always installs under /usr, whatever
+# prefix the tree was configured for: the programs find their shipped data
+# relative to their own place, and take /etc/officemail/ for their
+# configuration when they lie in /usr/bin (support/data_files.h).
 set(CPACK_PACKAGE_NAME officemail)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -11,9 +11,23 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "the office mail service byte for byte as the DOS programs did, the substitute\n"
   "resident communications driver, the message compiler, and the text-mode\n"
   "installer with a demo of the virtual PC that it runs on.")
-set(CPACK_PACKAGE_CONTACT "Office mail maintainers <officemail@localhost>")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(OM_PACKAGE_MAINTAINER "Office mail maintainers <maintainers@officemail.example>"
+  CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${OM_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+# The package's version is the project's, with the Debian revision of the
+# newest entry of its changelog, which must be an entry for this version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog OM_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT OM_CHANGELOG_TOP MATCHES "^officemail \\(([^)]+)-([0-9A-Za-z.+~]+)\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog: the first line gives no version: ${OM_CHANGELOG_TOP}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "cmake/debian/changelog: its newest entry is for ${CMAKE_MATCH_1}, "
+    "not ${PROJECT_VERSION}: add an entry for this version")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)

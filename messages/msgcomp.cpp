@@ -100,8 +100,12 @@ int list(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    if (const auto done = support::standard_option(std::vector<std::string>(argv, argv + argc), "msgcomp", kHelp))
+    // Installed as officemail-msgcomp: the help and the messages give the
+    // name the program was started under.
+    const std::vector<std::string> all(argv, argv + argc);
+    if (const auto done = support::standard_option_as_started(all, "msgcomp", kHelp))
         return *done;
+    const std::string name = support::started_name(all, "msgcomp");
     const std::vector<std::string> words(argv + 1, argv + argc);
     const std::string command = words.empty() ? "" : words[0];
     const std::vector<std::string> args = words.empty() ? words : std::vector<std::string>(words.begin() + 1, words.end());
@@ -113,9 +117,9 @@ int main(int argc, char** argv)
         if (command == "list" && (args.size() == 1 || args.size() == 2))
             return list(args);
     } catch (const std::exception& e) {
-        std::cerr << "msgcomp: " << e.what() << "\n";
+        std::cerr << name << ": " << e.what() << "\n";
         return 1;
     }
-    std::cerr << kUsage;
+    std::cerr << support::text_as_started(kUsage, "msgcomp", all);
     return 2;
 }

@@ -166,7 +166,8 @@ constexpr const char* kHelp =
 // always were.
 int main(int argc, char** argv)
 {
-    if (const auto done = support::standard_option(std::vector<std::string>(argv, argv + argc), "pcdemo", kHelp))
+    const std::vector<std::string> args(argv, argv + argc);
+    if (const auto done = support::standard_option_as_started(args, "pcdemo", kHelp))
         return *done;
     return pc::run_program("pcdemo", demo);
 }

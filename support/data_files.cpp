@@ -28,6 +28,18 @@ std::string user_config_dir()
     return {};
 }
 
+// The system configuration directory. A program in /usr/bin, where the
+// Debian package puts it whatever prefix the build was configured for,
+// takes /etc/officemail/; any other takes the one of the configured prefix.
+std::string system_config_dir(std::string program_dir)
+{
+    while (program_dir.size() > 1 && program_dir.back() == '/')
+        program_dir.pop_back();
+    if (program_dir == "/usr/bin" || program_dir == "/bin")
+        return "/etc/officemail/";
+    return with_slash(OM_SYSCONFDIR) + "officemail/";
+}
+
 } // namespace
 
 std::optional<std::string> find_data_file(const std::string& name, const std::vector<std::string>& dirs)
@@ -46,7 +58,7 @@ std::vector<std::string> config_dirs(const std::string& program_dir)
     std::vector<std::string> dirs{with_slash(program_dir)};
     if (std::string user = user_config_dir(); !user.empty())
         dirs.push_back(user);
-    dirs.push_back(with_slash(OM_SYSCONFDIR) + "officemail/");
+    dirs.push_back(system_config_dir(program_dir));
     return dirs;
 }
 

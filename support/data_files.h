@@ -19,9 +19,11 @@ std::optional<std::string> find_data_file(const std::string& name, const std::ve
 // The places a program's configuration files are searched, in order:
 // `program_dir` (the executable's own directory), then
 // $XDG_CONFIG_HOME/officemail/ (default ~/.config/officemail/), then the
-// system configuration directory of the installation (/etc/officemail/ for
-// the prefix /usr, <prefix>/etc/officemail/ otherwise). Every entry ends
-// with a slash except an empty `program_dir`.
+// system configuration directory: /etc/officemail/ for a program in
+// /usr/bin (the package's place for it, whatever the build's prefix), else
+// that of the prefix the build was configured for (/etc/officemail/ for
+// /usr, <prefix>/etc/officemail/ otherwise). Every entry ends with a slash
+// except an empty `program_dir`.
 std::vector<std::string> config_dirs(const std::string& program_dir);
 
 // The places a program's shipped data is searched: `program_dir`, then the

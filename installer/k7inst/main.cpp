@@ -60,7 +60,7 @@ void run(pc::Pc& pc)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
-    if (const auto status = support::standard_option(args, "installer", kHelp))
+    if (const auto status = support::standard_option_as_started(args, "installer", kHelp))
         return *status;
     // Any other command line is read and passed over, as the program has no
     // arguments of its own.

@@ -1,8 +1,10 @@
 // The data file search: the places in their order, the first that holds
 // the file winning, shipped data found in the program's own installation,
 // and a tool that finds its translation table in the user's configuration
-// directory.
+// directory. The standard options, also of the programs installed under
+// longer names than those of the build tree.
 #include "support/data_files.h"
+#include "support/standard_options.h"
 
 #include "test_support.h"
 
@@ -79,6 +81,11 @@ TEST(DataFiles, ConfigurationIsSearchedBesideTheProgramThenForTheUserThenForTheS
     // Without a home either, only the program's and the system's remain.
     ::unsetenv("HOME");
     EXPECT_EQ(support::config_dirs("/opt/bin/").size(), 2u);
+
+    // A program where the package puts it takes the system's /etc, also
+    // when the build was configured for another prefix.
+    for (const char* dir : {"/usr/bin", "/usr/bin/", "/bin"})
+        EXPECT_EQ(support::config_dirs(dir).back(), "/etc/officemail/") << dir;
 }
 
 TEST(DataFiles, ShippedDataIsFoundBesideTheProgramThenInItsOwnInstallation)
@@ -149,6 +156,56 @@ TEST(StandardOptions, TheDriverTheCompilerAndTheDemoAnswerHelpAndVersion)
     // command line, refused as before.
     EXPECT_EQ(run({MSGCOMP_PATH, "--help", "x"}, dir.str()).status, 2);
     EXPECT_EQ(run({COMMDRV_PATH, "--version", "x"}, dir.str()).status, 2);
+}
+
+TEST(StandardOptions, AProgramInstalledUnderALongerNameGivesThatNameInItsHelpAndVersion)
+{
+    TempDir dir;
+    const struct {
+        const char* build;  // the program in the build tree
+        const char* short_name;
+    } programs[] = {{MSGCOMP_PATH, "msgcomp"}, {PCDEMO_PATH, "pcdemo"}, {INSTALLER_PATH, "installer"}};
+    for (const auto& p : programs) {
+        const std::string name = std::string("officemail-") + p.short_name;
+        std::filesystem::create_symlink(p.build, dir / name);
+        const auto version = run({dir / name, "--version"}, dir.str(), std::chrono::seconds(10));
+        EXPECT_EQ(version.output, name + " " + OM_VERSION + "\n");
+        const auto help = run({dir / name, "--help"}, dir.str(), std::chrono::seconds(10));
+        EXPECT_EQ(help.status, 0) << name;
+        EXPECT_TRUE(help.output.starts_with("usage: " + name + "\n") ||
+                    help.output.starts_with("usage: " + name + " "))
+            << help.output;
+        std::string rest = help.output;
+        for (std::size_t at; (at = rest.find(name)) != std::string::npos;)
+            rest.erase(at, name.size());
+        EXPECT_EQ(rest.find(std::string(" ") + p.short_name + " "), std::string::npos) << help.output;
+    }
+    // The compiler's usage after a bad command line names it the same way.
+    const auto usage = run({dir / "officemail-msgcomp", "compile"}, dir.str());
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.output.starts_with("usage: officemail-msgcomp build")) << usage.output;
+}
+
+TEST(StandardOptions, TheNameStartedUnderReplacesWholeWordsOnly)
+{
+    const std::vector<std::string> args {"/usr/bin/officemail-msgcomp", "--help"};
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"usage: msgcomp build X\n       msgcomp list Y\n",
+         "usage: officemail-msgcomp build X\n       officemail-msgcomp list Y\n"},
+        {"ends with msgcomp.", "ends with officemail-msgcomp."},
+        {"msgcomp", "officemail-msgcomp"},
+        // Parts of paths, of file names and of longer words are left.
+        {"share/msgcomp/ msgcomp.cpp msgcomps xmsgcomp msgcomp-old", "share/msgcomp/ msgcomp.cpp msgcomps xmsgcomp msgcomp-old"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(support::text_as_started(c.text, "msgcomp", args), c.expected) << c.text;
+    // Started under its own name, or with no name at all, the text stays.
+    EXPECT_EQ(support::text_as_started("usage: msgcomp", "msgcomp", {"build/msgcomp"}), "usage: msgcomp");
+    EXPECT_EQ(support::started_name({}, "msgcomp"), "msgcomp");
+    EXPECT_EQ(support::started_name({""}, "msgcomp"), "msgcomp");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 # in the scratch directory). A failure, or output other than the one the
 # file shows, names the example's line.
 #
-#   doc_examples.sh FILE.md PROGRAM...
+#   doc_examples.sh FILE.md PROGRAM...   (PATH, or NAME=PATH)
 set -euo pipefail
 
 doc=$1
@@ -24,8 +24,12 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$scratch/bin" "$scratch/tmp" "$scratch/config" "$scratch/work"
+# A PROGRAM is a path, linked under its own name, or NAME=PATH.
 for program in "$@"; do
-    ln -s "$program" "$scratch/bin/$(basename "$program")"
+    case $program in
+        *=*) ln -sf "${program#*=}" "$scratch/bin/${program%%=*}" ;;
+        *) ln -sf "$program" "$scratch/bin/$(basename "$program")" ;;
+    esac
 done
 
 # One script of all the examples, each announced with the line of its
