@@ -88,5 +88,5 @@ add_custom_command(OUTPUT ${OM_CHANGELOG}
   COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${OM_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
   VERBATIM)
-add_custom_target(changelog ALL DEPENDS ${OM_CHANGELOG})
+add_custom_target(debian_changelog ALL DEPENDS ${OM_CHANGELOG})
 install(FILES ${OM_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
