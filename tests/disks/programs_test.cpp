@@ -15,7 +15,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 
 using disk_test::Member;
 using testing_support::file_exists;
@@ -260,19 +259,7 @@ TEST(Unpack, AFullDiskFailsTheRunAndLeavesTheTargetAsItWas)
     write_file(t / "c/OUT/SMALL.TXT", "old small");
     write_file(t / "c/OUT/BIG.DAT", "old big");
     fs::copy_file(t / "BIG.K7A", t / "c/ITEM.PRT");
-    // Every name on the disk, with the size and a hash of each file.
-    auto disk = [&] {
-        std::string text;
-        for (const auto& e : fs::recursive_directory_iterator(t / "c")) {
-            text += e.path().string();
-            if (e.is_regular_file()) {
-                std::string bytes = read_file(e.path());
-                text += " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
-            }
-            text += "\n";
-        }
-        return text;
-    };
+    auto disk = [&] { return testing_support::tree_digest(t / "c"); };
     const std::string before = disk();
 
     auto r = testing_support::run_on_small_disk(t / "c", "160k", {K7UNPACK_PATH, t / "BIG.K7A", t / "c/OUT.K7A"},

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +22,7 @@ using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::TempDir;
+using testing_support::tree_digest;
 using testing_support::write_file;
 namespace fs = std::filesystem;
 
@@ -39,21 +39,6 @@ const std::string kDisk3 = "expect installation disk 3 into drive A\nswap A 3\nk
 const std::string kDisk1 = "expect installation disk 1 into drive A\nswap A 1\nkey Enter\n";
 const std::string kNotInstalled = "expect could not be installed\nkey Enter\n";
 const std::string kEnd = "wait 20\n";
-
-// Every name below `dir`, with the size and a hash of each file.
-std::string tree_of(const fs::path& dir)
-{
-    std::string text;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        text += e.path().string();
-        if (e.is_regular_file()) {
-            std::string bytes = read_file(e.path());
-            text += " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
-        }
-        text += "\n";
-    }
-    return text;
-}
 
 // A fresh installation with commdrv on a socket of its own, and the decoy
 // folder OUTSIDE beside C:'s folder.
@@ -97,7 +82,7 @@ struct Installation {
         return testing_support::run(installer(), tmp.str(), std::chrono::seconds(90));
     }
     std::string transcript() const { return read_file(tmp / "transcript.txt"); }
-    std::string decoy() const { return tree_of(tmp.path() / "OUTSIDE"); }
+    std::string decoy() const { return tree_digest(tmp.path() / "OUTSIDE"); }
 };
 
 } // namespace
@@ -137,14 +122,14 @@ TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveStayOnIt)
         // The item's archive: a whole one on disk 1, which the old run
         // joined and finished beside C:'s folder.
         fs::copy_file(r.tmp / "disk1/%DIR/MAN.K7A", r.tmp / "disk1/EVIL.K7A");
-        const std::string decoy = r.decoy(), outside_absolute = tree_of(absolute);
+        const std::string decoy = r.decoy(), outside_absolute = tree_digest(absolute);
         const RunResult result = r.script(kOneDrive + kNotInstalled + kEnd);
         const std::string t = r.transcript();
         EXPECT_EQ(result.status, 1) << result.output << t;
         EXPECT_NE(t.find("run K7UNPACK  A:\\EVIL.K7A C:" + c.item.substr(1) + ".PRT => "), std::string::npos) << t;
         EXPECT_NE(t.find(" " + (r.tmp / c.host_part) + " => exit 1"), std::string::npos) << t;
         EXPECT_EQ(r.decoy(), decoy) << c.item;
-        EXPECT_EQ(tree_of(absolute), outside_absolute) << c.item;
+        EXPECT_EQ(tree_digest(absolute), outside_absolute) << c.item;
     }
 }
 

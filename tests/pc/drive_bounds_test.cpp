@@ -29,14 +29,7 @@ struct Bounded : pc_test::Machine {
         write_file(outside() + "/KEEP.TXT", "decoy");
         fs::create_directories(c() + "/SUB");
     }
-    // Every name below the decoy folder, with the content of its files.
-    std::string decoy() const
-    {
-        std::string text;
-        for (const auto& e : fs::recursive_directory_iterator(outside()))
-            text += e.path().string() + (e.is_regular_file() ? "=" + read_file(e.path()) : "") + "\n";
-        return text;
-    }
+    std::string decoy() const { return testing_support::tree_digest(outside()); }
 };
 
 std::string ups(int n)
