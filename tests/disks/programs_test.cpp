@@ -1,7 +1,8 @@
 // K7UNPACK and K7FINISH run on their own: unpacking into a directory,
 // joining the pieces of an item and finishing it, and what they refuse:
 // damaged archives, hostile member names, links, a missing piece, a write
-// that fails, a full disk, and argument lists of no known form.
+// that fails, a full disk, targets that climb with "..", and argument
+// lists of no known form.
 #include "archive_fixture.h"
 #include "small_disk.h"
 #include "test_support.h"
@@ -315,4 +316,25 @@ TEST(Unpack, ArgumentListsOfNoKnownFormGiveTheUsage)
     auto r = testing_support::run({K7FINISH_PATH}, t.str());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("Usage: K7FINISH"), std::string::npos) << r.output;
+
+    // A target that climbs out of its folder is refused before anything is
+    // read or written.
+    disk_test::write_archive(t / "TOOLS.K7A", tools_members());
+    fs::create_directories(t / "c/OUT");
+    fs::copy_file(t / "TOOLS.K7A", t / "c/OUT/ITEM.PRT");
+    const std::string climbing = t / "c/OUT/../../OUT.K7A";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {t / "TOOLS.K7A", climbing},
+             {t / "TOOLS.K7A", t / "c/../ITEM.PRT"},
+             {t / "c/OUT/ITEM.PRT", "+", t / "TOOLS.K7A", t / "c/OUT/../../ITEM.PRT"}}) {
+        r = unpack(args, t.str());
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("climbs out of its folder"), std::string::npos) << r.output;
+    }
+    r = finish(t / "c/OUT/../OUT/ITEM.PRT", t.str());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("climbs out of its folder"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(t / "OUT"));
+    EXPECT_FALSE(fs::exists(t / "ITEM.PRT"));
+    EXPECT_TRUE(file_exists(t / "c/OUT/ITEM.PRT"));
 }
