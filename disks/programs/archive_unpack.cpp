@@ -182,7 +182,8 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                 ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    archive_write_disk_set_standard_lookup(w.get());
+    // Owners are not restored, so the writer needs no user and group
+    // lookups (a writer marked failed would not free their caches).
     // A failure marks the writer as failed, so that freeing it does not try
     // to finish the member it was writing. A warning is a failure too.
     auto abandon = [&w](std::string why) {

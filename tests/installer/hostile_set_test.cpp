@@ -170,10 +170,14 @@ TEST(HostileSet, AFullProgramDriveIsReportedAndNothingHalfInstalledStays)
         GTEST_SKIP() << why;
     Installation r;
     ASSERT_TRUE(r.driver_started);
-    ::setenv("INSTALLER_SIM_FREE", "C=2000000", 1);
+    // Room for the directories and for joining the item's two pieces (the
+    // part file and its new version beside it), not for unpacking it.
+    const auto piece = [&](const char* disk) { return fs::file_size(r.tmp.path() / disk / "MAILTOOL.K7A"); };
+    const std::uintmax_t room = 2 * piece("disk2") + piece("disk3") + 128 * 1024;
+    ::setenv("INSTALLER_SIM_FREE", ("C=" + std::to_string(4 * room)).c_str(), 1);
     write_file(r.tmp / "script.txt", kOneDrive + kDisk2 + kDisk3 + kNotInstalled + kDisk1 + kEnd);
-    const RunResult result = testing_support::run_on_small_disk(r.tmp / "c", "450k", r.installer(), r.tmp.str(),
-                                                                std::chrono::seconds(90));
+    const RunResult result = testing_support::run_on_small_disk(r.tmp / "c", std::to_string(room / 1024) + "k",
+                                                                r.installer(), r.tmp.str(), std::chrono::seconds(90));
     const std::string t = r.transcript();
     EXPECT_EQ(result.status, 1) << result.output << t;
     EXPECT_NE(t.find("run K7FINISH C:\\MAILTOOL.PRT => "), std::string::npos) << t;
