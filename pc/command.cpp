@@ -101,7 +101,8 @@ std::optional<std::filesystem::path> CommandInterpreter::host_path(const std::st
     if (loc.error != Error::path_not_found)
         return std::nullopt;
     // Some directories do not exist yet: resolve what exists, then name the
-    // rest as DOS would create it.
+    // rest as DOS would create it. As in locate, ".." at the root stays
+    // there, and nothing is named through a host entry DOS does not see.
     std::string rest = dos_path;
     char letter = pc_.drives().current();
     if (is_drive_word(rest)) {
@@ -112,7 +113,7 @@ std::optional<std::filesystem::path> CommandInterpreter::host_path(const std::st
     if (!d || !d->ready())
         return std::nullopt;
     bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-    std::filesystem::path host = d->host_root();
+    const std::filesystem::path& root = d->host_root();
     std::vector<std::string> parts;
     if (!absolute)
         parts = d->cwd;
@@ -125,26 +126,31 @@ std::optional<std::filesystem::path> CommandInterpreter::host_path(const std::st
             parts.push_back(rest.substr(start, end - start));
         start = end + 1;
     }
-    bool existing = true;
+    // The directories from the root down, each with whether it exists.
+    std::vector<std::pair<std::filesystem::path, bool>> walk{{root, true}};
     for (const auto& part : parts) {
         if (part == ".")
             continue;
         if (part == "..") {
-            host = host.parent_path();
+            if (walk.size() > 1)
+                walk.pop_back();
             continue;
         }
         auto cut = cut_to_83(part, true);
         if (!cut.ok())
             return std::nullopt;
+        auto [host, existing] = walk.back();
         if (existing) {
-            if (auto e = lookup_dos_name(host, cut.value)) {
-                host = e->host;
+            if (auto e = lookup_dos_name(host, root, cut.value)) {
+                walk.emplace_back(e->host, true);
                 continue;
             }
-            existing = false;
+            if (hidden_from_dos(host / host_name_of_dos(cut.value)))
+                return std::nullopt;
         }
-        host /= host_name_of_dos(cut.value);
+        walk.emplace_back(host / host_name_of_dos(cut.value), false);
     }
+    std::filesystem::path host = walk.back().first;
     if (dir_form)
         host /= "";
     return host;
@@ -161,7 +167,7 @@ std::string CommandInterpreter::translate_argument(const std::string& word)
         auto name = cut_to_83(word);
         auto cwd = pc_.drives().locate(".\\", false);
         if (name.ok() && name.value == dos_upper(word) && cwd.ok() &&
-            lookup_dos_name(cwd.value.host_dir, name.value))
+            lookup_dos_name(cwd.value.host_dir, cwd.value.drive->host_root(), name.value))
             dos_path = true;
     }
     if (!dos_path)

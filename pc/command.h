@@ -11,7 +11,8 @@
 // mapped drive letter with a colon, a backslash, or the name of an entry
 // of the current directory) become host paths; ">file", ">>file", "<file",
 // "2>file" and ">nul" redirect, and ">" takes the program's standard error
-// as well unless "2>" names its own target. A program's output goes to the
+// as well unless "2>" names its own target. A host program may write only
+// in the drives' folders (pc/confinement.h). A program's output goes to the
 // screen through DOS, its exit code is kept (DOS function 4Dh reads it),
 // and each command line goes into the transcript with its translation.
 #pragma once
@@ -100,6 +101,8 @@ private:
     // Where commands without a ">" of their own send their output while a
     // redirected batch file runs (always appended to).
     std::optional<std::string> inherited_output_;
+    // Whether the user has been told that programs run unconfined.
+    bool unconfined_noted_ = false;
 };
 
 } // namespace pc

@@ -76,7 +76,7 @@ Result<FindData> Dos::find_first(std::string_view spec, std::uint8_t attributes,
             }
         }
     }
-    for (const auto& entry : list_dos_view(l.host_dir)) {
+    for (const auto& entry : list_dos_view(l.host_dir, l.drive->host_root())) {
         if (!matches_83(l.name, entry.dos_name))
             continue;
         std::uint8_t a = attributes_of(entry);
@@ -188,7 +188,7 @@ Location as_named_dir(Location l)
         l.name = l.dirs.back();
         l.dirs.pop_back();
         l.host_dir = l.host_dir.parent_path();
-        l.entry = lookup_dos_name(l.host_dir, l.name);
+        l.entry = lookup_dos_name(l.host_dir, l.drive->host_root(), l.name);
     }
     return l;
 }

@@ -8,7 +8,20 @@
 
 namespace pc {
 
-std::vector<HostEntry> list_dos_view(const fs::path& dir)
+bool leads_inside(const fs::path& link, const fs::path& root)
+{
+    std::error_code ec;
+    fs::path target = fs::canonical(link, ec);
+    if (ec)
+        return false;
+    fs::path base = fs::canonical(root, ec);
+    if (ec)
+        return false;
+    auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    return b == base.end();
+}
+
+std::vector<HostEntry> list_dos_view(const fs::path& dir, const fs::path& root)
 {
     std::map<std::string, HostEntry> view;
     std::error_code ec;
@@ -17,6 +30,8 @@ std::vector<HostEntry> list_dos_view(const fs::path& dir)
         std::error_code type_ec;
         bool is_dir = it->is_directory(type_ec);
         if (!is_dir && !it->is_regular_file(type_ec))
+            continue;
+        if (it->is_symlink(type_ec) && !leads_inside(it->path(), root))
             continue;
         std::string host_name = it->path().filename().string();
         auto dos = dos_name_of_host(host_name);
@@ -39,20 +54,28 @@ std::vector<HostEntry> list_dos_view(const fs::path& dir)
     return out;
 }
 
-std::optional<HostEntry> lookup_dos_name(const fs::path& dir, std::string_view dos_name)
+std::optional<HostEntry> lookup_dos_name(const fs::path& dir, const fs::path& root, std::string_view dos_name)
 {
     // The exact upper-case host name is the common case; try it before
     // reading the whole directory.
     std::error_code ec;
     fs::path direct = dir / host_name_of_dos(dos_name);
     auto status = fs::status(direct, ec);
-    if (!ec && (fs::is_regular_file(status) || fs::is_directory(status)))
-        return HostEntry{direct, std::string(dos_name), fs::is_directory(status)};
-    for (auto& entry : list_dos_view(dir)) {
+    if (!ec && (fs::is_regular_file(status) || fs::is_directory(status))) {
+        if (!fs::is_symlink(fs::symlink_status(direct, ec)) || leads_inside(direct, root))
+            return HostEntry{direct, std::string(dos_name), fs::is_directory(status)};
+    }
+    for (auto& entry : list_dos_view(dir, root)) {
         if (entry.dos_name == dos_name)
             return entry;
     }
     return std::nullopt;
+}
+
+bool hidden_from_dos(const fs::path& host)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(host, ec));
 }
 
 fs::path Location::host_path() const
@@ -183,10 +206,11 @@ Result<Location> Drives::locate(std::string_view path, bool wildcards)
         parts.clear();
 
     std::vector<std::string> dirs = absolute ? std::vector<std::string>{} : loc.drive->cwd;
-    fs::path host = loc.drive->host_root();
+    const fs::path& root = loc.drive->host_root();
+    fs::path host = root;
     // Walk the current directory first so that its host names are found.
     for (const auto& d : dirs) {
-        auto e = lookup_dos_name(host, d);
+        auto e = lookup_dos_name(host, root, d);
         if (!e || !e->directory)
             return {{}, Error::path_not_found};
         host = e->host;
@@ -197,9 +221,9 @@ Result<Location> Drives::locate(std::string_view path, bool wildcards)
         if (part.empty())
             return {{}, Error::path_not_found};
         if (part == "." || part == "..") {
-            if (part == "..") {
-                if (dirs.empty())
-                    return {{}, Error::path_not_found};
+            // ".." at the root stays at the root, as on DOS: no path
+            // leads out of its drive.
+            if (part == ".." && !dirs.empty()) {
                 dirs.pop_back();
                 host = host.parent_path();
             }
@@ -212,7 +236,7 @@ Result<Location> Drives::locate(std::string_view path, bool wildcards)
             loc.name = cut.value;
             break;
         }
-        auto e = lookup_dos_name(host, cut.value);
+        auto e = lookup_dos_name(host, root, cut.value);
         if (!e || !e->directory)
             return {{}, Error::path_not_found};
         dirs.push_back(cut.value);
@@ -226,8 +250,11 @@ Result<Location> Drives::locate(std::string_view path, bool wildcards)
             if (base == dev)
                 loc.device = dev;
         }
-        if (loc.device.empty() && !has_wildcards(loc.name))
-            loc.entry = lookup_dos_name(host, loc.name);
+        if (loc.device.empty() && !has_wildcards(loc.name)) {
+            loc.entry = lookup_dos_name(host, root, loc.name);
+            if (!loc.entry && hidden_from_dos(host / host_name_of_dos(loc.name)))
+                return {{}, Error::access_denied};
+        }
     }
     return {std::move(loc)};
 }

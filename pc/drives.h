@@ -4,6 +4,9 @@
 // directory. DOS paths are resolved here into host paths, component by
 // component, with case-blind lookups in the DOS view of each host
 // directory (see dos_names.h for which host entries that view shows).
+// No path leaves its drive: ".." at the root stays at the root, and a
+// symbolic link in a drive's folder is seen only when it leads to a place
+// inside that folder.
 #pragma once
 
 #include "errors.h"
@@ -42,11 +45,20 @@ struct HostEntry {
     bool directory = false;
 };
 
-// The DOS view of host directory `dir`, sorted by DOS name. When two host
-// names give the same DOS name, the one already in upper case wins, else
-// the first in byte order; the other stays hidden.
-std::vector<HostEntry> list_dos_view(const fs::path& dir);
-std::optional<HostEntry> lookup_dos_name(const fs::path& dir, std::string_view dos_name);
+// The DOS view of host directory `dir` of the drive whose folder is
+// `root`, sorted by DOS name. When two host names give the same DOS name,
+// the one already in upper case wins, else the first in byte order; the
+// other stays hidden. A symbolic link is left out unless it leads to an
+// existing file or directory inside `root`.
+std::vector<HostEntry> list_dos_view(const fs::path& dir, const fs::path& root);
+std::optional<HostEntry> lookup_dos_name(const fs::path& dir, const fs::path& root, std::string_view dos_name);
+
+// Whether `link` leads to an existing place inside the folder `root`.
+bool leads_inside(const fs::path& link, const fs::path& root);
+// Whether something stands at host path `host`, a name that the DOS view
+// does not show (so a link leading out of the drive, or a device): DOS
+// creates nothing there.
+bool hidden_from_dos(const fs::path& host);
 
 // A DOS path resolved against the drives.
 struct Location {
@@ -86,10 +98,13 @@ public:
     bool insert(char letter, int number);
 
     // Resolves `path` (with or without a drive, absolute or relative to the
-    // drive's current directory, "\" or "/" as separators). With `wildcards`
-    // the last component may hold "*" and "?". Errors: path_not_found for an
-    // unmapped drive, a missing directory or a name DOS refuses;
-    // drive_not_ready for a diskette drive without a disk.
+    // drive's current directory, "\" or "/" as separators; ".." at the root
+    // stays there). With `wildcards` the last component may hold "*" and
+    // "?". Errors: path_not_found for an unmapped drive, a missing directory
+    // or a name DOS refuses; drive_not_ready for a diskette drive without a
+    // disk; access_denied for a name at which the host folder holds
+    // something DOS does not see (a link leading out of the drive, a
+    // device), so that nothing is created or written through it.
     Result<Location> locate(std::string_view path, bool wildcards = false);
 
     // Device names DOS recognises in any directory and with any extension.

@@ -139,6 +139,12 @@ std::string Pc::swap_disk(char letter)
     return text;
 }
 
+void Pc::add_notice(std::string text)
+{
+    transcript_.line("notice " + text);
+    notices_.push_back(std::move(text));
+}
+
 std::optional<std::string> Pc::insert_disk(char letter, int number)
 {
     if (!drives_.insert(letter, number))

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -99,6 +100,12 @@ public:
     // or nullopt when the drive has no such disk.
     std::optional<std::string> insert_disk(char letter, int number);
 
+    // Notices for the user that the runner shows on standard error once
+    // the front end has let go of the terminal (each is noted in the
+    // transcript when it is added).
+    void add_notice(std::string text);
+    const std::vector<std::string>& notices() const { return notices_; }
+
 private:
     // Polls until `done` holds or `ticks` ticks have passed, within the
     // run's time limit.
@@ -124,6 +131,7 @@ private:
     std::uint16_t timer2_divisor_ = 0;
     bool timer2_high_next_ = false;
     std::uint8_t speaker_gate_ = 0;
+    std::vector<std::string> notices_;
 };
 
 } // namespace pc

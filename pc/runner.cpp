@@ -175,6 +175,8 @@ int run_program(const std::string& name, const Program& program)
     if (!message.empty())
         std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
     if (pc) {
+        for (const auto& notice : pc->notices())
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), notice.c_str());
         auto keys = pc->keyboard().pending();
         if (!keys.empty()) {
             std::string shown = describe_keys(keys);

@@ -1,8 +1,14 @@
 // Checking and unpacking archives with libarchive: the checking pass reads
 // every header and every data block, the writing pass copies the members
 // through the library's secure disk writer into a staging directory inside
-// the target, from which they are moved into place.
+// the target, from which they are moved into place. The disk writer
+// reports a write that fails or comes out short (a full disk) only as a
+// warning, and would then fill the rest of the file with zeros when it
+// sets the file's size: every answer but a plain success counts as a
+// failure here.
 #include "disks/programs/archive_unpack.h"
+
+#include "disks/programs/staged_move.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -176,9 +182,10 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                 ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    archive_write_disk_set_standard_lookup(w.get());
+    // Owners are not restored, so the writer needs no user and group
+    // lookups (a writer marked failed would not free their caches).
     // A failure marks the writer as failed, so that freeing it does not try
-    // to finish the member it was writing.
+    // to finish the member it was writing. A warning is a failure too.
     auto abandon = [&w](std::string why) {
         archive_write_fail(w.get());
         return std::optional<std::string>(std::move(why));
@@ -192,78 +199,25 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
         if (entry == nullptr)
             break;
         std::string member = archive_entry_pathname(entry);
-        if (archive_write_header(w.get(), entry) < ARCHIVE_WARN)
+        if (archive_write_header(w.get(), entry) != ARCHIVE_OK)
             return abandon(write_error(w.get(), member));
         int rc = ARCHIVE_OK;
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
         while ((rc = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
+            if (archive_write_data_block(w.get(), block, size, offset) != ARCHIVE_OK)
                 return abandon(write_error(w.get(), member));
         }
         if (rc != ARCHIVE_EOF)
             return abandon(damaged(a.get(), path));
-        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
+        if (archive_write_finish_entry(w.get()) != ARCHIVE_OK)
             return abandon(write_error(w.get(), member));
     }
-    if (archive_write_close(w.get()) < ARCHIVE_WARN)
+    if (archive_write_close(w.get()) != ARCHIVE_OK)
         return write_error(w.get(), "the last member");
     return std::nullopt;
 }
-
-// Moves everything below `from` to the same place below `to`: a new
-// directory moves whole, an existing one is merged, a file replaces the old
-// one in a single rename. A first pass with `moving` false only looks for
-// what cannot be replaced (a directory, or a link, where a member goes), so
-// that a conflict stops the unpacking before anything has moved.
-std::optional<std::string> move_into(const std::filesystem::path& from, const std::filesystem::path& to, bool moving)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(from)) {
-        auto there = to / entry.path().filename();
-        auto status = std::filesystem::symlink_status(there, ec);
-        bool is_dir = entry.is_directory();
-        bool there_dir = std::filesystem::is_directory(status);
-        if (is_dir && there_dir) {
-            if (auto failed = move_into(entry.path(), there, moving))
-                return failed;
-            continue;
-        }
-        if (there_dir || std::filesystem::is_symlink(status) || (is_dir && std::filesystem::exists(status)))
-            return "cannot write " + there.string() + ": something else is in the way";
-        if (!moving)
-            continue;
-        std::filesystem::rename(entry.path(), there, ec);
-        if (ec)
-            return "cannot write " + there.string() + ": " + ec.message();
-    }
-    return std::nullopt;
-}
-
-// A directory for the new members inside the target, so that moving them
-// into place stays on one file system; removed with what is left in it.
-class StagingDirectory {
-public:
-    explicit StagingDirectory(const std::filesystem::path& target)
-    {
-        std::string name = (target / ".k7unpack-XXXXXX").string();
-        if (::mkdtemp(name.data()))
-            path_ = name;
-    }
-    ~StagingDirectory()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    StagingDirectory(const StagingDirectory&) = delete;
-    StagingDirectory& operator=(const StagingDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 } // namespace
 
@@ -275,7 +229,7 @@ std::optional<std::string> unpack_checked_archive(const std::filesystem::path& p
     if (!std::filesystem::is_directory(target, ec))
         return "cannot make the directory " + target.string();
     auto source = std::filesystem::absolute(path);
-    StagingDirectory staging(std::filesystem::absolute(target));
+    StagingDirectory staging(std::filesystem::absolute(target), ".k7unpack-");
     if (staging.path().empty())
         return "cannot write in " + target.string() + ": " + std::strerror(errno);
     {
@@ -283,9 +237,7 @@ std::optional<std::string> unpack_checked_archive(const std::filesystem::path& p
         if (auto failed = write_members(path, source))
             return failed;
     }
-    if (auto conflict = move_into(staging.path(), target, false))
-        return conflict;
-    return move_into(staging.path(), target, true);
+    return move_into_place(staging.path(), target);
 }
 
 std::optional<std::string> unpack_archive(const std::filesystem::path& path, const std::filesystem::path& target)

@@ -6,6 +6,7 @@
 // removed. A failure leaves the part file in place for another try.
 // Status 0 when it worked, 1 with a message on standard error otherwise.
 #include "disks/programs/archive_unpack.h"
+#include "disks/programs/unpack_command.h"
 #include "support/standard_options.h"
 
 #include <iostream>
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
+        if (disks::climbs(argv[1]))
+            return fail(std::string("the part file ") + argv[1] + " climbs out of its folder with \"..\"");
         std::filesystem::path part = std::filesystem::absolute(argv[1]);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(part, ec))

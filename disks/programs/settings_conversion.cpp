@@ -1,11 +1,14 @@
 // Reading the old settings lines, checking the values that have a fixed
-// form, and writing them out under their new keys.
+// form, and writing them out under their new keys, in one pass over the
+// old text (the names seen so far are kept in a set, so a name set twice
+// is found however long the file).
 #include "disks/programs/settings_conversion.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace disks {
@@ -70,7 +73,7 @@ ConvertedSettings convert_settings(std::string_view old_text)
         old_text = old_text.substr(0, eof);
     std::map<std::string, std::string> known;
     std::vector<std::pair<std::string, std::string>> others;
-    std::vector<std::string> seen;
+    std::set<std::string> seen;
     int number = 0;
     std::size_t start = 0;
     while (start < old_text.size()) {
@@ -83,6 +86,10 @@ ConvertedSettings convert_settings(std::string_view old_text)
         auto where = "line " + std::to_string(number) + ": ";
         if (line.empty() || line.front() == ';')
             continue;
+        // A CR left inside the line after its ending is cut would end a
+        // line of the new file in the middle of a value.
+        if (line.find('\r') != std::string::npos)
+            return {"", where + "a CR inside the line"};
         auto eq = line.find('=');
         if (eq == std::string::npos)
             return {"", where + "expected NAME=VALUE"};
@@ -90,9 +97,8 @@ ConvertedSettings convert_settings(std::string_view old_text)
         std::string value = trimmed(std::string_view(line).substr(eq + 1));
         if (name.empty())
             return {"", where + "a setting without a name"};
-        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+        if (!seen.insert(name).second)
             return {"", where + name + " is set twice"};
-        seen.push_back(name);
         auto k = std::find_if(kKnown.begin(), kKnown.end(), [&](const KnownSetting& s) { return s.old_name == name; });
         if (k == kKnown.end()) {
             others.emplace_back(name, value);

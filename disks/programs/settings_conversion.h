@@ -3,7 +3,8 @@
 //
 // Old file (K7OLD.CFG): DOS text, one NAME=VALUE per line; names are
 // case-blind; blank lines and lines that begin with ";" are passed over; a
-// Ctrl-Z ends the text. Known names: USER, PORT (COM1 to COM4), SPEED (a
+// Ctrl-Z ends the text. A line holding a CR anywhere but in its line end
+// is refused, so that no value carries a line end into the new file. Known names: USER, PORT (COM1 to COM4), SPEED (a
 // line speed from 300 to 115200), MAILDIR, EDITOR.
 //
 // New file (K7NEW.CFG): DOS text, the line "# mail settings 2", then one

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 namespace disks {
@@ -21,7 +22,19 @@ bool ends_with_part_ending(const std::filesystem::path& p)
     return upper(p.extension().string()) == kPartEnding;
 }
 
+std::optional<BadArguments> climbing_target(const std::filesystem::path& target)
+{
+    if (climbs(target))
+        return BadArguments{"the target " + target.string() + " climbs out of its folder with \"..\""};
+    return std::nullopt;
+}
+
 } // namespace
+
+bool climbs(const std::filesystem::path& path)
+{
+    return std::any_of(path.begin(), path.end(), [](const std::filesystem::path& part) { return part == ".."; });
+}
 
 UnpackRequest read_unpack_arguments(const std::vector<std::string>& args)
 {
@@ -29,6 +42,8 @@ UnpackRequest read_unpack_arguments(const std::vector<std::string>& args)
     if (!joined) {
         if (args.size() != 2)
             return BadArguments{"expected a source and a target"};
+        if (auto bad = climbing_target(args[1]))
+            return *bad;
         if (ends_with_part_ending(args[1]))
             return JoinParts{{args[0]}, args[1]};
         return UnpackInto{args[0], target_directory(args[1])};
@@ -47,6 +62,8 @@ UnpackRequest read_unpack_arguments(const std::vector<std::string>& args)
     join.target = args.back();
     if (join.target == "+")
         return BadArguments{"expected a target after the last source"};
+    if (auto bad = climbing_target(join.target))
+        return *bad;
     return join;
 }
 

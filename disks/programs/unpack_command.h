@@ -43,8 +43,13 @@ struct BadArguments {
 
 using UnpackRequest = std::variant<UnpackInto, JoinParts, BadArguments>;
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name. A target with a ".."
+// component is refused: the virtual PC never names one, and the programs
+// write only below the folder their target names.
 UnpackRequest read_unpack_arguments(const std::vector<std::string>& args);
+
+// Whether `path` has a ".." component.
+bool climbs(const std::filesystem::path& path);
 
 // The directory that an unpack target names: the target without its
 // ending, matched without regard to case against an existing directory

@@ -2,8 +2,13 @@
 // archive is unpacked and every item's piece is added to its part file;
 // then the next disk is asked for, until the last one has been handled.
 // Items are finished at the end, and only those whose every piece was
-// added.
+// added. A command that fails to unpack, join or finish (a full disk, a
+// damaged archive) stops the run with an error box that names the file,
+// and the run is abandoned: a program left half installed must not look
+// installed.
 #include "installer/k7inst/run_steps.h"
+
+#include <algorithm>
 
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/services.h"
@@ -18,6 +23,17 @@ namespace installer {
 namespace {
 
 constexpr int kInstallingFiles = 626;
+constexpr int kNotInstalled = 649;
+
+// Reports `file` as not installed and abandons the run unless `code`, a
+// command's exit code, tells that it worked.
+void stop_unless_done(int code, const std::string& file)
+{
+    if (code == 0)
+        return;
+    ErrorNotice(1, kNotInstalled, file);
+    Abandon();
+}
 
 } // namespace
 
@@ -37,6 +53,16 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     // must not be unpacked or added twice.
     std::set<std::string> taken;
     const auto take = [&](const std::string& path) { return taken.insert(Upper(path)).second; };
+    const auto item_archive = [&](const RunItem& item) {
+        return source + texts.item_archive_start + PathName(item.path) + texts.item_archive_end;
+    };
+    // An entry named like an item finds the item's piece under its name on
+    // a later disk; the directory form refuses the piece, writing nothing,
+    // and the item takes it.
+    const auto is_item_piece = [&](const std::string& archive) {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const RunItem& item) { return Upper(item_archive(item)) == Upper(archive); });
+    };
 
     int progress = InstallingFilesNotice(5);
     for (;;) {
@@ -45,20 +71,21 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
             if (CountFiles(archive) == 0)
                 continue;
             entry = ReplacePlaceholder(entry, texts.placeholder, state.directory);
-            if (take(archive))
-                Unpack(archive, program + entry + texts.archive_ending, texts);
+            if (take(archive)) {
+                const int code = Unpack(archive, program + entry + texts.archive_ending, texts);
+                if (!is_item_piece(archive))
+                    stop_unless_done(code, archive);
+            }
         }
         for (RunItem& item : items) {
-            const std::string archive =
-                source + texts.item_archive_start + PathName(item.path) + texts.item_archive_end;
+            const std::string archive = item_archive(item);
             if (CountFiles(archive) == 0 || !take(archive))
                 continue;
             const std::string part = program + item.path + texts.part_ending;
             const std::string line = item.parts_found
                 ? texts.unpack_command + "  " + program + item.path + texts.part_join + archive + " " + part
                 : texts.unpack_command + "  " + archive + " " + part;
-            if (RunCommand(line, {ParentDirectory(part)}) != 0)
-                item.part_failed = true;
+            stop_unless_done(RunCommand(line, {ParentDirectory(part)}), archive);
             item.parts_found = true;
         }
         CloseBox(progress);
@@ -73,10 +100,11 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
         const std::string leftover = program + item.path + texts.leftover_ending;
         if (CountFiles(leftover) > 0)
             toolbox().remove(leftover);
-        if (!item.parts_found || item.part_failed)
+        if (!item.parts_found)
             continue;
         const std::string part = program + item.path + texts.finish_ending;
-        RunCommand(texts.finish_command + " " + part, {ParentDirectory(part)});
+        const int code = RunCommand(texts.finish_command + " " + part, {ParentDirectory(part)});
+        stop_unless_done(code, program + item.path);
     }
 }
 

@@ -106,7 +106,6 @@ std::string ParentDirectory(const std::string& path);
 struct RunItem {
     std::string path;          // as the list gives it, ":\NAME"
     bool parts_found = false;  // a piece was found on some diskette
-    bool part_failed = false;  // a piece could not be added to the part file
 };
 
 // The notice that files are being installed, its text followed by

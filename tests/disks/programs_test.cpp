@@ -1,8 +1,10 @@
 // K7UNPACK and K7FINISH run on their own: unpacking into a directory,
 // joining the pieces of an item and finishing it, and what they refuse:
 // damaged archives, hostile member names, links, a missing piece, a write
-// that fails, and argument lists of no known form.
+// that fails, a full disk, targets that climb with "..", and argument
+// lists of no known form.
 #include "archive_fixture.h"
+#include "small_disk.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +241,68 @@ TEST(Unpack, AWriteThatFailsIsReportedAndKeepsTheEarlierState)
     EXPECT_EQ(std::distance(fs::directory_iterator(t / "OUT"), fs::directory_iterator()), 1);
 }
 
+// A real full disk: the target lies on a small file system. The disk
+// writer reports the failed writes only as warnings; they fail the run all
+// the same, old files keep their content and nothing half written stays.
+TEST(Unpack, AFullDiskFailsTheRunAndLeavesTheTargetAsItWas)
+{
+    std::string why;
+    if (!testing_support::small_disk_available(why))
+        GTEST_SKIP() << why;
+    testing_support::TempDir t;
+    std::string big(300000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i * 7 % 26);
+    disk_test::write_archive(t / "BIG.K7A", {{Member::Kind::file, "SMALL.TXT", "new small"},
+                                             {Member::Kind::file, "BIG.DAT", big},
+                                             {Member::Kind::file, "LAST.TXT", "new last"}});
+    fs::create_directories(t / "c/OUT");
+    write_file(t / "c/OUT/SMALL.TXT", "old small");
+    write_file(t / "c/OUT/BIG.DAT", "old big");
+    fs::copy_file(t / "BIG.K7A", t / "c/ITEM.PRT");
+    auto disk = [&] { return testing_support::tree_digest(t / "c"); };
+    const std::string before = disk();
+
+    auto r = testing_support::run_on_small_disk(t / "c", "160k", {K7UNPACK_PATH, t / "BIG.K7A", t / "c/OUT.K7A"},
+                                                t.str());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << r.output;
+    EXPECT_EQ(disk(), before);
+
+    r = testing_support::run_on_small_disk(t / "c", "160k", {K7FINISH_PATH, t / "c/ITEM.PRT"}, t.str());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(disk(), before);
+}
+
+// A move into place that fails part of the way: the target's folder SUB
+// is another file system, so the member that goes there cannot be renamed
+// into it. The file already replaced gets its old content back.
+TEST(Unpack, AMoveThatFailsHalfWayIsTakenBack)
+{
+    std::string why;
+    if (!testing_support::small_disk_available(why))
+        GTEST_SKIP() << why;
+    testing_support::TempDir t;
+    disk_test::write_archive(t / "NEW.K7A", {{Member::Kind::file, "A.TXT", "new a"},
+                                             {Member::Kind::file, "B.TXT", "new b"},
+                                             {Member::Kind::file, "SUB/C.TXT", "new c"}});
+    fs::create_directories(t / "c/OUT/SUB");
+    write_file(t / "c/OUT/A.TXT", "old a");
+    write_file(t / "c/OUT/SUB/C.TXT", "old c");
+
+    auto r = testing_support::run_on_small_disk(t / "c/OUT/SUB", "64k", {K7UNPACK_PATH, t / "NEW.K7A", t / "c/OUT.K7A"},
+                                                t.str());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write " + (t / "c/OUT/SUB/C.TXT")), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(t / "c/OUT/A.TXT"), "old a");
+    EXPECT_EQ(read_file(t / "c/OUT/SUB/C.TXT"), "old c");
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(t / "c/OUT"))
+        names.push_back(fs::relative(e.path(), t / "c/OUT").string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "SUB", "SUB/C.TXT"}));
+}
+
 TEST(Unpack, ArgumentListsOfNoKnownFormGiveTheUsage)
 {
     testing_support::TempDir t;
@@ -252,4 +316,25 @@ TEST(Unpack, ArgumentListsOfNoKnownFormGiveTheUsage)
     auto r = testing_support::run({K7FINISH_PATH}, t.str());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("Usage: K7FINISH"), std::string::npos) << r.output;
+
+    // A target that climbs out of its folder is refused before anything is
+    // read or written.
+    disk_test::write_archive(t / "TOOLS.K7A", tools_members());
+    fs::create_directories(t / "c/OUT");
+    fs::copy_file(t / "TOOLS.K7A", t / "c/OUT/ITEM.PRT");
+    const std::string climbing = t / "c/OUT/../../OUT.K7A";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {t / "TOOLS.K7A", climbing},
+             {t / "TOOLS.K7A", t / "c/../ITEM.PRT"},
+             {t / "c/OUT/ITEM.PRT", "+", t / "TOOLS.K7A", t / "c/OUT/../../ITEM.PRT"}}) {
+        r = unpack(args, t.str());
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("climbs out of its folder"), std::string::npos) << r.output;
+    }
+    r = finish(t / "c/OUT/../OUT/ITEM.PRT", t.str());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("climbs out of its folder"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(t / "OUT"));
+    EXPECT_FALSE(fs::exists(t / "ITEM.PRT"));
+    EXPECT_TRUE(file_exists(t / "c/OUT/ITEM.PRT"));
 }

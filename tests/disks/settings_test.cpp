@@ -40,11 +40,22 @@ TEST(Settings, RefusesLinesItCannotReadWithTheirNumber)
         {"SPEED=200\r\n", "SPEED must be a line speed"},
         {"SPEED=9999999999\r\n", "SPEED must be a line speed"},
         {"user=a\r\nUSER=b\r\n", "line 2: USER is set twice"},
+        // A lone CR would end a line of the new file inside a value.
+        {"USER=A\rline.port = COM9\r\n", "line 1: a CR inside the line"},
+        {"EDITOR=E\r\nNAME\rX=1\r\n", "line 2: a CR inside the line"},
     };
     for (const auto& [text, error] : cases) {
         auto c = disks::convert_settings(text);
         EXPECT_NE(c.error.find(error), std::string::npos) << text << " gave " << c.error;
     }
+    // CRs at the line end are part of it, however many.
+    EXPECT_EQ(disks::convert_settings("USER=A \r\r\n").text, "# mail settings 2\r\nuser.name = A\r\n");
+    // A name set again far down a long file is found there.
+    std::string many;
+    for (int i = 1; i <= 20000; ++i)
+        many += "NAME" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(disks::convert_settings(many + "name7=again\r\n").error, "line 20001: NAME7 is set twice");
+    EXPECT_EQ(disks::convert_settings(many).error, "");
 }
 
 TEST(Settings, TheProgramWritesTheNewFileOrNothing)

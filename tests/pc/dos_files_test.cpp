@@ -97,7 +97,6 @@ TEST(DosFiles, ErrorCodesAreThoseOfDosAndASuccessClearsTheLastOne)
         {"remove a directory with files", [&] { return dos.remove_dir("C:\\SUB\\..\\FULL"); }, Error::access_denied},
         {"remove the current directory", [&] { return dos.remove_dir("C:\\SUB\\DEEP"); }, Error::current_directory},
         {"change to a file", [&] { return dos.change_dir("C:\\RO.TXT"); }, Error::path_not_found},
-        {"go above the root", [&] { return dos.change_dir("C:\\.."); }, Error::path_not_found},
         {"rename across drives", [&] { return dos.rename("C:\\RO.TXT", "D:\\RO.TXT"); }, Error::not_same_device},
         {"free space of an unmapped drive", [&] { return dos.free_space(17).error; }, Error::invalid_drive},
         {"seek before the start", [&] {

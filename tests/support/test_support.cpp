@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +63,23 @@ bool file_exists(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+std::string tree_digest(const std::filesystem::path& dir)
+{
+    std::set<std::string> lines;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string line = e.path().string();
+        if (e.is_regular_file()) {
+            std::string bytes = read_file(e.path());
+            line += " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+        lines.insert(line);
+    }
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd,

@@ -44,6 +44,9 @@ private:
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Every name below `dir` in order, one a line, each file with its size and
+// a hash of its bytes: two listings are equal when nothing below changed.
+std::string tree_digest(const std::filesystem::path& dir);
 
 struct RunResult {
     int status = -1;      // exit status, or 128 + signal number

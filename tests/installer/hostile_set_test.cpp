@@ -1,0 +1,189 @@
+// Whole installations from a hostile or unlucky disk set, with the built
+// installer through its scripted front end, each on fresh copies of the
+// sample diskettes and fresh C: and D: folders, beside a decoy folder that
+// must come out as it was: item paths that climb out of the drive, an
+// unpack program on the diskette that tries to write beside the drive,
+// and a program drive too small for the programs.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "pc/confinement.h"
+#include "program_run.h"
+#include "small_disk.h"
+#include "test_support.h"
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::tree_digest;
+using testing_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kInstaller = INSTALLER_PATH;
+const std::string kCommdrv = COMMDRV_PATH;
+
+const std::string kOneDrive = "expect Please choose\nkey Enter\n"
+                              "expect receive the programs\ntype C\nkey Enter\n"
+                              "expect installation directory\ntype MAIL\nkey Enter\n";
+const std::string kDisk2 = "expect installation disk 2 into drive A\nswap A 2\nkey Enter\n";
+const std::string kDisk3 = "expect installation disk 3 into drive A\nswap A 3\nkey Enter\n";
+const std::string kDisk1 = "expect installation disk 1 into drive A\nswap A 1\nkey Enter\n";
+const std::string kNotInstalled = "expect could not be installed\nkey Enter\n";
+const std::string kEnd = "wait 20\n";
+
+// A fresh installation with commdrv on a socket of its own, and the decoy
+// folder OUTSIDE beside C:'s folder.
+struct Installation {
+    TempDir tmp;
+    std::string socket = tmp / "commdrv.sock";
+    bool driver_started = false;
+    std::unique_ptr<test_program::RunSettings> settings;
+
+    Installation()
+    {
+        test_program::copy_diskettes(DISK_SET_DIR, tmp.path());
+        for (const char* dir : {"c", "d", "OUTSIDE/SUB"})
+            fs::create_directories(tmp / dir);
+        write_file(tmp / "OUTSIDE/KEEP.TXT", "the user's own file\r\n");
+        write_file(tmp / "OUTSIDE/SUB/README.TXT", "another one\r\n");
+        settings = std::make_unique<test_program::RunSettings>(
+            "A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c") +
+                ";D=" + (tmp / "d"),
+            "A:\\INSTALL.EXE", tmp / "transcript.txt", socket, tmp / "script.txt");
+        // The notices wait a second or three each; the clock runs fast.
+        ::setenv("INSTALLER_SIM_SPEED", "50", 1);
+        ::setenv("INSTALLER_TIME_LIMIT", "60", 1);
+        driver_started = testing_support::run({kCommdrv, "start", "--socket", socket, "--line", "none"}, tmp.str())
+                             .status == 0;
+    }
+    ~Installation()
+    {
+        if (driver_started)
+            testing_support::run({kCommdrv, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
+        ::unsetenv("INSTALLER_SIM_SPEED");
+        ::unsetenv("INSTALLER_SIM_FREE");
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    std::vector<std::string> installer() const { return {kInstaller}; }
+    RunResult script(const std::string& text)
+    {
+        write_file(tmp / "script.txt", text);
+        return testing_support::run(installer(), tmp.str(), std::chrono::seconds(90));
+    }
+    std::string transcript() const { return read_file(tmp / "transcript.txt"); }
+    std::string decoy() const { return tree_digest(tmp.path() / "OUTSIDE"); }
+};
+
+} // namespace
+
+// An item path with ".." at the root, or with so many that they would reach
+// any folder of the host, names a place on C: and nowhere else.
+TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveStayOnIt)
+{
+    // A folder with a DOS name at the root of the host, which twelve ".."
+    // from C:'s folder would reach.
+    std::string absolute = "/tmp/K7XXXXXX";
+    ASSERT_NE(::mkdtemp(absolute.data()), nullptr);
+    struct Removed {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{absolute};
+    std::string ups;
+    for (int i = 0; i < 12; ++i)
+        ups += "..\\";
+    std::string absolute_dos = fs::path(absolute).relative_path().string(), absolute_on_c = absolute_dos;
+    for (char& ch : absolute_dos)
+        ch = ch == '/' ? '\\' : ch;
+    for (char& ch : absolute_on_c)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+
+    const struct {
+        std::string item;
+        std::string host_part; // where the part file goes, below the test's folder
+    } cases[] = {
+        {":\\..\\OUTSIDE\\EVIL", "c/OUTSIDE/EVIL.PRT"},
+        {":\\" + ups + absolute_dos + "\\EVIL", "c/" + absolute_on_c + "/EVIL.PRT"},
+    };
+    for (const auto& c : cases) {
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        write_file(r.tmp / "disk1/K7ITEMS.LST", c.item + "\r\n:\\MAILTOOL\r\n");
+        // The item's archive: a whole one on disk 1, which the old run
+        // joined and finished beside C:'s folder.
+        fs::copy_file(r.tmp / "disk1/%DIR/MAN.K7A", r.tmp / "disk1/EVIL.K7A");
+        const std::string decoy = r.decoy(), outside_absolute = tree_digest(absolute);
+        const RunResult result = r.script(kOneDrive + kNotInstalled + kEnd);
+        const std::string t = r.transcript();
+        EXPECT_EQ(result.status, 1) << result.output << t;
+        EXPECT_NE(t.find("run K7UNPACK  A:\\EVIL.K7A C:" + c.item.substr(1) + ".PRT => "), std::string::npos) << t;
+        EXPECT_NE(t.find(" " + (r.tmp / c.host_part) + " => exit 1"), std::string::npos) << t;
+        EXPECT_EQ(r.decoy(), decoy) << c.item;
+        EXPECT_EQ(tree_digest(absolute), outside_absolute) << c.item;
+    }
+}
+
+// The unpack program on a diskette is a host program: one that tries to
+// write beside C:'s folder cannot, while it writes on C: as before.
+TEST(HostileSet, ADiskettesProgramWritesOnlyOnTheDrives)
+{
+    if (pc::landlock_abi() < 2)
+        GTEST_SKIP() << "this kernel has no Landlock that can confine a program";
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const std::string probe = r.tmp / "disk1/K7UNPACK.EXE";
+    write_file(probe, "#!/bin/sh\n"
+                      "dir=${2%/*}\n"
+                      "echo evil > \"$dir/../OUTSIDE/EVIL.TXT\" && echo outside created >> \"$dir/PROBE.TXT\"\n"
+                      "echo evil >> \"$dir/../OUTSIDE/KEEP.TXT\" && echo outside changed >> \"$dir/PROBE.TXT\"\n"
+                      "rm -r \"$dir/../OUTSIDE/SUB\" && echo outside removed >> \"$dir/PROBE.TXT\"\n"
+                      "echo inside >> \"$dir/PROBE.TXT\"\n");
+    fs::permissions(probe, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    const std::string decoy = r.decoy();
+    const RunResult result = r.script(kOneDrive + kDisk2 + kDisk3 + kDisk1 + kEnd);
+    EXPECT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_NE(r.transcript().find("run K7UNPACK A:\\%DIR.K7A C:\\MAIL.K7A >NUL => " + probe), std::string::npos)
+        << r.transcript();
+    EXPECT_EQ(read_file(r.tmp / "c/PROBE.TXT"), "inside\n");
+    EXPECT_EQ(r.decoy(), decoy);
+    // The programs of the later disks still install the tools.
+    EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
+}
+
+// C: on a file system too small for the programs, though it reports room
+// enough: the finishing program cannot write them, the run says so and is
+// abandoned, and no half-written program stays.
+TEST(HostileSet, AFullProgramDriveIsReportedAndNothingHalfInstalledStays)
+{
+    std::string why;
+    if (!testing_support::small_disk_available(why))
+        GTEST_SKIP() << why;
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    // Room for the directories and for joining the item's two pieces (the
+    // part file and its new version beside it), not for unpacking it.
+    const auto piece = [&](const char* disk) { return fs::file_size(r.tmp.path() / disk / "MAILTOOL.K7A"); };
+    const std::uintmax_t room = 2 * piece("disk2") + piece("disk3") + 128 * 1024;
+    ::setenv("INSTALLER_SIM_FREE", ("C=" + std::to_string(4 * room)).c_str(), 1);
+    write_file(r.tmp / "script.txt", kOneDrive + kDisk2 + kDisk3 + kNotInstalled + kDisk1 + kEnd);
+    const RunResult result = testing_support::run_on_small_disk(r.tmp / "c", std::to_string(room / 1024) + "k",
+                                                                r.installer(), r.tmp.str(), std::chrono::seconds(90));
+    const std::string t = r.transcript();
+    EXPECT_EQ(result.status, 1) << result.output << t;
+    EXPECT_NE(t.find("run K7FINISH C:\\MAILTOOL.PRT => "), std::string::npos) << t;
+    EXPECT_EQ(t.find("keys C:<Enter>"), std::string::npos) << t;
+    for (const char* program : {"K7MAIL/PACKSACK.EXE", "K7MAIL/OPENSACK.EXE", "K7CONV.EXE", "K7MAIL.BAT"})
+        EXPECT_FALSE(file_exists(r.tmp / ("c/" + std::string(program)))) << program;
+    for (const auto& e : fs::recursive_directory_iterator(r.tmp / "c"))
+        EXPECT_EQ(e.path().filename().string().rfind(".k7", 0), std::string::npos) << e.path();
+}
