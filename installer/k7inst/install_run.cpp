@@ -31,14 +31,8 @@ void copy_in(const std::string& source, const std::string& target)
 {
     if (CountFiles(source) == 0 || Upper(source) == Upper(target))
         return;
-    run_record().before_write(target);
+    run_record().before_change(target);
     CopyFile(source, target, kCopyReplace);
-}
-
-void remove_if_present(const std::string& path)
-{
-    if (CountFiles(path) > 0)
-        toolbox().remove(path);
 }
 
 // The directories of the installation list, made on the program drive.
@@ -80,10 +74,11 @@ void convert_old_settings(const RunTexts& texts)
     if (CountFiles(old_settings) == 0)
         return;
     const int box = NoticeBox(13, -1, texts.conversion_notice);
-    const std::string line = program + texts.converter + " " + old_settings + " " + program + texts.new_settings;
+    const std::string new_settings = program + texts.new_settings;
+    const std::string line = program + texts.converter + " " + old_settings + " " + new_settings;
     // The old settings stay unless the converter reports success.
-    if (RunCommand(line, {ParentDirectory(program + texts.new_settings)}) == 0)
-        toolbox().remove(old_settings);
+    if (RunCommand(line, {{new_settings}, {ParentDirectory(new_settings)}, {}}) == 0)
+        RemoveFile(old_settings);
     CloseBox(box);
 }
 
@@ -93,7 +88,10 @@ void convert_old_settings(const RunTexts& texts)
     InstallState& state = install_state();
     const std::string source(1, state.source_drive);
     const std::string program(1, state.program_drive);
-    run_record().clear();
+    if (!run_record().begin()) {
+        ErrorNotice(1, kNoRecordNotice);
+        Abandon();
+    }
 
     const int working = NoticeBox(12, -1, GetMessage(1, kCreatingDirectories));
     Directories dirs = make_directories();
@@ -131,12 +129,12 @@ void convert_old_settings(const RunTexts& texts)
     // The temporary copies on the program drive go; on a source that is the
     // program drive itself they are the source set and stay.
     if (state.program_drive != state.source_drive) {
-        remove_if_present(program + GetMessage(2, kMoveList));
-        remove_if_present(program + state.texts.setup_file);
+        RemoveFile(program + GetMessage(2, kMoveList));
+        RemoveFile(program + state.texts.setup_file);
     }
     convert_old_settings(texts);
-    remove_if_present(program + texts.removed_1);
-    remove_if_present(program + texts.removed_2);
+    RemoveFile(program + texts.removed_1);
+    RemoveFile(program + texts.removed_2);
     ExitPath();
 }
 
@@ -147,13 +145,19 @@ void RunInstallation()
     try {
         run_steps();
     } catch (pc::ProgramExit& end) {
-        // A program end from inside the run that is not the exit path's
-        // (Ctrl+Alt+X at any prompt) leaves no half installation behind,
-        // and a caller learns that nothing was installed.
-        if (end.kind == pc::ProgramExit::Kind::terminate && !install_state().in_exit_path) {
-            run_record().undo();
-            end.code = 1;
+        // A program end from inside the run that the exit path has not
+        // settled (Ctrl+Alt+X at any prompt, a termination signal, the end
+        // of a test's script) leaves no half installation behind, and a
+        // caller learns that nothing was installed.
+        RunRecord& record = run_record();
+        if (record.active()) {
+            record.undo();
+            if (end.kind == pc::ProgramExit::Kind::terminate || end.kind == pc::ProgramExit::Kind::interrupted)
+                end.code = 1;
         }
+        throw;
+    } catch (...) {
+        run_record().undo();
         throw;
     }
 }

@@ -54,7 +54,7 @@ std::set<std::string> move_data(const RunTexts& texts)
     }
     // The list on the source itself stays.
     if (state.program_drive != state.source_drive)
-        toolbox().remove(list);
+        RemoveFile(list);
     return moved;
 }
 
@@ -76,9 +76,12 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
     const std::string setup = program + state.texts.setup_file;
     if (CountFiles(setup) > 0) {
         const std::string target = data + state.texts.setup_file;
-        run_record().before_write(target);
         // Never take the setup file away from the source set.
-        CopyFile(setup, target, state.program_drive == state.source_drive ? kCopyReplace : kMoveReplace);
+        const bool move = state.program_drive != state.source_drive;
+        run_record().before_change(target);
+        if (move)
+            run_record().before_change(setup);
+        CopyFile(setup, target, move ? kMoveReplace : kCopyReplace);
     }
 
     int top = 10, left = 3, bottom = 11, right = 75;
@@ -107,7 +110,8 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
         for (const std::string& dir : program_copies) {
             const std::string archive = dir + texts.archive_ending;
             if (CountFiles(archive) > 0 && moved.contains(Upper(archive)))
-                toolbox().remove(archive);
+                RemoveFile(archive);
+            run_record().before_change(dir);
             toolbox().directory(pc::Toolbox::DirOp::remove, dir);
         }
         CloseBox(removing);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "installer/cmnsubs/services.h"
+#include "installer/function/file_helpers.h"
 #include "installer/k7inst/install_state.h"
 #include "pc/toolbox.h"
 
@@ -53,7 +54,7 @@ RunTexts FetchRunTexts()
 
 bool WriteRunFile(const std::string& path, std::string_view text)
 {
-    run_record().before_write(path);
+    run_record().before_change(path);
     pc::Toolbox& box = toolbox();
     const auto h = box.create(path);
     if (!h.ok())
@@ -61,6 +62,14 @@ bool WriteRunFile(const std::string& path, std::string_view text)
     box.write(h.value, text);
     box.close(h.value);
     return true;
+}
+
+void RemoveFile(const std::string& path)
+{
+    if (CountFiles(path) == 0)
+        return;
+    run_record().before_change(path);
+    toolbox().remove(path);
 }
 
 void WriteDirectoryNameFile(char drive)

@@ -57,7 +57,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
             const std::string line = item.parts_found
                 ? texts.unpack_command + "  " + program + item.path + texts.part_join + archive + " " + part
                 : texts.unpack_command + "  " + archive + " " + part;
-            if (RunCommand(line, {ParentDirectory(part)}) != 0)
+            if (RunCommand(line, {{part}, {ParentDirectory(part)}, {}}) != 0)
                 item.part_failed = true;
             item.parts_found = true;
         }
@@ -70,13 +70,13 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     }
 
     for (const RunItem& item : items) {
-        const std::string leftover = program + item.path + texts.leftover_ending;
-        if (CountFiles(leftover) > 0)
-            toolbox().remove(leftover);
+        RemoveFile(program + item.path + texts.leftover_ending);
         if (!item.parts_found || item.part_failed)
             continue;
+        // The finishing program unpacks the item into the directory that
+        // holds its part file, and removes the part file.
         const std::string part = program + item.path + texts.finish_ending;
-        RunCommand(texts.finish_command + " " + part, {ParentDirectory(part)});
+        RunCommand(texts.finish_command + " " + part, {{part}, {}, {ParentDirectory(part)}});
     }
 }
 
