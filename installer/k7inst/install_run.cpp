@@ -10,6 +10,7 @@
 #include "installer/function/file_helpers.h"
 #include "installer/function/text_helpers.h"
 #include "installer/k7copy/k7copy.h"
+#include "installer/k7inst/entry_paths.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_steps.h"
@@ -53,8 +54,14 @@ Directories make_directories()
         if (line.size() < 2)
             continue;
         const std::string entry = line.substr(1);
-        d.entries.push_back(entry);
         std::string path = ReplacePlaceholder(entry, placeholder, state.directory);
+        if (!PathStaysOnDrive(entry) || !PathStaysOnDrive(path)) {
+            // A directory that would not lie on the drive cannot be made
+            // there: the entry is refused as such and left out of the run.
+            DirectoryError();
+            continue;
+        }
+        d.entries.push_back(entry);
         MakeDirectory(program + path);
         std::string type = line.substr(0, 1);
         UpperCase(type);
@@ -106,8 +113,12 @@ void convert_old_settings(const RunTexts& texts)
     if (CountFiles(item_list) > 0)
         for (std::string line : ReadLines(item_list, 0)) {
             TrimText(line);
-            if (!line.empty())
+            if (line.empty())
+                continue;
+            if (PathStaysOnDrive(line))
                 items.push_back({line});
+            else
+                ErrorNotice(1, kEntryOffDrive, line);
         }
 
     WriteDirectoryNameFile(state.program_drive);

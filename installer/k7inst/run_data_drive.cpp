@@ -10,6 +10,7 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7copy/k7copy.h"
+#include "installer/k7inst/entry_paths.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "pc/console.h"
@@ -49,6 +50,10 @@ std::set<std::string> move_data(const RunTexts& texts)
         if (raw.empty())
             continue;
         const std::string line = ReplacePlaceholder(raw, texts.placeholder, state.directory);
+        if (!PathStaysOnDrive(line)) {
+            ErrorNotice(1, kEntryOffDrive, line);
+            continue;
+        }
         if (CountFiles(program + line) > 0 && Unpack(program + line, data + line, texts) == 0)
             moved.insert(Upper(program + line));
     }

@@ -20,8 +20,10 @@ namespace installer {
 inline constexpr int kInstallationList = 136;
 inline constexpr int kMoveList = 139;
 
-// The module 1 notice that no record for an undo of the run can be kept.
+// Module 1 notices of several steps: no record for an undo can be kept,
+// and a list entry that leads off its drive is left out.
 inline constexpr int kNoRecordNotice = 662;
+inline constexpr int kEntryOffDrive = 663;
 
 // Sets the abort flag and leaves through the exit path.
 [[noreturn]] void Abandon();

@@ -1,0 +1,57 @@
+// The installation run's own checks, each on fresh copies of the built
+// diskettes: list entries that would lead off their drive are refused and
+// nothing outside the drives changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "installation_fixture.h"
+
+using namespace installation_test;
+
+namespace {
+
+// Appends `lines` (CR LF each) to the diskette file `path`.
+void append_lines(const std::string& path, const std::string& lines)
+{
+    write_file(path, read_file(path) + lines);
+}
+
+} // namespace
+
+// An entry climbing past the root and one relative to the drive's current
+// directory in the installation list, an item and a move-list line past
+// the root: each is refused (the installation list's as a directory that
+// cannot be made, the others with a notice naming them) and left out; the
+// rest installs as always, and the decoy beside C: and D: and the
+// diskettes stay as they were.
+TEST(RunChecks, ListEntriesThatLeaveTheirDriveAreLeftOut)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    fs::create_directories(r.tmp / "OUTSIDE");
+    write_file(r.tmp / "OUTSIDE/DECOY.TXT", "not the run's\r\n");
+    append_lines(r.tmp / "disk1/INSTALL.LST", "P:\\..\\OUTSIDE\r\nPOUTSIDE\r\n");
+    append_lines(r.tmp / "disk1/K7ITEMS.LST", ":\\..\\OUTSIDE\\EVIL\r\n");
+    append_lines(r.tmp / "disk1/K7MOVE.LST", ":\\..\\OUTSIDE\\DATA.K7A\r\n");
+    fs::copy_file(r.tmp / "disk2/MAILTOOL.K7A", r.tmp / "disk2/EVIL.K7A");
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const char* top : {"OUTSIDE", "disk1", "disk2", "disk3"})
+        before[top] = tree_with_contents(r.tmp.path() / top);
+
+    const std::string refused_directory = "expect could not be created\nkey Down\nkey Enter\n";
+    const std::string refused_entry = "expect leads off its drive and is left out\nkey Enter\n";
+    const RunResult result =
+        r.script(kTwoDrives + refused_directory + refused_directory + refused_entry + kDiskChanges +
+                 "expect set up on drive D\nkey Enter\nexpect moves to its own drive\nkey Enter\n" + refused_entry +
+                 "expect now on its own drive\nkey Enter\n" + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), fixture("two_drives_tree.txt"));
+    for (const auto& [top, tree] : before)
+        EXPECT_EQ(tree_with_contents(r.tmp.path() / top), tree) << top;
+    EXPECT_FALSE(contains(r.transcript(), "OUTSIDE")) << r.transcript();
+    EXPECT_FALSE(contains(r.transcript(), "EVIL")) << r.transcript();
+}
+
