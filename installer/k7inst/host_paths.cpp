@@ -67,4 +67,14 @@ std::vector<std::filesystem::path> DriveFolders(const pc::Drives& drives)
     return folders;
 }
 
+bool SamePlace(pc::Drives& drives, std::string_view a, std::string_view b)
+{
+    const std::optional<HostPlace> first = HostPlaceOf(drives, a);
+    const std::optional<HostPlace> second = HostPlaceOf(drives, b);
+    if (!first || !second || first->names != second->names)
+        return false;
+    std::error_code error;
+    return first->root == second->root || std::filesystem::equivalent(first->root, second->root, error);
+}
+
 } // namespace installer

@@ -33,4 +33,8 @@ std::optional<HostPlace> HostPlaceOf(pc::Drives& drives, std::string_view path);
 // disk's of a diskette drive.
 std::vector<std::filesystem::path> DriveFolders(const pc::Drives& drives);
 
+// Whether DOS paths `a` and `b` name one place on the host, through the
+// same drive or two drives mapped to one folder.
+bool SamePlace(pc::Drives& drives, std::string_view a, std::string_view b);
+
 } // namespace installer

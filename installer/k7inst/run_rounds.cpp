@@ -42,23 +42,30 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     for (;;) {
         for (std::string& entry : entries) {
             const std::string archive = source + entry + texts.archive_ending;
-            if (CountFiles(archive) == 0)
+            if (!SetFileFound(archive))
                 continue;
             entry = ReplacePlaceholder(entry, texts.placeholder, state.directory);
-            if (take(archive))
-                Unpack(archive, program + entry + texts.archive_ending, texts);
+            if (!take(archive))
+                continue;
+            const std::string target = program + entry + texts.archive_ending;
+            const std::string handed = SourceFor(archive, target);
+            if (!handed.empty())
+                Unpack(handed, target, texts);
+            DropSourceCopy(handed, archive);
         }
         for (RunItem& item : items) {
             const std::string archive =
                 source + texts.item_archive_start + PathName(item.path) + texts.item_archive_end;
-            if (CountFiles(archive) == 0 || !take(archive))
+            if (!SetFileFound(archive) || !take(archive))
                 continue;
             const std::string part = program + item.path + texts.part_ending;
+            const std::string handed = SourceFor(archive, part);
             const std::string line = item.parts_found
-                ? texts.unpack_command + "  " + program + item.path + texts.part_join + archive + " " + part
-                : texts.unpack_command + "  " + archive + " " + part;
-            if (RunCommand(line, {{part}, {ParentDirectory(part)}, {}}) != 0)
+                ? texts.unpack_command + "  " + program + item.path + texts.part_join + handed + " " + part
+                : texts.unpack_command + "  " + handed + " " + part;
+            if (handed.empty() || RunCommand(line, {{part}, {ParentDirectory(part)}, {}}) != 0)
                 item.part_failed = true;
+            DropSourceCopy(handed, archive);
             item.parts_found = true;
         }
         CloseBox(progress);

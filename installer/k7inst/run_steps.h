@@ -69,6 +69,16 @@ RunTexts FetchRunTexts();
 // command of `texts`. Gives the exit code of the unpack command.
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts);
 
+// Whether the set's file `path` is there: a file the run made in its place
+// does not count.
+bool SetFileFound(const std::string& path);
+// The source to hand a command for `source` with target `target`: the
+// source itself, or when both name one file, a copy of it beside it under
+// a name of its own; empty when no copy can be made. DropSourceCopy
+// removes such a copy once the command is done.
+std::string SourceFor(const std::string& source, const std::string& target);
+void DropSourceCopy(const std::string& handed, const std::string& source);
+
 // `entry` with the first placeholder (looked for in its upper-case form)
 // replaced by the installation directory name.
 std::string ReplacePlaceholder(const std::string& entry, std::string_view placeholder, std::string_view directory);

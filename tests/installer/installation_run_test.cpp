@@ -283,6 +283,13 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
         fs::copy(r.tmp.path() / disk, c, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     write_file(r.c("MAILTOOL.K7A"),
                read_file(r.tmp / "disk2/MAILTOOL.K7A") + read_file(r.tmp / "disk3/MAILTOOL.K7A"));
+    // An entry without the placeholder, whose archive is its own target's
+    // name on this drive; and an archive for the data-only folder, whose
+    // entry the next round searches under the name of a file the first
+    // round unpacked (C:\MAIL\DATA.K7A).
+    write_file(r.c("INSTALL.LST"), read_file(r.c("INSTALL.LST")) + "P:\\K7BIN\r\n");
+    fs::copy_file(r.c("%DIR/MAN.K7A"), r.c("K7BIN.K7A"));
+    fs::copy_file(r.c("%DIR/MAN.K7A"), r.c("%DIR/DATA.K7A"));
     const std::string move_list = read_file(r.c("K7MOVE.LST"));
     const std::string setup = read_file(r.c("K7SETUP.DAT"));
     ::setenv("INSTALLER_START", "C:\\INSTALL.EXE", 1);
@@ -297,6 +304,22 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
     };
     EXPECT_EQ(count("run K7UNPACK C:\\%DIR.K7A C:\\MAIL.K7A"), 1) << t;
     EXPECT_EQ(count("run K7UNPACK  C:\\MAILTOOL.K7A C:\\MAILTOOL.PRT"), 1) << t;
+    EXPECT_EQ(count("run K7UNPACK C:\\K7SRC001.K7A C:\\K7BIN.K7A"), 1) << t;
+    EXPECT_EQ(count("run K7UNPACK C:\\%DIR\\DATA.K7A C:\\MAIL\\DATA.K7A"), 1) << t;
+    // No command names one file as its source and its target, and none
+    // takes the run's own output for the set's archive.
+    for (const std::string& line : test_program::lines_of(t)) {
+        std::istringstream words(line.substr(0, line.find(" => ")));
+        std::string run, program, from, to;
+        words >> run >> program >> from >> to;
+        if (program == "K7UNPACK") {
+            EXPECT_NE(from, to) << line;
+        }
+        EXPECT_FALSE(contains(line, "run K7UNPACK C:\\MAIL\\DATA.K7A")) << line;
+    }
+    EXPECT_TRUE(file_exists(r.c("K7BIN/PACKSACK.1")));
+    EXPECT_FALSE(file_exists(r.c("K7SRC001.K7A")));
+    EXPECT_EQ(read_file(r.c("K7BIN.K7A")), read_file(r.c("%DIR/MAN.K7A")));
     EXPECT_FALSE(contains(t, "swap")) << t;
     EXPECT_EQ(read_file(r.c("K7MOVE.LST")), move_list);
     EXPECT_EQ(read_file(r.c("K7SETUP.DAT")), setup);
