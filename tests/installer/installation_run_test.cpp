@@ -257,18 +257,46 @@ TEST(InstallationRun, EveryItemOnADiskIsTakenAndOnlyFoundItemsAreFinished)
     EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
 }
 
-// A move list that does not carry the data: the data-only folder keeps
-// its archive on the program drive instead of losing it.
-TEST(InstallationRun, DataArchiveStaysUnlessMoved)
+// What the data move leaves on the program drive: a move list that does
+// not carry the data keeps the data-only folder and its archive there, and
+// says so; a data-only folder that still holds a file of the user's stays,
+// and that is said too.
+TEST(InstallationRun, WhatTheDataMoveLeavesIsReported)
 {
-    Installation r;
-    ASSERT_TRUE(r.driver_started);
-    write_file(r.tmp / "disk1/K7MOVE.LST", "");
-    const RunResult result = r.script(kTwoDrives + kDiskChanges + kDataNotices + kEnd);
-    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
-    EXPECT_TRUE(file_exists(r.c("MAIL/DATA.K7A")));
-    EXPECT_TRUE(fs::is_directory(r.d("MAIL/DATA")));
-    EXPECT_TRUE(fs::is_empty(r.d("MAIL/DATA")));
+    const struct {
+        const char* name;
+        bool empty_move_list;
+        std::string notices;
+    } cases[] = {
+        {"data not carried", true,
+         "expect The data of C:\\MAIL\\DATA.K7A did not reach the data drive\nkey Enter\n"},
+        {"folder in use", false,
+         "expect The directory C:\\MAIL\\DATA could not be removed\nkey Enter\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        std::string directory_errors;
+        if (c.empty_move_list) {
+            write_file(r.tmp / "disk1/K7MOVE.LST", "");
+        } else {
+            fs::create_directories(r.c("MAIL/DATA"));
+            write_file(r.c("MAIL/DATA/MINE.TXT"), "mine\r\n");
+            directory_errors = "expect could not be created\nkey Down\nkey Down\nkey Enter\n";
+        }
+        const RunResult result =
+            r.script(kTwoDrives + directory_errors + kDiskChanges +
+                     "expect set up on drive D\nkey Enter\nexpect moves to its own drive\nkey Enter\n" + c.notices +
+                     "expect now on its own drive\nkey Enter\n" + kEnd);
+        ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+        EXPECT_EQ(file_exists(r.c("MAIL/DATA.K7A")), c.empty_move_list);
+        EXPECT_TRUE(fs::is_directory(r.c("MAIL/DATA")));
+        EXPECT_EQ(fs::is_empty(r.d("MAIL/DATA")), c.empty_move_list);
+        if (!c.empty_move_list) {
+            EXPECT_EQ(read_file(r.c("MAIL/DATA/MINE.TXT")), "mine\r\n");
+        }
+    }
 }
 
 // The disk set laid out in one folder of the hard disk, installed onto
