@@ -1,6 +1,7 @@
 // The installation run's own checks, each on fresh copies of the built
 // diskettes: list entries that would lead off their drive are refused and
-// nothing outside the drives changes.
+// nothing outside the drives changes; a data drive with too little room is
+// refused as the program drive is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,5 +54,31 @@ TEST(RunChecks, ListEntriesThatLeaveTheirDriveAreLeftOut)
         EXPECT_EQ(tree_with_contents(r.tmp.path() / top), tree) << top;
     EXPECT_FALSE(contains(r.transcript(), "OUTSIDE")) << r.transcript();
     EXPECT_FALSE(contains(r.transcript(), "EVIL")) << r.transcript();
+}
+
+// The data drive needs 100,000 bytes free; with less it is refused with
+// the program drive's notice and asked again.
+TEST(RunChecks, ADataDriveWithTooLittleRoomIsRefused)
+{
+    const struct {
+        const char* free;
+        std::string answer;
+    } cases[] = {
+        {"D=50000", "expect too little free space\nkey Enter\nexpect receive the data\nkey Esc\n"},
+        {"D=100352", "expect put on drive D\nkey Enter\nexpect installation directory\nkey Esc\n"
+                     "expect receive the data\nkey Esc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        ::setenv("INSTALLER_SIM_FREE", c.free, 1);
+        const RunResult result = r.script("expect Please choose\nkey Down\nkey Enter\n"
+                                          "expect receive the programs\ntype C\nkey Enter\n"
+                                          "expect receive the data\ntype D\nkey Enter\n" +
+                                          c.answer + "expect Please choose\nkey Esc\n");
+        EXPECT_EQ(result.status, 1) << result.output << r.transcript();
+        EXPECT_EQ(r.tree(), "");
+    }
 }
 
