@@ -16,6 +16,15 @@ namespace {
 
 constexpr int kDirectoryNameFile = 124;
 
+// An attribute that a line reader would take for a line end (0Ah, 0Dh) or
+// the end of the text (1Ah) becomes its neighbour with the blue bit
+// flipped: the same background, intensity and blink, the nearest colour,
+// and still distinct from its plain or bright partner.
+int line_safe(int attribute)
+{
+    return attribute == 0x0A || attribute == 0x0D || attribute == 0x1A ? attribute ^ 1 : attribute;
+}
+
 } // namespace
 
 RunTexts FetchRunTexts()
@@ -97,7 +106,7 @@ std::string AttributeText()
                                      n,       n | 8,   n,       n | 8,   n | 128, n | 136, n | 128, n | 136};
     std::string text;
     for (const int b : bytes)
-        text += static_cast<char>(b);
+        text += static_cast<char>(line_safe(b));
     return text + "\r\n";
 }
 

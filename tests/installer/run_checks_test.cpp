@@ -1,7 +1,8 @@
 // The installation run's own checks, each on fresh copies of the built
 // diskettes: list entries that would lead off their drive are refused and
 // nothing outside the drives changes; a data drive with too little room is
-// refused as the program drive is.
+// refused as the program drive is; colours whose attribute bytes a line
+// reader would cut still give an attribute file it reads back whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,3 +83,20 @@ TEST(RunChecks, ADataDriveWithTooLittleRoomIsRefused)
     }
 }
 
+// Light green on blue (1Ah) and light magenta on black with its bright
+// form (0Dh): the attribute file holds the nearest colours a line reader
+// reads back whole (1Bh, 0Ch), the drive configuration the colours as
+// given.
+TEST(RunChecks, TheAttributeFileHasNoByteThatEndsALine)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    const std::string list = read_file(r.tmp / "disk1/INSTALL.LST");
+    const std::size_t line_2 = list.find("\r\n") + 2;
+    write_file(r.tmp / "disk1/INSTALL.LST",
+               list.substr(0, line_2) + "M(0,7,7,0,0) C(1,10,0,5,8)" + list.substr(list.find("\r\n", line_2)));
+    const RunResult result = r.script(kOneDrive + kDiskChanges + kEnd);
+    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(hex(read_file(r.c("K7ATTR.DAT"))), "1B1B050C9A9A858D050C050C858D858D0D0A");
+    EXPECT_EQ(read_file(r.c("DRIVE.CFG")), "CCCC1A0582000000000\r\nEN\r\n");
+}
