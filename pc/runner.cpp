@@ -4,6 +4,7 @@
 #include "command.h"
 #include "cp437.h"
 #include "dos.h"
+#include "end_signals.h"
 #include "errors.h"
 #include "keyboard.h"
 #include "keys.h"
@@ -127,6 +128,7 @@ int run_program(const std::string& name, const Program& program)
     TerminalFrontEnd* terminal = nullptr;
     if (config.script) {
         front_end = std::make_unique<ScriptFrontEnd>(std::move(script), std::chrono::seconds(config.time_limit_s));
+        catch_end_signals(-1, nullptr, nullptr);
         std::signal(SIGALRM, on_alarm);
         ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
     } else {
@@ -170,6 +172,8 @@ int run_program(const std::string& name, const Program& program)
     }
     if (terminal)
         terminal->finish();
+    else
+        release_end_signals();
     if (pc)
         pc->set_front_end(nullptr);
     if (!message.empty())

@@ -2,6 +2,7 @@
 #include "script.h"
 
 #include "cp437.h"
+#include "end_signals.h"
 #include "errors.h"
 #include "keyboard.h"
 #include "machine.h"
@@ -272,6 +273,7 @@ bool ScriptFrontEnd::step(Pc& pc)
 
 void ScriptFrontEnd::pump(Pc& pc, PollReason why)
 {
+    throw_if_end_signal();
     auto now = std::chrono::steady_clock::now();
     if (now - start_ > time_limit_)
         end_run(ProgramExit::Kind::time_limit, 124,

@@ -29,7 +29,8 @@
 // non-zero status when
 // an expect fails, when the run outlives its time limit, or when the script
 // is used up while the program still waits for a key (at once in a blocking
-// read, after a second of polling otherwise).
+// read, after a second of polling otherwise). An end signal ends it at the
+// next polling point, as in a terminal (end_signals.h).
 #pragma once
 
 #include "frontend.h"

@@ -2,6 +2,7 @@
 #include "terminal.h"
 
 #include "cp437.h"
+#include "end_signals.h"
 #include "errors.h"
 #include "keyboard.h"
 #include "keys.h"
@@ -26,30 +27,11 @@ namespace pc {
 
 namespace {
 
-// What the signal handlers need; set while a terminal front end is active.
-volatile std::sig_atomic_t pending_signal = 0;
+// Set by the handler of SIGWINCH while a terminal front end is active.
 volatile std::sig_atomic_t resized = 0;
-int signal_fd = -1;
-termios signal_saved{};
-char reset_sequence[128] = "";
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-
-extern "C" void on_signal(int sig)
-{
-    if (pending_signal != 0 && signal_fd >= 0) {
-        // Second signal: the program did not reach a polling point; put
-        // the terminal back now and leave.
-        ::tcsetattr(signal_fd, TCSANOW, &signal_saved);
-        ssize_t ignored = ::write(signal_fd, reset_sequence, std::strlen(reset_sequence));
-        (void)ignored;
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        return;
-    }
-    pending_signal = sig;
-}
 
 extern "C" void on_resize(int) { resized = 1; }
 
@@ -174,12 +156,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
             reset += s;
     }
     reset += t->cursor_style_reset();
-    std::snprintf(reset_sequence, sizeof reset_sequence, "%s", reset.c_str());
-    signal_fd = fd;
-    signal_saved = t->saved_;
-    pending_signal = 0;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        std::signal(sig, on_signal);
+    catch_end_signals(fd, &t->saved_, reset.c_str());
     std::signal(SIGWINCH, on_resize);
     return t;
 }
@@ -211,9 +188,8 @@ void TerminalFrontEnd::finish()
         endwin();
         delscreen(static_cast<SCREEN*>(screen_));
         screen_ = nullptr;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH})
-            std::signal(sig, SIG_DFL);
-        signal_fd = -1;
+        release_end_signals();
+        std::signal(SIGWINCH, SIG_DFL);
         active_ = false;
     }
     if (in_)
@@ -365,14 +341,7 @@ void TerminalFrontEnd::pump(Pc& pc, PollReason why)
 {
     if (!active_)
         return;
-    if (pending_signal != 0) {
-        ProgramExit end;
-        end.kind = ProgramExit::Kind::interrupted;
-        end.code = 128 + pending_signal;
-        end.message = std::string("ended by signal ") + std::to_string(pending_signal);
-        pending_signal = 0;
-        throw end;
-    }
+    throw_if_end_signal();
     if (resized)
         check_size();
     read_input(why == PollReason::key_blocking ? 10 : why == PollReason::key_empty ? 1 : 0);

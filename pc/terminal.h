@@ -15,8 +15,8 @@
 // shows a notice while the terminal is too small. The terminal is restored
 // by finish() on every way out: the runner calls it after a normal end or
 // an exit code; SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program at its
-// next polling point (a second signal restores the terminal at once and
-// leaves).
+// next polling point (end_signals.h; a second signal restores the terminal
+// at once and leaves).
 #pragma once
 
 #include "frontend.h"

@@ -25,11 +25,13 @@ enum class Step { kind, edition, program_drive, data_drive, directory, done };
 
 constexpr std::string_view kEsc = kEscAnswer;
 constexpr std::int64_t kProgramDriveSpace = 820000;
+// The data part of the set, the setup file and room for the first mail.
+constexpr std::int64_t kDataDriveSpace = 100000;
 
 // Messages of module 1.
 constexpr int kChoosePrompt = 604, kChooseArrow = 605, kKinds = 606;
 constexpr int kEditionQuestion = 609;
-constexpr int kProgramDriveQuestion = 612, kProgramDriveRefused = 635, kNoSuchDrive = 636;
+constexpr int kProgramDriveQuestion = 612, kDriveRefused = 635, kNoSuchDrive = 636;
 constexpr int kDataDriveQuestion = 614, kDisketteQuestion = 617, kOtherDrive = 618, kDataDriveNotice = 619;
 constexpr int kDirectoryQuestion = 621, kDirectoryRefused = 623;
 // Messages of module 2.
@@ -118,7 +120,7 @@ Step ask_program_drive()
             state.program_drive = drive;
             break;
         }
-        AcknowledgedNotice(7, GetMessage(1, kProgramDriveRefused), 10);
+        AcknowledgedNotice(7, GetMessage(1, kDriveRefused), 10);
     }
     CloseBox(box);
     return Step::data_drive;
@@ -166,6 +168,13 @@ Step ask_data_drive()
         return Step::kind;
     if (!toolbox().drive_exists(*drive)) {
         AcknowledgedNotice(7, GetMessage(1, kNoSuchDrive), 10);
+        return Step::data_drive;
+    }
+    // A drive that cannot be read now (a diskette drive without its disk)
+    // is made ready before the data move there, where it is asked again.
+    const std::int64_t free = *drive == state.program_drive ? -1 : toolbox().free_space(*drive);
+    if (free >= 0 && free < kDataDriveSpace) {
+        AcknowledgedNotice(7, GetMessage(1, kDriveRefused), 10);
         return Step::data_drive;
     }
     state.data_drive = *drive;

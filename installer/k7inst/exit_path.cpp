@@ -78,6 +78,7 @@ void ExitPath()
         run_record().undo();
         box.set_exit_code(1);
     } else if (state.program_drive != 0) {
+        run_record().commit();
         const std::string flag = std::string(1, state.program_drive) + state.texts.success_flag;
         if (CountFiles(flag) > 0)
             box.remove(flag);

@@ -10,6 +10,7 @@
 #include "installer/function/file_helpers.h"
 #include "installer/function/text_helpers.h"
 #include "installer/k7copy/k7copy.h"
+#include "installer/k7inst/entry_paths.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_steps.h"
@@ -31,14 +32,8 @@ void copy_in(const std::string& source, const std::string& target)
 {
     if (CountFiles(source) == 0 || Upper(source) == Upper(target))
         return;
-    run_record().before_write(target);
+    run_record().before_change(target);
     CopyFile(source, target, kCopyReplace);
-}
-
-void remove_if_present(const std::string& path)
-{
-    if (CountFiles(path) > 0)
-        toolbox().remove(path);
 }
 
 // The directories of the installation list, made on the program drive.
@@ -59,8 +54,14 @@ Directories make_directories()
         if (line.size() < 2)
             continue;
         const std::string entry = line.substr(1);
-        d.entries.push_back(entry);
         std::string path = ReplacePlaceholder(entry, placeholder, state.directory);
+        if (!PathStaysOnDrive(entry) || !PathStaysOnDrive(path)) {
+            // A directory that would not lie on the drive cannot be made
+            // there: the entry is refused as such and left out of the run.
+            DirectoryError();
+            continue;
+        }
+        d.entries.push_back(entry);
         MakeDirectory(program + path);
         std::string type = line.substr(0, 1);
         UpperCase(type);
@@ -80,10 +81,11 @@ void convert_old_settings(const RunTexts& texts)
     if (CountFiles(old_settings) == 0)
         return;
     const int box = NoticeBox(13, -1, texts.conversion_notice);
-    const std::string line = program + texts.converter + " " + old_settings + " " + program + texts.new_settings;
+    const std::string new_settings = program + texts.new_settings;
+    const std::string line = program + texts.converter + " " + old_settings + " " + new_settings;
     // The old settings stay unless the converter reports success.
-    if (RunCommand(line, {ParentDirectory(program + texts.new_settings)}) == 0)
-        toolbox().remove(old_settings);
+    if (RunCommand(line, {{new_settings}, {ParentDirectory(new_settings)}, {}}) == 0)
+        RemoveFile(old_settings);
     CloseBox(box);
 }
 
@@ -93,7 +95,10 @@ void convert_old_settings(const RunTexts& texts)
     InstallState& state = install_state();
     const std::string source(1, state.source_drive);
     const std::string program(1, state.program_drive);
-    run_record().clear();
+    if (!run_record().begin()) {
+        ErrorNotice(1, kNoRecordNotice);
+        Abandon();
+    }
 
     const int working = NoticeBox(12, -1, GetMessage(1, kCreatingDirectories));
     Directories dirs = make_directories();
@@ -108,8 +113,12 @@ void convert_old_settings(const RunTexts& texts)
     if (CountFiles(item_list) > 0)
         for (std::string line : ReadLines(item_list, 0)) {
             TrimText(line);
-            if (!line.empty())
+            if (line.empty())
+                continue;
+            if (PathStaysOnDrive(line))
                 items.push_back({line});
+            else
+                ErrorNotice(1, kEntryOffDrive, line);
         }
 
     WriteDirectoryNameFile(state.program_drive);
@@ -131,12 +140,12 @@ void convert_old_settings(const RunTexts& texts)
     // The temporary copies on the program drive go; on a source that is the
     // program drive itself they are the source set and stay.
     if (state.program_drive != state.source_drive) {
-        remove_if_present(program + GetMessage(2, kMoveList));
-        remove_if_present(program + state.texts.setup_file);
+        RemoveFile(program + GetMessage(2, kMoveList));
+        RemoveFile(program + state.texts.setup_file);
     }
     convert_old_settings(texts);
-    remove_if_present(program + texts.removed_1);
-    remove_if_present(program + texts.removed_2);
+    RemoveFile(program + texts.removed_1);
+    RemoveFile(program + texts.removed_2);
     ExitPath();
 }
 
@@ -147,13 +156,19 @@ void RunInstallation()
     try {
         run_steps();
     } catch (pc::ProgramExit& end) {
-        // A program end from inside the run that is not the exit path's
-        // (Ctrl+Alt+X at any prompt) leaves no half installation behind,
-        // and a caller learns that nothing was installed.
-        if (end.kind == pc::ProgramExit::Kind::terminate && !install_state().in_exit_path) {
-            run_record().undo();
-            end.code = 1;
+        // A program end from inside the run that the exit path has not
+        // settled (Ctrl+Alt+X at any prompt, a termination signal, the end
+        // of a test's script) leaves no half installation behind, and a
+        // caller learns that nothing was installed.
+        RunRecord& record = run_record();
+        if (record.active()) {
+            record.undo();
+            if (end.kind == pc::ProgramExit::Kind::terminate || end.kind == pc::ProgramExit::Kind::interrupted)
+                end.code = 1;
         }
+        throw;
+    } catch (...) {
+        run_record().undo();
         throw;
     }
 }

@@ -1,12 +1,15 @@
 // The main module's state: what the dialogue learns (the kind of
 // installation, the drives, the directory) and what the installation run
 // keeps while it goes (the abort flag, the disk counter and its flags, the
-// colour digits, the texts fetched once at start). One object of it lives
+// colour digits, the texts fetched once at start), and what the start
+// found of runs cut off on these drives. One object of it lives
 // for the whole program; the dialogue fills it and the run reads it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "installer/k7inst/interrupted_runs.h"
 
 namespace installer {
 
@@ -26,6 +29,7 @@ struct InstallState {
     bool in_exit_path = false;        // the program ends through the exit path
     std::string colour_digits;        // five hexadecimal digits, as the drive configuration takes them
     std::string display_type;         // "MONO" on a monochrome display, else "CGA", multitasker or not
+    InterruptedRuns interrupted_runs = InterruptedRuns::none; // what the start found of runs cut off
 
     // The texts fetched once at start.
     struct FixedTexts {

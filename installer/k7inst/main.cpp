@@ -12,6 +12,8 @@
 #include "driver/resident_driver.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/entry/entry_checks.h"
+#include "installer/k7inst/install_state.h"
+#include "installer/k7inst/interrupted_runs.h"
 #include "installer/k7inst/own_message_file.h"
 #include "installer/k7inst/start_up.h"
 #include "pc/machine.h"
@@ -45,6 +47,9 @@ std::string program_dir()
 
 void run(pc::Pc& pc)
 {
+    // A run on these drives that was cut off is undone before anything
+    // else; the first screen says so.
+    installer::install_state().interrupted_runs = installer::UndoInterruptedRuns(pc.drives());
     driver::ResidentDriver resident(pc);
     std::optional<installer::OwnMessageFile> own = installer::OwnMessageFile::find(program_dir());
     installer::Services services(pc);

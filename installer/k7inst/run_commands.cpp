@@ -1,6 +1,6 @@
 // The commands the run starts through the command interpreter: the unpack
-// subroutine and the runner that notes what a command added to the
-// directories it writes into.
+// subroutine and the runner that has the run record note what a command
+// may change before it runs.
 #include "installer/k7inst/run_steps.h"
 
 #include "installer/cmnsubs/boxes.h"
@@ -8,7 +8,6 @@
 #include "installer/k7inst/prompts.h"
 #include "pc/command.h"
 #include "pc/console.h"
-#include "pc/dos.h"
 #include "pc/machine.h"
 
 namespace installer {
@@ -17,39 +16,18 @@ namespace {
 
 constexpr int kUnpacking = 648;
 
-// A directory that exists: its entries now; nothing for one that does not.
-struct Watch {
-    std::string directory;
-    bool existed = false;
-    std::set<std::string> before;
-};
-
-bool directory_exists(const std::string& directory)
-{
-    const auto a = current_services().pc().dos().attributes(directory);
-    return directory.size() == 3 || (a.ok() && (a.value & pc::attr::kDirectory) != 0);
-}
-
 } // namespace
 
-int RunCommand(const std::string& line, const std::vector<std::string>& watched)
+int RunCommand(const std::string& line, const CommandTargets& targets)
 {
-    std::vector<Watch> watches;
-    for (const std::string& d : watched) {
-        Watch w {d, directory_exists(d), {}};
-        if (w.existed)
-            w.before = RunRecord::entries(d);
-        watches.push_back(std::move(w));
-    }
-    const int code = current_services().pc().command().run(line);
     RunRecord& record = run_record();
-    for (const Watch& w : watches) {
-        if (w.existed)
-            record.note_new_entries(w.directory, w.before);
-        else if (directory_exists(w.directory))
-            record.made_directory(w.directory);
-    }
-    return code;
+    for (const std::string& path : targets.named)
+        record.before_change(path);
+    for (const std::string& directory : targets.added_to)
+        record.before_writing_into(directory, false);
+    for (const std::string& directory : targets.unpacked_into)
+        record.before_writing_into(directory, true);
+    return current_services().pc().command().run(line);
 }
 
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts)
@@ -59,8 +37,10 @@ int Unpack(const std::string& source, const std::string& target, const RunTexts&
     pc.wait_ticks(18);
     pc.console().show_cursor(false);
     const std::string line = texts.unpack_command + " " + source + " " + target + texts.command_ending;
+    // The program makes the target directory when it is missing, and may
+    // leave its work beside it.
     const std::string into = TargetDirectory(target);
-    const int code = RunCommand(line, {ParentDirectory(into), into});
+    const int code = RunCommand(line, {{}, {ParentDirectory(into)}, {into}});
     CloseBox(box);
     return code;
 }

@@ -10,15 +10,20 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7copy/k7copy.h"
+#include "installer/k7inst/entry_paths.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "pc/console.h"
+#include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {
 
 namespace {
+
+constexpr int kDataNotMoved = 664;
+constexpr int kDirectoryStays = 665;
 
 // Asks for the data drive to be made ready until it can be written; Esc
 // abandons the installation.
@@ -49,13 +54,38 @@ std::set<std::string> move_data(const RunTexts& texts)
         if (raw.empty())
             continue;
         const std::string line = ReplacePlaceholder(raw, texts.placeholder, state.directory);
+        if (!PathStaysOnDrive(line)) {
+            ErrorNotice(1, kEntryOffDrive, line);
+            continue;
+        }
         if (CountFiles(program + line) > 0 && Unpack(program + line, data + line, texts) == 0)
             moved.insert(Upper(program + line));
     }
     // The list on the source itself stays.
     if (state.program_drive != state.source_drive)
-        toolbox().remove(list);
+        RemoveFile(list);
     return moved;
+}
+
+// Takes a data-only directory off the program drive once its data is on
+// the data drive. Data that did not arrive there stay where they are, and
+// the user is told; so is a directory that cannot be removed.
+void remove_program_copy(const std::string& dir, const RunTexts& texts, const std::set<std::string>& moved)
+{
+    const std::string archive = dir + texts.archive_ending;
+    if (CountFiles(archive) > 0) {
+        if (!moved.contains(Upper(archive))) {
+            AcknowledgedNotice(7, GetMessage(1, kDataNotMoved, archive));
+            return;
+        }
+        RemoveFile(archive);
+    }
+    const auto a = current_services().pc().dos().attributes(dir);
+    if (!a.ok() || (a.value & pc::attr::kDirectory) == 0)
+        return;
+    run_record().before_change(dir);
+    if (toolbox().directory(pc::Toolbox::DirOp::remove, dir) != 0)
+        AcknowledgedNotice(7, GetMessage(1, kDirectoryStays, dir));
 }
 
 } // namespace
@@ -76,9 +106,12 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
     const std::string setup = program + state.texts.setup_file;
     if (CountFiles(setup) > 0) {
         const std::string target = data + state.texts.setup_file;
-        run_record().before_write(target);
         // Never take the setup file away from the source set.
-        CopyFile(setup, target, state.program_drive == state.source_drive ? kCopyReplace : kMoveReplace);
+        const bool move = state.program_drive != state.source_drive;
+        run_record().before_change(target);
+        if (move)
+            run_record().before_change(setup);
+        CopyFile(setup, target, move ? kMoveReplace : kCopyReplace);
     }
 
     int top = 10, left = 3, bottom = 11, right = 75;
@@ -104,12 +137,8 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
 
     if (!program_copies.empty()) {
         const int removing = NoticeBox(13, -1, "    " + texts.data_text_4 + "   ");
-        for (const std::string& dir : program_copies) {
-            const std::string archive = dir + texts.archive_ending;
-            if (CountFiles(archive) > 0 && moved.contains(Upper(archive)))
-                toolbox().remove(archive);
-            toolbox().directory(pc::Toolbox::DirOp::remove, dir);
-        }
+        for (const std::string& dir : program_copies)
+            remove_program_copy(dir, texts, moved);
         CloseBox(removing);
     }
 

@@ -33,12 +33,17 @@ void MakeDirectory(const std::string& path)
 {
     const int box = NoticeBox(15, -1, GetMessage(1, kMakingDirectory, path));
     current_services().pc().wait_ticks(18);
+    run_record().before_change(path);
     const int err = toolbox().directory(pc::Toolbox::DirOp::make, path);
     CloseBox(box);
-    if (err == 0)
-        run_record().made_directory(path);
+    if (err != 0)
+        DirectoryError();
+}
+
+void DirectoryError()
+{
     InstallState& state = install_state();
-    if (state.report_directory_errors != 1 || err == 0)
+    if (state.report_directory_errors != 1)
         return;
     const int question = NoticeBox(8, -1, GetMessage(1, kDirectoryError));
     const Choice choice = ChoiceBar(GetMessage(1, kDirectoryChoices), 11, -1);

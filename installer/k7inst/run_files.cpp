@@ -6,6 +6,7 @@
 #include <array>
 
 #include "installer/cmnsubs/services.h"
+#include "installer/function/file_helpers.h"
 #include "installer/k7inst/install_state.h"
 #include "pc/toolbox.h"
 
@@ -14,6 +15,15 @@ namespace installer {
 namespace {
 
 constexpr int kDirectoryNameFile = 124;
+
+// An attribute that a line reader would take for a line end (0Ah, 0Dh) or
+// the end of the text (1Ah) becomes its neighbour with the blue bit
+// flipped: the same background, intensity and blink, the nearest colour,
+// and still distinct from its plain or bright partner.
+int line_safe(int attribute)
+{
+    return attribute == 0x0A || attribute == 0x0D || attribute == 0x1A ? attribute ^ 1 : attribute;
+}
 
 } // namespace
 
@@ -53,7 +63,7 @@ RunTexts FetchRunTexts()
 
 bool WriteRunFile(const std::string& path, std::string_view text)
 {
-    run_record().before_write(path);
+    run_record().before_change(path);
     pc::Toolbox& box = toolbox();
     const auto h = box.create(path);
     if (!h.ok())
@@ -61,6 +71,14 @@ bool WriteRunFile(const std::string& path, std::string_view text)
     box.write(h.value, text);
     box.close(h.value);
     return true;
+}
+
+void RemoveFile(const std::string& path)
+{
+    if (CountFiles(path) == 0)
+        return;
+    run_record().before_change(path);
+    toolbox().remove(path);
 }
 
 void WriteDirectoryNameFile(char drive)
@@ -88,7 +106,7 @@ std::string AttributeText()
                                      n,       n | 8,   n,       n | 8,   n | 128, n | 136, n | 128, n | 136};
     std::string text;
     for (const int b : bytes)
-        text += static_cast<char>(b);
+        text += static_cast<char>(line_safe(b));
     return text + "\r\n";
 }
 

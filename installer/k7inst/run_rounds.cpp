@@ -68,24 +68,30 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     for (;;) {
         for (std::string& entry : entries) {
             const std::string archive = source + entry + texts.archive_ending;
-            if (CountFiles(archive) == 0)
+            if (!SetFileFound(archive))
                 continue;
             entry = ReplacePlaceholder(entry, texts.placeholder, state.directory);
-            if (take(archive)) {
-                const int code = Unpack(archive, program + entry + texts.archive_ending, texts);
-                if (!is_item_piece(archive))
-                    stop_unless_done(code, archive);
-            }
+            if (!take(archive))
+                continue;
+            const std::string target = program + entry + texts.archive_ending;
+            const std::string handed = SourceFor(archive, target);
+            const int code = handed.empty() ? 1 : Unpack(handed, target, texts);
+            DropSourceCopy(handed, archive);
+            if (!is_item_piece(archive))
+                stop_unless_done(code, archive);
         }
         for (RunItem& item : items) {
             const std::string archive = item_archive(item);
-            if (CountFiles(archive) == 0 || !take(archive))
+            if (!SetFileFound(archive) || !take(archive))
                 continue;
             const std::string part = program + item.path + texts.part_ending;
+            const std::string handed = SourceFor(archive, part);
             const std::string line = item.parts_found
-                ? texts.unpack_command + "  " + program + item.path + texts.part_join + archive + " " + part
-                : texts.unpack_command + "  " + archive + " " + part;
-            stop_unless_done(RunCommand(line, {ParentDirectory(part)}), archive);
+                ? texts.unpack_command + "  " + program + item.path + texts.part_join + handed + " " + part
+                : texts.unpack_command + "  " + handed + " " + part;
+            const int code = handed.empty() ? 1 : RunCommand(line, {{part}, {ParentDirectory(part)}, {}});
+            DropSourceCopy(handed, archive);
+            stop_unless_done(code, archive);
             item.parts_found = true;
         }
         CloseBox(progress);
@@ -97,13 +103,13 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
     }
 
     for (const RunItem& item : items) {
-        const std::string leftover = program + item.path + texts.leftover_ending;
-        if (CountFiles(leftover) > 0)
-            toolbox().remove(leftover);
+        RemoveFile(program + item.path + texts.leftover_ending);
         if (!item.parts_found)
             continue;
+        // The finishing program unpacks the item into the directory that
+        // holds its part file, and removes the part file.
         const std::string part = program + item.path + texts.finish_ending;
-        const int code = RunCommand(texts.finish_command + " " + part, {ParentDirectory(part)});
+        const int code = RunCommand(texts.finish_command + " " + part, {{part}, {}, {ParentDirectory(part)}});
         stop_unless_done(code, program + item.path);
     }
 }

@@ -1,5 +1,4 @@
 // The pieces of the installation run, shared between its files: the
-// record of what the run made (so that an abandon can take it away), the
 // directory subroutine, the disk protocol, the unpack subroutine and the
 // command runner, the disk rounds, the files the run writes and the
 // data-drive phase.
@@ -11,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/k7inst/run_record.h"
+
 namespace installer {
 
 // The module 2 messages that name the installation list and the move list,
@@ -19,44 +20,20 @@ namespace installer {
 inline constexpr int kInstallationList = 136;
 inline constexpr int kMoveList = 139;
 
-// What this run made on the disks: directories it created, files it
-// copied, wrote or unpacked that were not there before, and the old
-// content of files it replaced. An abandon takes the made things away and
-// puts the old contents back; nothing that was there before the run is
-// removed.
-class RunRecord {
-public:
-    // Before the run writes `path` (a full DOS path): a file that exists
-    // keeps its old content for an undo, a new one is noted as made.
-    void before_write(const std::string& path);
-    // A directory this run created; an undo removes it with all it holds.
-    void made_directory(const std::string& path);
-    // Whether the run made this file or directory.
-    bool made(const std::string& path) const;
-
-    // The entries of a directory (names upper case, "." and ".." left
-    // out), to see what a command added to it.
-    static std::set<std::string> entries(const std::string& directory);
-    // Notes the entries of `directory` that are not in `before` as made.
-    void note_new_entries(const std::string& directory, const std::set<std::string>& before);
-
-    // Removes what the run made and restores the files it replaced.
-    void undo();
-    void clear();
-
-private:
-    std::vector<std::string> files_, directories_;
-    std::map<std::string, std::string> replaced_;
-};
-
-RunRecord& run_record();
+// Module 1 notices of several steps: no record for an undo can be kept,
+// and a list entry that leads off its drive is left out.
+inline constexpr int kNoRecordNotice = 662;
+inline constexpr int kEntryOffDrive = 663;
 
 // Sets the abort flag and leaves through the exit path.
 [[noreturn]] void Abandon();
 
-// Creates `path`, showing it in a notice; a refusal asks whether to
-// abandon, go on or go on ignoring further errors.
+// Creates `path`, showing it in a notice; a refusal raises the directory
+// error dialogue.
 void MakeDirectory(const std::string& path);
+// The directory error dialogue, while its errors are reported: abandon, go
+// on, or go on ignoring further errors.
+void DirectoryError();
 
 // Makes sure installation disk (disk counter + 1) is in the source drive,
 // asking for it until it is or the user abandons; then counts it. Gives
@@ -64,10 +41,17 @@ void MakeDirectory(const std::string& path);
 // the medium it held before).
 bool DiskProtocol();
 
-// Runs `line` through the command interpreter and gives its exit code.
-// The files and directories it adds to each of `watched` (directories) are
-// noted in the run record.
-int RunCommand(const std::string& line, const std::vector<std::string>& watched = {});
+// What a command may change, for the run record to note before it runs:
+// files and directories it may create, replace or remove by name,
+// directories it may add entries to, and directories it may change
+// anything below.
+struct CommandTargets {
+    std::vector<std::string> named, added_to, unpacked_into;
+};
+
+// Runs `line` through the command interpreter once what `targets` may
+// change is in the run record; gives the command's exit code.
+int RunCommand(const std::string& line, const CommandTargets& targets);
 
 // The texts the run fetches once its directories exist.
 struct RunTexts {
@@ -84,6 +68,16 @@ RunTexts FetchRunTexts();
 // that `target` names without its ending, under a notice, with the unpack
 // command of `texts`. Gives the exit code of the unpack command.
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts);
+
+// Whether the set's file `path` is there: a file the run made in its place
+// does not count.
+bool SetFileFound(const std::string& path);
+// The source to hand a command for `source` with target `target`: the
+// source itself, or when both name one file, a copy of it beside it under
+// a name of its own; empty when no copy can be made. DropSourceCopy
+// removes such a copy once the command is done.
+std::string SourceFor(const std::string& source, const std::string& target);
+void DropSourceCopy(const std::string& handed, const std::string& source);
 
 // `entry` with the first placeholder (looked for in its upper-case form)
 // replaced by the installation directory name.
@@ -126,6 +120,8 @@ std::string AttributeText();
 // Writes `text` as the whole of `path`, noting it in the run record; false
 // when the file cannot be created.
 bool WriteRunFile(const std::string& path, std::string_view text);
+// Removes the file `path` when it exists, once the run record holds it.
+void RemoveFile(const std::string& path);
 
 // The data-drive phase: the data directories, the directory-name file and
 // the move list on the data drive; the program drive's copies of data-only

@@ -19,145 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "installation_fixture.h"
 #include "program_run.h"
 #include "test_support.h"
 #include "tests/pc/tmux_session.h"
 
 using testing_support::file_exists;
-using testing_support::read_file;
-using testing_support::run;
-using testing_support::RunResult;
-using testing_support::TempDir;
-using testing_support::write_file;
-namespace fs = std::filesystem;
+using namespace installation_test;
 
 namespace {
 
-const std::string kInstaller = INSTALLER_PATH;
-const std::string kCommdrv = COMMDRV_PATH;
-const std::string kDiskSet = DISKS_DIR;
-const std::string kFixtures = FIXTURES_DIR;
-
-const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START",      "INSTALLER_TRANSCRIPT",
-                                 "INSTALLER_SIM_CLOCK", "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT",
-                                 "INSTALLER_DRIVER", "INSTALLER_SIM_SPEED",  "INSTALLER_SIM_READONLY"};
-
-// The questions for one drive, and for a separate data drive D:.
-const std::string kOneDrive = "expect Please choose\nkey Enter\n"
-                              "expect receive the programs\ntype C\nkey Enter\n"
-                              "expect installation directory\ntype MAIL\nkey Enter\n";
-const std::string kTwoDrives = "expect Please choose\nkey Down\nkey Enter\n"
-                               "expect receive the programs\ntype C\nkey Enter\n"
-                               "expect receive the data\ntype D\nkey Enter\n"
-                               "expect put on drive D\nkey Enter\n"
-                               "expect installation directory\ntype MAIL\nkey Enter\n";
-// One change for each diskette, then disk 1 back.
-const std::string kDisk2 = "expect installation disk 2 into drive A\nswap A 2\nkey Enter\n";
-const std::string kDisk3 = "expect installation disk 3 into drive A\nswap A 3\nkey Enter\n";
-const std::string kDisk1 = "expect installation disk 1 into drive A\nswap A 1\nkey Enter\n";
-const std::string kDiskChanges = kDisk2 + kDisk3 + kDisk1;
-// The three notices of the data-drive phase.
-const std::string kDataNotices = "expect set up on drive D\nkey Enter\n"
-                                 "expect moves to its own drive\nkey Enter\n"
-                                 "expect now on its own drive\nkey Enter\n";
-const std::string kEnd = "wait 20\n";
-
-// A fresh installation: the diskettes copied, C: and D: empty, commdrv
-// started on a socket of the run's own.
-struct Installation {
-    TempDir tmp;
-    std::string socket = tmp / "commdrv.sock";
-    bool driver_started = false;
-
-    Installation()
-    {
-        test_program::copy_diskettes(kDiskSet, tmp.path());
-        fs::create_directories(tmp / "c");
-        fs::create_directories(tmp / "d");
-        ::setenv("INSTALLER_DRIVES",
-                 ("A=" + (tmp / "disk1") + "|" + (tmp / "disk2") + "|" + (tmp / "disk3") + ";C=" + (tmp / "c") +
-                  ";D=" + (tmp / "d"))
-                     .c_str(),
-                 1);
-        ::setenv("INSTALLER_START", "A:\\INSTALL.EXE", 1);
-        ::setenv("INSTALLER_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
-        ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
-        // The notices wait a second or three each; the clock runs fast so
-        // that every expect finds its text in time.
-        ::setenv("INSTALLER_SIM_SPEED", "50", 1);
-        ::setenv("INSTALLER_TIME_LIMIT", "60", 1);
-        ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
-        driver_started = run({kCommdrv, "start", "--socket", socket, "--line", "none"}, tmp.str()).status == 0;
-    }
-    ~Installation()
-    {
-        if (driver_started)
-            run({kCommdrv, "stop", "--socket", socket}, tmp.str(), std::chrono::seconds(10));
-        for (const char* v : kSettings)
-            ::unsetenv(v);
-    }
-    RunResult script(const std::string& text)
-    {
-        write_file(tmp / "script.txt", text);
-        ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
-        return run({kInstaller}, tmp.str(), std::chrono::seconds(90));
-    }
-    std::string transcript() const { return read_file(tmp / "transcript.txt"); }
-    std::string c(const std::string& name) const { return tmp / ("c/" + name); }
-    std::string d(const std::string& name) const { return tmp / ("d/" + name); }
-
-    // Every file and folder on C: and D:, as "c/NAME/NAME" lines in order.
-    std::string tree() const
-    {
-        std::set<std::string> names;
-        for (const char* drive : {"c", "d"})
-            for (const auto& e : fs::recursive_directory_iterator(tmp.path() / drive))
-                names.insert(fs::relative(e.path(), tmp.path()).string());
-        std::string text;
-        for (const std::string& n : names)
-            text += n + "\n";
-        return text;
-    }
-};
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string fixture(const std::string& name) { return read_file(kFixtures + "/" + name); }
-
-std::string hex(const std::string& bytes)
-{
-    std::ostringstream out;
-    for (const unsigned char c : bytes)
-        out << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
-    return out.str();
-}
-
 // The attribute file of the sample set's colours, C(1,14,3,0,8).
 const char* const kColourAttributes = "1E1E30389E9EB0B830383038B0B8B0B80D0A";
-
-// Starts the installer of `r` in tmux session "demo" on a 100x30 pane, from
-// A:, fast, with the further `-e` settings `extra`, and waits for its first
-// menu; false (with `why` set) when this machine cannot run it. The pane
-// stays a while after the installer ends and shows its exit status.
-bool start_installer_in_tmux(const pc_test::Tmux& tmux, const Installation& r, const std::string& extra,
-                             std::string& why)
-{
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
-        why = "tmux is not installed";
-        return false;
-    }
-    const std::string drives = std::getenv("INSTALLER_DRIVES");
-    if (tmux.run(test_program::installer_session(kInstaller, 100, 30, drives, r.socket,
-                                                 extra + " -e INSTALLER_SIM_SPEED=20")) != 0) {
-        why = "tmux cannot start a session here";
-        return false;
-    }
-    if (!tmux.wait_for("Please choose")) {
-        why = "no usable terminal environment: " + tmux.capture();
-        return false;
-    }
-    return true;
-}
 
 // Waits for the request of installation disk `number` and puts it into
 // drive A with the disk chooser (Ctrl-F4, the drive, the number); false when
@@ -384,18 +257,46 @@ TEST(InstallationRun, EveryItemOnADiskIsTakenAndOnlyFoundItemsAreFinished)
     EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
 }
 
-// A move list that does not carry the data: the data-only folder keeps
-// its archive on the program drive instead of losing it.
-TEST(InstallationRun, DataArchiveStaysUnlessMoved)
+// What the data move leaves on the program drive: a move list that does
+// not carry the data keeps the data-only folder and its archive there, and
+// says so; a data-only folder that still holds a file of the user's stays,
+// and that is said too.
+TEST(InstallationRun, WhatTheDataMoveLeavesIsReported)
 {
-    Installation r;
-    ASSERT_TRUE(r.driver_started);
-    write_file(r.tmp / "disk1/K7MOVE.LST", "");
-    const RunResult result = r.script(kTwoDrives + kDiskChanges + kDataNotices + kEnd);
-    ASSERT_EQ(result.status, 0) << result.output << r.transcript();
-    EXPECT_TRUE(file_exists(r.c("MAIL/DATA.K7A")));
-    EXPECT_TRUE(fs::is_directory(r.d("MAIL/DATA")));
-    EXPECT_TRUE(fs::is_empty(r.d("MAIL/DATA")));
+    const struct {
+        const char* name;
+        bool empty_move_list;
+        std::string notices;
+    } cases[] = {
+        {"data not carried", true,
+         "expect The data of C:\\MAIL\\DATA.K7A did not reach the data drive\nkey Enter\n"},
+        {"folder in use", false,
+         "expect The directory C:\\MAIL\\DATA could not be removed\nkey Enter\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation r;
+        ASSERT_TRUE(r.driver_started);
+        std::string directory_errors;
+        if (c.empty_move_list) {
+            write_file(r.tmp / "disk1/K7MOVE.LST", "");
+        } else {
+            fs::create_directories(r.c("MAIL/DATA"));
+            write_file(r.c("MAIL/DATA/MINE.TXT"), "mine\r\n");
+            directory_errors = "expect could not be created\nkey Down\nkey Down\nkey Enter\n";
+        }
+        const RunResult result =
+            r.script(kTwoDrives + directory_errors + kDiskChanges +
+                     "expect set up on drive D\nkey Enter\nexpect moves to its own drive\nkey Enter\n" + c.notices +
+                     "expect now on its own drive\nkey Enter\n" + kEnd);
+        ASSERT_EQ(result.status, 0) << result.output << r.transcript();
+        EXPECT_EQ(file_exists(r.c("MAIL/DATA.K7A")), c.empty_move_list);
+        EXPECT_TRUE(fs::is_directory(r.c("MAIL/DATA")));
+        EXPECT_EQ(fs::is_empty(r.d("MAIL/DATA")), c.empty_move_list);
+        if (!c.empty_move_list) {
+            EXPECT_EQ(read_file(r.c("MAIL/DATA/MINE.TXT")), "mine\r\n");
+        }
+    }
 }
 
 // The disk set laid out in one folder of the hard disk, installed onto
@@ -410,6 +311,13 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
         fs::copy(r.tmp.path() / disk, c, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     write_file(r.c("MAILTOOL.K7A"),
                read_file(r.tmp / "disk2/MAILTOOL.K7A") + read_file(r.tmp / "disk3/MAILTOOL.K7A"));
+    // An entry without the placeholder, whose archive is its own target's
+    // name on this drive; and an archive for the data-only folder, whose
+    // entry the next round searches under the name of a file the first
+    // round unpacked (C:\MAIL\DATA.K7A).
+    write_file(r.c("INSTALL.LST"), read_file(r.c("INSTALL.LST")) + "P:\\K7BIN\r\n");
+    fs::copy_file(r.c("%DIR/MAN.K7A"), r.c("K7BIN.K7A"));
+    fs::copy_file(r.c("%DIR/MAN.K7A"), r.c("%DIR/DATA.K7A"));
     const std::string move_list = read_file(r.c("K7MOVE.LST"));
     const std::string setup = read_file(r.c("K7SETUP.DAT"));
     ::setenv("INSTALLER_START", "C:\\INSTALL.EXE", 1);
@@ -424,6 +332,22 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
     };
     EXPECT_EQ(count("run K7UNPACK C:\\%DIR.K7A C:\\MAIL.K7A"), 1) << t;
     EXPECT_EQ(count("run K7UNPACK  C:\\MAILTOOL.K7A C:\\MAILTOOL.PRT"), 1) << t;
+    EXPECT_EQ(count("run K7UNPACK C:\\K7SRC001.K7A C:\\K7BIN.K7A"), 1) << t;
+    EXPECT_EQ(count("run K7UNPACK C:\\%DIR\\DATA.K7A C:\\MAIL\\DATA.K7A"), 1) << t;
+    // No command names one file as its source and its target, and none
+    // takes the run's own output for the set's archive.
+    for (const std::string& line : test_program::lines_of(t)) {
+        std::istringstream words(line.substr(0, line.find(" => ")));
+        std::string run, program, from, to;
+        words >> run >> program >> from >> to;
+        if (program == "K7UNPACK") {
+            EXPECT_NE(from, to) << line;
+        }
+        EXPECT_FALSE(contains(line, "run K7UNPACK C:\\MAIL\\DATA.K7A")) << line;
+    }
+    EXPECT_TRUE(file_exists(r.c("K7BIN/PACKSACK.1")));
+    EXPECT_FALSE(file_exists(r.c("K7SRC001.K7A")));
+    EXPECT_EQ(read_file(r.c("K7BIN.K7A")), read_file(r.c("%DIR/MAN.K7A")));
     EXPECT_FALSE(contains(t, "swap")) << t;
     EXPECT_EQ(read_file(r.c("K7MOVE.LST")), move_list);
     EXPECT_EQ(read_file(r.c("K7SETUP.DAT")), setup);
@@ -441,12 +365,7 @@ TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
     std::string why;
     if (!start_installer_in_tmux(tmux, r, "", why))
         GTEST_SKIP() << why;
-    const auto keys = [&](const std::string& k) { tmux.run("send-keys -t demo " + k); };
-    keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("receive the programs")) << tmux.capture();
-    keys("C Enter");
-    ASSERT_TRUE(tmux.wait_for("installation directory")) << tmux.capture();
-    keys("M A I L Enter");
+    ASSERT_TRUE(answer_one_drive(tmux)) << tmux.capture();
     for (const char* number : {"2", "3", "1"})
         ASSERT_TRUE(change_disk(tmux, number)) << tmux.capture();
     ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();

@@ -26,7 +26,7 @@ const char* const kNoDriverText = "The communications driver of the mail service
 
 const char* const kSettings[] = {"INSTALLER_DRIVES", "INSTALLER_START", "INSTALLER_TRANSCRIPT", "INSTALLER_SIM_CLOCK",
                                  "INSTALLER_TIME_LIMIT", "INSTALLER_SCRIPT", "INSTALLER_DRIVER", "INSTALLER_SIM_DOS",
-                                 "INSTALLER_SIM_EMS", "INSTALLER_SIM_MULTITASKER"};
+                                 "INSTALLER_SIM_EMS", "INSTALLER_SIM_MULTITASKER", "XDG_STATE_HOME"};
 
 // One run of the installer in a fresh folder: C: is empty, so the message
 // file is the program's own copy beside it, and the resident driver's
@@ -46,6 +46,7 @@ struct InstallerRun {
         ::setenv("INSTALLER_SIM_CLOCK", "1991-03-05 12:00:00", 1);
         ::setenv("INSTALLER_TIME_LIMIT", "20", 1);
         ::setenv("INSTALLER_DRIVER", socket.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
     }
     ~InstallerRun()
     {
@@ -260,10 +261,11 @@ TEST(InstallerProgram, TheAnswersLeadToTheInstallationRun)
                                       "expect put on drive D\nexpect OK\nkey Enter\n"
                                       "expect installation directory\ntype mail\nkey Enter\n"
                                       "expect Creating directory C:\\MAIL\n");
-    // The script ends while the run goes on asking.
+    // The script ends while the run goes on asking; the run it cut off
+    // leaves nothing behind.
     EXPECT_NE(result.status, 2) << result.output;
     EXPECT_FALSE(contains(result.output, "expect")) << result.output;
-    EXPECT_TRUE(std::filesystem::is_directory(r.tmp / "c/MAIL"));
+    EXPECT_TRUE(std::filesystem::is_empty(r.tmp / "c"));
 }
 
 namespace {

@@ -2,9 +2,11 @@
 // buffer, whole or not at all, never past the buffer's fifteen keys, and
 // the success flag removed; and the pieces of the run that work on text:
 // the placeholder, the unpack target's directory, the drive configuration
-// and attribute bytes.
+// and attribute bytes, and the attribute file read back by the line
+// reader.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "pc/errors.h"
 #include "pc/keyboard.h"
 #include "pc/keys.h"
+#include "pc/toolbox.h"
 
 namespace {
 
@@ -122,6 +125,41 @@ TEST(RunFiles, DriveConfigurationAndAttributesFollowTheDisplay)
     state.display_type = "CGA";
     EXPECT_EQ(installer::DriveConfigText(texts).substr(0, 4), "EDEC");
     EXPECT_EQ(installer::AttributeText().substr(2, 2), "\x70\x78");
+}
+
+// Colours whose attributes would be a line end (0Ah, 0Dh) or the end of
+// the text (1Ah) for the line reader: the file still reads back as one
+// line of sixteen bytes, with the nearest colours in their place.
+TEST(RunFiles, TheAttributeFileReadsBackWhole)
+{
+    test_pc::ConfigMachine m;
+    installer::InstallState& state = installer::install_state();
+    state = installer::InstallState {};
+    state.display_type = "CGA";
+    installer::ScreenSettings& screen = installer::screen_settings();
+    const struct {
+        int screen_back, screen_fore, normal_back, normal_fore;
+        std::string first_bytes;
+    } cases[] = {
+        {0, 10, 0, 2, "\x0B\x0B\x02\x0B"},
+        {0, 13, 0, 5, "\x0C\x0C\x05\x0C"},
+        {1, 10, 1, 2, "\x1B\x1B\x12\x1B"},
+    };
+    for (const auto& c : cases) {
+        screen.ScreenBack = c.screen_back;
+        screen.ScreenFore = c.screen_fore;
+        screen.NormalBack = c.normal_back;
+        screen.NormalFore = c.normal_fore;
+        m.put("K7ATTR.DAT", installer::AttributeText());
+        pc::Toolbox& box = installer::toolbox();
+        ASSERT_EQ(box.open_lines("C:\\K7ATTR.DAT"), 0);
+        const std::optional<std::string> line = box.next_line();
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(line->size(), 16u);
+        EXPECT_EQ(line->substr(0, 4), c.first_bytes);
+        EXPECT_FALSE(box.next_line().has_value());
+        box.close_lines();
+    }
 }
 
 } // namespace

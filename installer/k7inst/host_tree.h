@@ -1,0 +1,91 @@
+// Host file operations below a directory held open, for the run's journal
+// and its undo. Every name is looked up in the open directory that holds
+// it and never followed when it is a link, so nothing a drive folder
+// holds (a link, a name with a slash, "..") can lead a snapshot or an
+// undo out of the folder it starts from.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace installer::host {
+
+// An open file descriptor, closed when the object goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd();
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+enum class Kind { missing, file, directory, link, other };
+
+// What stands under a name: its kind and, for a file, what tells a
+// changed file from the same one.
+struct Entry {
+    Kind kind = Kind::missing;
+    unsigned mode = 0; // permission bits
+    std::uint64_t size = 0;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t mtime_s = 0, mtime_ns = 0;
+};
+
+// A directory by its full host path (the folder's own path; links in it are
+// followed). No Fd when it cannot be opened.
+Fd open_directory(const std::filesystem::path& path);
+// Directory `name` in `dir`; no Fd when it is no directory there or a link.
+Fd open_child(int dir, const std::string& name);
+// The directory that `names` lead to from `dir`, each step as open_child.
+Fd open_below(int dir, std::span<const std::string> names);
+
+// What stands under `name` in `dir`, a link taken as itself.
+Entry entry_of(int dir, const std::string& name);
+// What an open descriptor stands for.
+Entry entry_of(int fd);
+// The names in `dir`, without "." and "..".
+std::vector<std::string> names_in(int dir);
+std::optional<std::string> link_target(int dir, const std::string& name);
+
+// Removes `name` from `dir`: a directory with all it holds, anything else
+// as itself. True when nothing is left under the name.
+bool remove_tree(int dir, const std::string& name);
+
+// Copies the regular file `from` in `from_dir` into the new file `to` in
+// `to_dir` (made exclusively, with `mode`), and syncs it when `sync_it`.
+// False, with nothing left under `to`, when any byte did not arrive.
+bool copy_file(int from_dir, const std::string& from, int to_dir, const std::string& to, unsigned mode,
+               bool sync_it);
+
+// Writes all of `text` to `fd`; false when a byte did not go.
+bool write_all(int fd, std::string_view text);
+// The whole content of the open file `fd`, read from its start.
+std::string read_all(int fd);
+
+// Writes what is pending for `fd` (a file or a directory) to the disk.
+bool sync(int fd);
+// The same for the whole file system that holds `fd`.
+bool sync_file_system(int fd);
+
+} // namespace installer::host

@@ -1,0 +1,271 @@
+// Runs that do not finish, over an earlier installation of the user's on
+// C: and D: (files of the user's where the run unpacks, replaces and
+// deletes, a folder of the user's the run adds to) and a decoy beside the
+// drives: an abandon in the dialogue's ways, a termination signal in a
+// scripted run and in a terminal, and a run killed in the middle of the
+// second diskette and undone at the next start. Afterwards every file of
+// the drives, the diskettes and the decoy has its name and content of
+// before, and the restore area holds no journal. A restore area that is a
+// link keeps a run from beginning.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "installation_fixture.h"
+#include "tests/hostile/child_process.h"
+#include "tests/pc/tmux_session.h"
+
+using namespace installation_test;
+
+namespace {
+
+// Where the earlier installation differs from what the run brings: every
+// one of these is replaced, added to or deleted by a complete run.
+const std::vector<std::pair<std::string, std::string>> kEarlier = {
+    {"c/MAIL/README.TXT", "my own notes\r\n"},          // replaced by the unpack program
+    {"c/MAIL/DATA.K7A", "old data archive"},            // replaced, then deleted after the move
+    {"c/MAIL/DATA/", ""},                               // a data-only folder, removed after the move
+    {"c/K7MAIL.BAT", "@echo my own start\r\n"},         // replaced by the finishing program
+    {"c/K7MAIL/MINE.TXT", "mine\r\n"},                  // a folder the finishing program adds to
+    {"c/MAILTOOL.BAK", "an old leftover"},              // deleted by the run
+    {"c/K7MOVE.LST", "old move list\r\n"},              // replaced, then deleted
+    {"c/K7SETUP.DAT", "old setup\r\n"},                 // replaced, then moved to D:
+    {"c/DRIVE.CFG", "CCCC0707000200000000\r\nEN\r\n"},  // replaced
+    {"d/K7SETUP.DAT", "older setup\r\n"},               // replaced by the move
+    {"d/MAIL/DATA/SAMPLE.BAG", "my own mail\r\n"},      // replaced by the move list's unpack
+    {"outside/DECOY.TXT", "not the run's\r\n"},         // beside the drives
+};
+
+// The directory error of the existing folders, with further ones ignored.
+const std::string kIgnoreDirectoryErrors = "expect could not be created\nkey Down\nkey Down\nkey Enter\n";
+
+struct EarlierInstallation : Installation {
+    EarlierInstallation()
+    {
+        for (const auto& [name, content] : kEarlier) {
+            const fs::path path = tmp.path() / name;
+            fs::create_directories(name.ends_with('/') ? path : path.parent_path());
+            if (!name.ends_with('/'))
+                write_file(path.string(), content);
+        }
+        ::chmod((tmp / "c/K7MAIL.BAT").c_str(), 0750);
+    }
+
+    // Every file with its content, and every folder, that the run must
+    // leave as it was: the drives, the diskettes, the decoy.
+    std::map<std::string, std::string> everything() const
+    {
+        std::map<std::string, std::string> all;
+        for (const char* top : {"c", "d", "disk1", "disk2", "disk3", "outside"})
+            for (const auto& [name, content] : tree_with_contents(tmp.path() / top))
+                all[std::string(top) + "/" + name] = content;
+        return all;
+    }
+
+    // The run folders left in the restore area.
+    std::vector<std::string> journals() const
+    {
+        std::vector<std::string> found;
+        const fs::path area = tmp.path() / "state/officemail";
+        if (fs::exists(area))
+            for (const auto& e : fs::directory_iterator(area))
+                found.push_back(e.path().filename().string());
+        return found;
+    }
+
+    // Starts the installer in the background on `text`.
+    std::unique_ptr<hostile::Child> start(const std::string& text)
+    {
+        write_file(tmp / "script.txt", text);
+        ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
+        ::setenv("INSTALLER_TIME_LIMIT", "120", 1);
+        hostile::ChildOptions options;
+        options.cwd = tmp.str();
+        options.output = tmp / "output.txt";
+        return std::make_unique<hostile::Child>(std::vector<std::string> {kInstaller}, options);
+    }
+};
+
+// Whether process `pid` has ended (gone, or a zombie nobody reaps yet).
+bool ended(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// The first child of process `parent`; 0 when it has none.
+pid_t first_child(const std::string& parent)
+{
+    const std::string children = read_file("/proc/" + parent + "/task/" + parent + "/children");
+    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
+}
+
+// The names whose content differs between two trees, or that one lacks.
+std::string differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after)
+{
+    std::ostringstream out;
+    for (const auto& [name, content] : before) {
+        const auto now = after.find(name);
+        if (now == after.end())
+            out << "gone: " << name << "\n";
+        else if (now->second != content)
+            out << "changed: " << name << "\n";
+    }
+    for (const auto& [name, content] : after)
+        if (!before.contains(name))
+            out << "new: " << name << "\n";
+    return out.str();
+}
+
+} // namespace
+
+// The dialogue's abandon at the request for disk 1 after the rounds (and
+// once more in the exit path's own request), and Ctrl+Alt+X at the last
+// notice of the data move, after the run has replaced, added to and
+// deleted the user's files on both drives.
+TEST(RunUndo, AnAbandonPutsBackEverythingTheRunChanged)
+{
+    const std::string abandon_disk_1 = "expect installation disk 1 into drive A\nkey Down\nkey Enter\n";
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"abandon at the disk 1 request and in the exit path",
+         kTwoDrives + kIgnoreDirectoryErrors + kDisk2 + kDisk3 + abandon_disk_1 + abandon_disk_1},
+        {"Ctrl+Alt+X after the data move",
+         kTwoDrives + kIgnoreDirectoryErrors + kDiskChanges +
+             "expect set up on drive D\nkey Enter\nexpect moves to its own drive\nkey Enter\n"
+             "expect now on its own drive\nkey Ctrl+Alt+X\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EarlierInstallation r;
+        ASSERT_TRUE(r.driver_started);
+        const auto before = r.everything();
+        const RunResult result = r.script(c.script + kEnd);
+        ASSERT_EQ(result.status, 1) << result.output << r.transcript();
+        EXPECT_EQ(differences(before, r.everything()), "");
+        EXPECT_EQ(fs::status(r.c("K7MAIL.BAT")).permissions() & fs::perms::all, fs::perms(0750));
+        EXPECT_TRUE(r.journals().empty());
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP while the run waits for disk 2: the run is
+// undone and the program ends with status 1.
+TEST(RunUndo, ATerminationSignalUndoesTheRun)
+{
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        EarlierInstallation r;
+        ASSERT_TRUE(r.driver_started);
+        const auto before = r.everything();
+        auto child = r.start(kOneDrive + kIgnoreDirectoryErrors +
+                             "expect installation disk 2 into drive A\ndump ready.txt\nwait 30000\n");
+        ASSERT_TRUE(hostile::wait_until([&] { return fs::exists(r.tmp / "ready.txt"); }))
+            << read_file(r.tmp / "output.txt");
+        ASSERT_FALSE(differences(before, r.everything()).empty());
+        child->signal(signo);
+        EXPECT_EQ(child->wait().status, 1) << read_file(r.tmp / "output.txt");
+        EXPECT_EQ(differences(before, r.everything()), "");
+        EXPECT_TRUE(r.journals().empty());
+    }
+}
+
+// A closed terminal (the tmux session killed: SIGHUP) and SIGTERM in a
+// terminal: the run is undone, and after SIGTERM the terminal is back as
+// it was, with the status 1 shown.
+TEST(RunUndo, AClosedOrSignalledTerminalUndoesTheRun)
+{
+    for (const bool close_it : {true, false}) {
+        SCOPED_TRACE(close_it ? "terminal closed" : "SIGTERM");
+        EarlierInstallation r;
+        ASSERT_TRUE(r.driver_started);
+        ::unsetenv("INSTALLER_TRANSCRIPT");
+        const auto before = r.everything();
+        pc_test::Tmux tmux;
+        std::string why;
+        if (!start_installer_in_tmux(tmux, r, "-e XDG_STATE_HOME=" + (r.tmp / "state"), why))
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(answer_one_drive(tmux)) << tmux.capture();
+        ASSERT_TRUE(tmux.wait_for("could not be created")) << tmux.capture();
+        tmux.run("send-keys -t demo Down Down Enter");
+        ASSERT_TRUE(tmux.wait_for("installation disk 2 into drive A", std::chrono::seconds(30))) << tmux.capture();
+        // The installer is the child of the pane's shell.
+        const std::string shell = tmux.output("display -p -t demo '#{pane_pid}'");
+        const pid_t installer = first_child(shell.substr(0, shell.find('\n')));
+        ASSERT_NE(installer, 0) << "no installer under the pane's shell " << shell;
+        if (close_it) {
+            tmux.run("kill-session -t demo");
+            EXPECT_TRUE(hostile::wait_until([&] { return ended(installer); }));
+        } else {
+            ::kill(installer, SIGTERM);
+            ASSERT_TRUE(tmux.wait_for("installer ended with 1")) << tmux.capture();
+            EXPECT_FALSE(contains(tmux.capture(), "Office Mail: Installation")) << "the terminal was not restored:\n"
+                                                                                 << tmux.capture();
+        }
+        EXPECT_EQ(differences(before, r.everything()), "");
+        EXPECT_TRUE(r.journals().empty());
+    }
+}
+
+// The power goes while the second diskette's piece is being added: the
+// installer and the program it runs are killed at once. The next start on
+// the same drive folders says so on its first screen and puts back what
+// the cut-off run had changed, before anything else.
+TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
+{
+    EarlierInstallation r;
+    ASSERT_TRUE(r.driver_started);
+    // Disk 2's unpack program does its work, tells its process number and
+    // then waits to be killed.
+    const fs::path unpack = r.tmp.path() / "disk2/K7UNPACK.EXE";
+    fs::rename(unpack, r.tmp.path() / "REAL.EXE");
+    const std::string marker = r.tmp / "unpacking.pid";
+    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "REAL.EXE") + "\" \"$@\"\necho $$ > \"" + marker +
+                                    ".new\"\n/bin/mv \"" + marker + ".new\" \"" + marker + "\"\nexec /bin/sleep 60\n");
+    fs::permissions(unpack, fs::perms::owner_all);
+    const auto before = r.everything();
+
+    auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + "wait 30000\n");
+    ASSERT_TRUE(hostile::wait_until([&] { return fs::exists(marker); })) << read_file(r.tmp / "output.txt");
+    const pid_t unpacking = static_cast<pid_t>(std::stol(read_file(marker)));
+    child->signal(SIGKILL);
+    ::kill(unpacking, SIGKILL);
+    EXPECT_EQ(child->wait().status, 128 + SIGKILL);
+    ASSERT_TRUE(fs::exists(r.c("MAILTOOL.PRT")));
+    ASSERT_EQ(r.journals().size(), 1u);
+
+    const RunResult next = r.script("expect was cut off; all it had changed is undone\nkey Enter\n"
+                                    "expect Please choose\nkey Esc\n");
+    EXPECT_EQ(next.status, 1) << next.output << r.transcript();
+    EXPECT_EQ(differences(before, r.everything()), "");
+    EXPECT_TRUE(r.journals().empty());
+}
+
+// A restore area that is a link: the run does not begin, and nothing is
+// written on the drives or where the link leads.
+TEST(RunUndo, ARestoreAreaThatIsALinkKeepsTheRunFromBeginning)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    fs::create_directories(r.tmp / "state");
+    fs::create_directories(r.tmp / "elsewhere");
+    fs::create_directory_symlink(r.tmp / "elsewhere", r.tmp / "state/officemail");
+    const RunResult result = r.script(kOneDrive + "expect No record for undoing the installation\nkey Enter\n" + kEnd);
+    EXPECT_EQ(result.status, 1) << result.output << r.transcript();
+    EXPECT_EQ(r.tree(), "");
+    EXPECT_TRUE(fs::is_empty(r.tmp / "elsewhere"));
+}
