@@ -46,7 +46,7 @@ std::optional<HostPlace> HostPlaceOf(pc::Drives& drives, std::string_view path)
             return std::nullopt;
         std::optional<pc::HostEntry> found;
         if (existing)
-            found = pc::lookup_dos_name(hosts.back(), dos.value);
+            found = pc::lookup_dos_name(hosts.back(), place.root, dos.value);
         const std::string name = found ? found->host.filename().string() : pc::host_name_of_dos(dos.value);
         existing = found && found->directory;
         place.names.push_back(name);

@@ -88,8 +88,11 @@ struct Installation {
 } // namespace
 
 // An item path with ".." at the root, or with so many that they would reach
-// any folder of the host, names a place on C: and nowhere else.
-TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveStayOnIt)
+// any folder of the host, is refused by the run itself with a notice naming
+// it; nothing beside C:'s folder or in the host folder it aims at changes.
+// (The virtual PC's own translation, which keeps such a path on C:, has its
+// tests with the drives.)
+TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveAreLeftOut)
 {
     // A folder with a DOS name at the root of the host, which twelve ".."
     // from C:'s folder would reach.
@@ -102,34 +105,28 @@ TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveStayOnIt)
     std::string ups;
     for (int i = 0; i < 12; ++i)
         ups += "..\\";
-    std::string absolute_dos = fs::path(absolute).relative_path().string(), absolute_on_c = absolute_dos;
+    std::string absolute_dos = fs::path(absolute).relative_path().string();
     for (char& ch : absolute_dos)
         ch = ch == '/' ? '\\' : ch;
-    for (char& ch : absolute_on_c)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 
-    const struct {
-        std::string item;
-        std::string host_part; // where the part file goes, below the test's folder
-    } cases[] = {
-        {":\\..\\OUTSIDE\\EVIL", "c/OUTSIDE/EVIL.PRT"},
-        {":\\" + ups + absolute_dos + "\\EVIL", "c/" + absolute_on_c + "/EVIL.PRT"},
-    };
-    for (const auto& c : cases) {
+    // The notice wraps a long entry, so only its end is looked for; the run
+    // goes on to ask for the next disk, where the script ends.
+    const std::string refused = "expect is left out\nkey Enter\n";
+    for (const std::string& item : {std::string(":\\..\\OUTSIDE\\EVIL"), ":\\" + ups + absolute_dos + "\\EVIL"}) {
+        SCOPED_TRACE(item);
         Installation r;
         ASSERT_TRUE(r.driver_started);
-        write_file(r.tmp / "disk1/K7ITEMS.LST", c.item + "\r\n:\\MAILTOOL\r\n");
+        write_file(r.tmp / "disk1/K7ITEMS.LST", item + "\r\n:\\MAILTOOL\r\n");
         // The item's archive: a whole one on disk 1, which the old run
         // joined and finished beside C:'s folder.
         fs::copy_file(r.tmp / "disk1/%DIR/MAN.K7A", r.tmp / "disk1/EVIL.K7A");
         const std::string decoy = r.decoy(), outside_absolute = tree_digest(absolute);
-        const RunResult result = r.script(kOneDrive + kNotInstalled + kEnd);
+        const RunResult result = r.script(kOneDrive + refused + kEnd);
         const std::string t = r.transcript();
-        EXPECT_EQ(result.status, 1) << result.output << t;
-        EXPECT_NE(t.find("run K7UNPACK  A:\\EVIL.K7A C:" + c.item.substr(1) + ".PRT => "), std::string::npos) << t;
-        EXPECT_NE(t.find(" " + (r.tmp / c.host_part) + " => exit 1"), std::string::npos) << t;
-        EXPECT_EQ(r.decoy(), decoy) << c.item;
-        EXPECT_EQ(tree_digest(absolute), outside_absolute) << c.item;
+        EXPECT_EQ(result.output.find("did not appear"), std::string::npos) << result.output << t;
+        EXPECT_EQ(t.find("EVIL.K7A"), std::string::npos) << t;
+        EXPECT_EQ(r.decoy(), decoy);
+        EXPECT_EQ(tree_digest(absolute), outside_absolute);
     }
 }
 

@@ -230,10 +230,11 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     EarlierInstallation r;
     ASSERT_TRUE(r.driver_started);
     // Disk 2's unpack program does its work, tells its process number and
-    // then waits to be killed.
+    // then waits to be killed. It may write only on the drives, so it tells
+    // it in a file on C:, which the test takes away again.
     const fs::path unpack = r.tmp.path() / "disk2/K7UNPACK.EXE";
     fs::rename(unpack, r.tmp.path() / "REAL.EXE");
-    const std::string marker = r.tmp / "unpacking.pid";
+    const std::string marker = r.c("UNPACK.PID");
     write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "REAL.EXE") + "\" \"$@\"\necho $$ > \"" + marker +
                                     ".new\"\n/bin/mv \"" + marker + ".new\" \"" + marker + "\"\nexec /bin/sleep 60\n");
     fs::permissions(unpack, fs::perms::owner_all);
@@ -242,6 +243,7 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + "wait 30000\n");
     ASSERT_TRUE(hostile::wait_until([&] { return fs::exists(marker); })) << read_file(r.tmp / "output.txt");
     const pid_t unpacking = static_cast<pid_t>(std::stol(read_file(marker)));
+    fs::remove(marker);
     child->signal(SIGKILL);
     ::kill(unpacking, SIGKILL);
     EXPECT_EQ(child->wait().status, 128 + SIGKILL);
