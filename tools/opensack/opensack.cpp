@@ -313,6 +313,11 @@ Reached Opener::write_info_line()
     // writer puts it right after that marker, in the same write.
     std::string line;
     const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
+    // A reader keeps the line's first 79 characters; the rest of a longer
+    // one is part of the info line all the same, never a marker.
+    for (std::string rest; got && !line.ends_with('\n') && bag_.read_line(rest, bag::kMarkerLineLimit);)
+        if (rest.ends_with('\n'))
+            break;
     if (bag::stop_requested())
         return Reached::end_of_file;   // uxed.txt keeps the last whole line
     // Neither this file nor the envelope file may be the mailbag being read.
@@ -390,20 +395,29 @@ Reached Opener::copy_envelopes()
     if (reached != Reached::part_end)
         return reached;
 
+    // A line longer than a piece is read in pieces; only a piece that
+    // begins a line can be a marker or begin a logged line, so that text
+    // inside a long line (which packsack writes whole) cannot end the
+    // section or the bag, and a logged line reaches the log whole.
     std::string line;
+    bool line_start = true;
+    bool logged = false;
     bag_.read_line(line, bag::kEnvelopeLineLimit);
-    while (!bag::line_is(line, bag::kStartOfFiles)) {
-        if (bag::line_is(line, bag::kStartOfBag)) {
+    while (!line_start || !bag::line_is(line, bag::kStartOfFiles)) {
+        if (line_start && bag::line_is(line, bag::kStartOfBag)) {
             bag::say("Didn't find <START OF FILES>\n");
             reached = Reached::next_bag;
             break;
         }
+        const bool ends = line.ends_with('\n');
         bag::xlate_apply(table_, line);
-        if (log_.is_open() &&
-            (line.starts_with(bag::kSubjectPrefix) || line.starts_with(bag::kFromPrefix)))
+        if (line_start)
+            logged = line.starts_with(bag::kSubjectPrefix) || line.starts_with(bag::kFromPrefix);
+        if (log_.is_open() && logged)
             log_.write(line);
         if (!line.empty())
             envelope.write(line);
+        line_start = ends;
         if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
             say_unless_stopped("Didn't find <START OF FILES>\n");
             reached = Reached::end_of_file;

@@ -93,6 +93,12 @@ int run(const std::vector<std::string>& args)
         bag::say("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
         return 1;
     }
+    // Nor may it be a marker, which a reader that looks at every line (as
+    // bagsweep does) would take for the end of the envelopes or the bag.
+    if (bag::is_bag_marker(info_line(args[1]))) {
+        bag::say("\n INFO TEXT MAY NOT BE A BAG MARKER \n");
+        return 1;
+    }
     const std::string& list_path = args[2];
     const std::string& bag_path = args[3];
 
