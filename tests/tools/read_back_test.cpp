@@ -1,8 +1,9 @@
 // Every bag that packsack writes, opensack reads back whole: lists that
 // would make a bag a reader cuts short or loses files in (marker lines,
 // entries too long to read back or under a temporary file's name) are
-// refused with nothing written; long lines and fragments with long or
-// unusual headers come back as they went in.
+// refused with nothing written; long lines, a mailbag or envelope file
+// that ends in a DOS editor's Ctrl-Z, and fragments with long or unusual
+// headers come back as they went in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,6 +152,40 @@ TEST_F(ReadBack, LongLinesHideNoMarkers)
         EXPECT_NE(out("opensack.log").find("\r\n" + list[0] + "\r\n"), std::string::npos)
             << "a long subject is logged whole";
     }
+}
+
+// A DOS editor ends a file with Ctrl-Z, where every reader stops: appending
+// drops it first, and a failed run puts it back. One with text after it
+// hides that text and everything appended, so packsack adds no bag.
+TEST_F(ReadBack, ACtrlZThatEndsAFileIsDroppedBeforeAppending)
+{
+    ASSERT_EQ(pack({"TO: FIRST"}, "first").status, 0);
+    const std::string first = read_file(dir / "mail.bag");
+    write_file(dir / "mail.bag", first + "\x1a\x1a");
+    write_file(dir / "out/env.txt", "OLD LINE\r\n\x1a");
+    ASSERT_EQ(pack({"TO: SECOND", "FILE/BIN:x.bin"}, "second").status, 0);
+    expect_unpacked();
+    EXPECT_EQ(read_file(dir / "uxed.txt"), "SECOND\r\n");
+    EXPECT_EQ(out("env.txt"), dos_lines({"OLD LINE", "TO: FIRST", "TO: SECOND", "FILE/BIN:x.bin"}));
+    EXPECT_EQ(out("x.bin"), "carried");
+
+    // A run that fails after its first bytes went out leaves the file as it was.
+    std::string big;
+    for (std::size_t i = 0; i < 2000000; ++i)
+        big.push_back(static_cast<char>(i * 7919 % 251));
+    write_file(dir / "big.bin", big);
+    write_file(dir / "list.txt", dos_lines({"FILE/BIN:big.bin"}));
+    write_file(dir / "mail.bag", first + "\x1a");
+    const RunResult failed = tool_fixture::run_with_file_limit(
+        {tool_fixture::packsack(), "i", "list.txt", "mail.bag"}, dir.str(), 1000000);
+    EXPECT_EQ(failed.status, 1) << failed.output;
+    EXPECT_EQ(read_file(dir / "mail.bag"), first + "\x1a");
+
+    write_file(dir / "mail.bag", first + "\x1a" "hidden\r\n");
+    const RunResult r = pack({"TO: THIRD"});
+    EXPECT_EQ(r.output, "\n mail.bag HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "mail.bag"), first + "\x1a" "hidden\r\n");
 }
 
 // opensack writes a fragment's header as the bag had it, with the entry's
