@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bag/ctrl_z_end.h"
 #include "bag/envelope.h"
 #include "bag/groups.h"
 
@@ -53,7 +54,14 @@ BagTail read_bag_tail(const std::string& path)
         ::close(fd);
         return {};
     }
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    // Ctrl-Z bytes that end the file are dropped before a bag is appended
+    // (ctrl_z_end.h): the end is what comes before them.
+    const std::size_t size =
+        static_cast<std::size_t>(st.st_size - ctrl_z_at_end(fd, static_cast<std::int64_t>(st.st_size)));
+    if (size == 0) {
+        ::close(fd);
+        return {};
+    }
     const std::size_t want = size < kBagTailSize ? size : kBagTailSize;
     std::vector<char> tail(want);
     const ssize_t got = ::pread(fd, tail.data(), want, static_cast<off_t>(size - want));

@@ -23,8 +23,8 @@ struct BagTail {
     bool ends_inside_line = false;
 };
 
-// Reads the end of the file at `path`; a file that cannot be read or is
-// empty tells nothing.
+// Reads the end of the file at `path`, before any Ctrl-Z bytes that end
+// it; a file that cannot be read or is empty tells nothing.
 BagTail read_bag_tail(const std::string& path);
 
 } // namespace bag

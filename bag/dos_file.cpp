@@ -1,6 +1,7 @@
 // Buffered DOS text and byte files over POSIX descriptors.
 #include "dos_file.h"
 
+#include "ctrl_z_end.h"
 #include "scan.h"
 #include "stop_signals.h"
 
@@ -443,6 +444,8 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept
         used_ = std::exchange(other.used_, 0);
         writer_ = std::move(other.writer_);
         length_at_open_ = other.length_at_open_;
+        ctrl_z_end_ = std::exchange(other.ctrl_z_end_, 0);
+        ctrl_z_dropped_ = std::exchange(other.ctrl_z_dropped_, false);
         cut_at_close_ = std::exchange(other.cut_at_close_, false);
         error_ = std::exchange(other.error_, 0);
     }
@@ -470,6 +473,10 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     if (fd_ < 0)
         return false;
     length_at_open_ = static_cast<std::int64_t>(st.st_size);
+    ctrl_z_dropped_ = false;
+    ctrl_z_end_ = disposition == Disposition::append && mode == Mode::text && S_ISREG(st.st_mode)
+                      ? ctrl_z_at_end(path, st)
+                      : 0;
     cut_at_close_ = disposition == Disposition::replace && S_ISREG(st.st_mode) && st.st_size > 0;
     if (!buf_)
         buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
@@ -519,6 +526,7 @@ void OutFile::flush_full()
         used_ = 0;
         return;
     }
+    drop_ctrl_z_end();
     if (!writer_) {
         // The writer thread never takes a termination signal, which must
         // reach the main thread to interrupt its reads.
@@ -544,8 +552,11 @@ bool OutFile::flush()
         if (error_ == 0)
             error_ = error;
     }
-    if (fd_ >= 0 && error_ == 0 && used_ > 0)
-        error_ = write_all(fd_, buf_.get(), used_);
+    if (fd_ >= 0 && error_ == 0 && used_ > 0) {
+        drop_ctrl_z_end();
+        if (error_ == 0)
+            error_ = write_all(fd_, buf_.get(), used_);
+    }
     // After a failure the rest is dropped: the caller reports the error.
     used_ = 0;
     return error_ == 0;
@@ -577,6 +588,8 @@ bool OutFile::truncate(std::int64_t length)
     used_ = 0;
     if (fd_ < 0)
         return false;
+    if (ctrl_z_dropped_ && length == length_at_open_)
+        return restore_ctrl_z_end();
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 

@@ -260,7 +260,9 @@ public:
     int error() const { return error_; }
 
     // The file's length when it was opened, and a way back to it: drops what
-    // is buffered and cuts the file to `length` bytes.
+    // is buffered and cuts the file to `length` bytes. Cut back to its
+    // length at the open, a text file appended to gets back the Ctrl-Z
+    // bytes that ended it (ctrl_z_end.h).
     std::int64_t length_at_open() const { return length_at_open_; }
     bool truncate(std::int64_t length);
 
@@ -278,12 +280,20 @@ private:
         buf_[used_++] = c;
     }
 
+    // A text file appended to loses the Ctrl-Z bytes at its end before its
+    // first new byte (ctrl_z_end.h), and gets them back when it is cut
+    // back to its old length.
+    void drop_ctrl_z_end();
+    bool restore_ctrl_z_end();
+
     int fd_ = -1;
     Mode mode_ = Mode::binary;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
     std::unique_ptr<BackgroundWriter> writer_;
     std::int64_t length_at_open_ = 0;
+    std::int64_t ctrl_z_end_ = 0;   // Ctrl-Z bytes that end it, to be dropped
+    bool ctrl_z_dropped_ = false;
     bool cut_at_close_ = false;   // replace: a regular file, longer than what is written
     int error_ = 0;
 };

@@ -1,8 +1,23 @@
+// Entries, record types, marker lines and the entry list.
 #include "envelope.h"
 
 #include <array>
 
+#include "temp_files.h"
+
 namespace bag {
+
+bool is_bag_marker(std::string_view line)
+{
+    const std::string_view text = line_text(line);
+    return text == kStartOfBag || text == kStartOfEnvelopes || text == kStartOfFiles || text == kEndOfBag;
+}
+
+bool is_carried_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos &&
+           !is_temp_name(name);
+}
 
 int record_type(std::string_view entry)
 {

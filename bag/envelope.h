@@ -34,9 +34,26 @@ inline constexpr std::string_view kFragmentRecordPrefix = "<RECORD";
 
 // Line limits of the readers: longer lines are read in pieces, and each
 // piece counts as a line.
-inline constexpr std::size_t kMarkerLineLimit = 79;   // skip_to_marker, bagsweep, info line
-inline constexpr std::size_t kFragmentLineLimit = 99; // packsack's fragment test and copy
+inline constexpr std::size_t kMarkerLineLimit = 79;   // skip_to_marker, info line
 inline constexpr std::size_t kEnvelopeLineLimit = 199; // opensack, replymemo
+// packsack's fragment test and copy: a fragment's header and record lines
+// may be as long as opensack reads them whole.
+inline constexpr std::size_t kFragmentLineLimit = kEnvelopeLineLimit;
+// The longest entry whose header line "<entry>" opensack reads whole.
+inline constexpr std::size_t kCarriedEntryLimit = kEnvelopeLineLimit - 2;
+// The longest line of entries that packsack takes (each entry in it, split
+// at '*', held to kCarriedEntryLimit) and bagsweep reads as one: no host
+// path is longer.
+inline constexpr std::size_t kEntryLineLimit = 4096;
+
+// True when the line, without its line end, is one of the four lines that
+// mark the parts of a bag, where a reader ends or begins a part.
+bool is_bag_marker(std::string_view line);
+
+// True when a carried file may be written under `name` (a path tail): a
+// name that is not empty, not "." or "..", holds no NUL byte and does not
+// have the form of the tools' temporary files (temp_files.h).
+bool is_carried_name(std::string_view name);
 
 // The line without its line end (a single LF, as text reads give it).
 inline std::string_view line_text(std::string_view line)

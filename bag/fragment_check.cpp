@@ -5,6 +5,7 @@
 
 #include "envelope.h"
 #include "groups.h"
+#include "path.h"
 
 namespace bag {
 
@@ -32,18 +33,26 @@ bool is_group(std::string_view g)
     return is_data_char(c(0)) && is_data_char(c(1)) && is_data_char(c(2)) && is_data_char(c(3));
 }
 
-// A header or record line: the prefix, printable characters, and '>' right
-// before the line end.
+// A header or record line as opensack writes it: the prefix, then any
+// characters but NUL (entries may hold tabs and other control characters),
+// and '>' right before the line end, all within one line as the readers
+// of a bag take it.
 bool is_tag_line(std::string_view line, std::string_view prefix)
 {
     if (!line.ends_with('\n'))
         return false;
     line.remove_suffix(1);
-    return line.starts_with(prefix) && line.ends_with('>') &&
-           std::all_of(line.begin(), line.end(), [](char ch) {
-               const auto u = static_cast<unsigned char>(ch);
-               return u >= ' ' && u != 127;
-           });
+    return line.starts_with(prefix) && line.ends_with('>') && line.find('\0') == std::string_view::npos;
+}
+
+// The header of a section that opensack can write out again: a carried
+// file's name, taken from the header as opensack takes it.
+bool is_header_line(std::string_view line)
+{
+    if (!is_tag_line(line, kHeaderPrefix))
+        return false;
+    const std::string_view text = line_text(line);
+    return is_carried_name(path_tail(text.substr(1, text.size() - 2)));
 }
 
 } // namespace
@@ -63,7 +72,7 @@ bool FragmentCheck::take(std::string_view line)
 {
     switch (state_) {
     case State::header:
-        state_ = is_tag_line(line, kHeaderPrefix) ? State::record : State::refused;
+        state_ = is_header_line(line) ? State::record : State::refused;
         break;
     case State::record:
         state_ = is_tag_line(line, kRecordPrefix) ? State::data : State::refused;

@@ -6,8 +6,12 @@
 // whole groups, and last a line of whole groups followed by a tail
 // character, after which nothing but that line's end may follow. Anything
 // else (a marker line, an envelope line, a second section, a control
-// character) would reach the reader of the bag as its own line, so such a
-// file is encoded like every other file.
+// character among the data) would reach the reader of the bag as its own
+// line, and a header that names no file opensack may write (a temporary
+// file's name, a NUL) would be lost there, so such a file is encoded like
+// every other file. Header and record lines may hold any other character
+// and be as long as opensack reads a line whole, so that every fragment
+// opensack writes passes.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +21,8 @@ namespace bag {
 
 class FragmentCheck {
 public:
-    // Takes the next line of the file as read in text mode with a limit of
-    // at least 99 characters (its line end a single LF, none on a last line
+    // Takes the next line of the file as read in text mode with the limit
+    // kFragmentLineLimit (its line end a single LF, none on a last line
     // without one). Gives false once the file can no longer be a fragment.
     bool take(std::string_view line);
 

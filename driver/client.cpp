@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -83,7 +84,13 @@ Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_
         // into is not trusted: no driver answers there.
         if (!check_socket_dir(path_, false).empty())
             return {};
+        // A driver whose queue of new connections is full (EAGAIN) is busy,
+        // not missing: it is asked again until the deadline.
         fd_ = connect_local(path_);
+        while (fd_ < 0 && errno == EAGAIN && millis_left(deadline) > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            fd_ = connect_local(path_);
+        }
         if (fd_ < 0)
             return {};
     }

@@ -55,26 +55,23 @@ std::string absolute(const std::string& path)
 
 // The child of a background start: detach, serve, and tell the parent
 // through `report` whether the server came up ("R") or why not ("F...").
-[[noreturn]] void run_detached(const ServerOptions& options, const std::string& log_path, int report)
+// Its standard error is the log once the server has opened it, so that
+// nothing the process prints is lost.
+[[noreturn]] void run_detached(const ServerOptions& options, int report)
 {
     ::setsid();
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (log_fd < 0) {
-        write_all(report, "Fcannot open the log file " + log_path + ": " + std::strerror(errno));
-        ::_exit(1);
-    }
     ::dup2(null_fd, 0);
     ::dup2(null_fd, 1);
-    ::dup2(log_fd, 2);
+    ::dup2(null_fd, 2);
     // The driver may outlive the directory it was started in.
     [[maybe_unused]] const int rc = ::chdir("/");
 
     int status = 0;
     try {
         Server::catch_signals();
-        const EventLog log(2);
-        Server server(options, log);
+        Server server(options);
+        ::dup2(server.log_descriptor(), 2);
         write_all(report, "R");
         ::close(report);
         server.run();
@@ -94,6 +91,7 @@ int start_in_background(ServerOptions options, std::string log_path)
     if (!options.line.path.empty())
         options.line.path = absolute(options.line.path);
     log_path = absolute(log_path.empty() ? options.socket_path + ".log" : log_path);
+    options.log_path = log_path;
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -108,7 +106,7 @@ int start_in_background(ServerOptions options, std::string log_path)
     }
     if (child == 0) {
         ::close(pipe_fds[0]);
-        run_detached(options, log_path, pipe_fds[1]);
+        run_detached(options, pipe_fds[1]);
     }
     ::close(pipe_fds[1]);
 
@@ -149,20 +147,12 @@ int start_in_background(ServerOptions options, std::string log_path)
     return 1;
 }
 
-int run_in_foreground(const ServerOptions& options, const std::string& log_path)
+int run_in_foreground(ServerOptions options, const std::string& log_path)
 {
-    int log_fd = 2;
-    if (!log_path.empty()) {
-        log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (log_fd < 0) {
-            say_error("cannot open the log file " + log_path + ": " + std::strerror(errno));
-            return 1;
-        }
-    }
+    options.log_path = log_path;
     try {
         Server::catch_signals();
-        const EventLog log(log_fd);
-        Server server(options, log);
+        Server server(options);
         std::printf("commdrv: ready on %s (pid %d)\n", options.socket_path.c_str(), static_cast<int>(::getpid()));
         std::fflush(stdout);
         server.run();

@@ -17,7 +17,7 @@ int start_in_background(ServerOptions options, std::string log_path);
 // Runs the driver in this process until a stop request or a signal. It
 // prints one "ready" line on standard output once clients may connect and
 // logs to `log_path`, or to standard error when that is empty.
-int run_in_foreground(const ServerOptions& options, const std::string& log_path);
+int run_in_foreground(ServerOptions options, const std::string& log_path);
 
 int stop_driver(const std::string& socket_path);
 int show_status(const std::string& socket_path);

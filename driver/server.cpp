@@ -1,8 +1,9 @@
-// The server's start (lock, stale socket, listen), its event loop and the
-// answers to each kind of request.
+// The server's start (lock, log, stale socket, listen), its event loop and
+// the answers to each kind of request.
 #include "server.h"
 
 #include "local_socket.h"
+#include "own_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,18 +22,31 @@ namespace driver {
 
 namespace {
 
-// More clients than this at once are turned away; the installer needs one.
+// More clients than this at once make room by closing the one heard from
+// least recently; the installer needs one.
 constexpr std::size_t kMaxClients = 32;
-// A client that sends requests but does not read the answers is dropped
-// once this much is waiting for it.
+// What is read from one client before its requests are taken: a client
+// that sends without pause gets no more than this at each turn of the loop,
+// so the others are served between its turns.
+constexpr std::size_t kMaxPendingIn = 64 * 1024;
+// Requests are taken from a client only while less than this waits to be
+// sent to it; a client that does not read its answers is dropped once this
+// much cannot be sent.
 constexpr std::size_t kMaxPendingOut = 64 * 1024;
+// How long a request may stay half sent before its client is dropped.
+constexpr std::chrono::seconds kRequestLimit {3};
+// How many connections one turn of the loop accepts at the most.
+constexpr std::size_t kAcceptsPerTurn = 2 * kMaxClients;
 
-// The signal handler writes the signal number here; the loop reads it.
+// The signal handler writes the signal number here, for the poll, and
+// into the flag, for the loop between clients.
 int signal_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t signal_seen = 0;
 
 extern "C" void on_signal(int number)
 {
     const int saved = errno;
+    signal_seen = number;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
     errno = saved;
@@ -70,8 +84,8 @@ void Server::catch_signals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-Server::Server(const ServerOptions& options, const EventLog& log)
-    : options_(options), log_(log), lock_path_(options.socket_path + ".lock"), calls_(options.port)
+Server::Server(const ServerOptions& options)
+    : options_(options), lock_path_(options.socket_path + ".lock"), calls_(options.port)
 {
     if (!socket_path_fits(options_.socket_path))
         throw StartError("socket path \"" + options_.socket_path + "\" is empty or too long");
@@ -79,6 +93,7 @@ Server::Server(const ServerOptions& options, const EventLog& log)
         throw StartError(refused);
     try {
         take_lock();
+        open_log();
         // The line is opened only once this server is the only one, so a
         // second driver never touches a device the first one reads.
         line_ = std::make_unique<Line>(options_.line);
@@ -89,6 +104,8 @@ Server::Server(const ServerOptions& options, const EventLog& log)
             ::unlink(lock_path_.c_str());
             ::close(lock_fd_);
         }
+        if (log_fd_ != 2)
+            ::close(log_fd_);
         throw;
     }
     log_.write("listening on " + options_.socket_path + ", line " + options_.line.text() + " on port " +
@@ -110,6 +127,8 @@ Server::~Server()
         ::unlink(lock_path_.c_str());
         ::close(lock_fd_);
     }
+    if (log_fd_ != 2)
+        ::close(log_fd_);
 }
 
 void Server::take_lock()
@@ -118,9 +137,10 @@ void Server::take_lock()
     // just before it went holds a lock nobody else sees, so it tries again
     // on the file that now has the name. A few tries are plenty.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        std::string refused;
+        lock_fd_ = open_own_file("lock file", lock_path_, O_RDWR | O_CREAT, true, refused);
         if (lock_fd_ < 0)
-            fail("cannot create lock file " + lock_path_, errno);
+            throw StartError(refused);
         if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(lock_fd_);
@@ -138,6 +158,21 @@ void Server::take_lock()
         lock_fd_ = -1;
     }
     throw StartError("cannot take the lock " + lock_path_ + ": it keeps being replaced");
+}
+
+// The log is opened only by the driver that holds the lock, and in the
+// way of the lock file: a link or another user's file at its name is
+// refused before anything is written.
+void Server::open_log()
+{
+    if (options_.log_path.empty())
+        return;
+    std::string refused;
+    const int fd = open_own_file("log file", options_.log_path, O_WRONLY | O_CREAT | O_APPEND, false, refused);
+    if (fd < 0)
+        throw StartError(refused);
+    log_fd_ = fd;
+    log_ = EventLog(fd);
 }
 
 void Server::clear_stale_socket()
@@ -192,7 +227,7 @@ void Server::listen_on_socket()
 
 void Server::run()
 {
-    while (!stopping_) {
+    while (!stopping_ && signal_seen == 0) {
         std::vector<pollfd> watched;
         watched.push_back({signal_pipe[0], POLLIN, 0});
         watched.push_back({listen_fd_, POLLIN, 0});
@@ -200,93 +235,139 @@ void Server::run()
         for (const auto& c : clients_)
             watched.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
 
-        // Waiting here has no time limit on purpose: the driver idles until
-        // a client, the line or a signal wakes it.
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
+        // Without half-sent requests the wait has no time limit: the driver
+        // idles until a client, the line or a signal wakes it.
+        if (::poll(watched.data(), watched.size(), poll_timeout()) < 0) {
             if (errno == EINTR)
                 continue;
             log_.write(std::string("poll failed: ") + std::strerror(errno));
             break;
         }
-
-        if (watched[0].revents != 0) {
-            unsigned char number = 0;
-            if (::read(signal_pipe[0], &number, 1) == 1) {
-                log_.write(std::string("ending on signal SIG") + ::sigabbrev_np(number));
-                break;
-            }
-        }
+        if (watched[0].revents != 0)
+            break;
         if (watched[2].revents != 0)
             line_->pump();
         note_line_end();
 
-        for (std::size_t i = 0; i < clients_.size(); ++i)
+        // A signal is noticed between any two clients, however busy they
+        // keep the driver.
+        for (std::size_t i = 0; i < clients_.size() && signal_seen == 0; ++i)
             if (watched[3 + i].revents != 0)
-                serve(clients_[i]);
+                serve(clients_[i], watched[3 + i].revents);
+        drop_stalled();
         std::erase_if(clients_, [](const Connection& c) { return c.fd < 0; });
 
-        if (watched[1].revents != 0)
+        if (watched[1].revents != 0 && signal_seen == 0)
             accept_clients();
     }
-    if (stopping_)
+    if (signal_seen != 0)
+        log_.write(std::string("ending on signal SIG") + ::sigabbrev_np(signal_seen));
+    else if (stopping_)
         log_.write("ending on a stop request");
+}
+
+int Server::poll_timeout() const
+{
+    std::optional<Clock::time_point> first;
+    for (const auto& c : clients_)
+        if (!c.in.empty() && (!first || c.partial < *first))
+            first = c.partial;
+    if (!first)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first + kRequestLimit - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void Server::accept_clients()
 {
-    for (;;) {
+    for (std::size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        if (clients_.size() >= kMaxClients) {
-            log_.write("turned a client away: " + std::to_string(kMaxClients) + " are connected");
-            ::close(fd);
-            continue;
-        }
-        clients_.push_back(Connection{fd, {}, {}, false});
+        if (clients_.size() >= kMaxClients)
+            make_room();
+        const auto now = Clock::now();
+        clients_.push_back(Connection{fd, {}, {}, false, now, now});
     }
 }
 
-void Server::serve(Connection& c)
+// Room for one more client: the one heard from least recently goes. A
+// client of the driver library that is idle makes a new connection for its
+// next call, so only clients that hold a connection without using it lose.
+void Server::make_room()
 {
-    bool ended = false;
-    for (;;) {
-        char buffer[4096];
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    auto oldest = std::min_element(clients_.begin(), clients_.end(),
+                                   [](const Connection& a, const Connection& b) { return a.heard < b.heard; });
+    ::close(oldest->fd);
+    clients_.erase(oldest);
+    if (!room_made_logged_) {
+        room_made_logged_ = true;
+        log_.write(std::to_string(kMaxClients) +
+                   " clients are connected: closing the one heard from least recently for each new one");
+    }
+}
+
+void Server::serve(Connection& c, short events)
+{
+    const bool ended = (events & (POLLIN | POLLHUP | POLLERR)) != 0 && receive(c);
+    take_requests(c);
+    if (ended) {
+        if (!c.in.empty())
+            log_.write("a client left in the middle of a request (" + std::to_string(c.in.size()) +
+                       " bytes of it had come)");
+        ::close(c.fd);
+        c.fd = -1;
+        return;
+    }
+    flush(c);
+}
+
+// Reads what the client has sent, up to kMaxPendingIn bytes held; true
+// when the client has gone.
+bool Server::receive(Connection& c)
+{
+    while (c.in.size() < kMaxPendingIn) {
+        char buffer[16 * 1024];
+        const std::size_t room = std::min(sizeof buffer, kMaxPendingIn - c.in.size());
+        const ssize_t n = ::recv(c.fd, buffer, room, 0);
         if (n > 0) {
+            if (c.in.empty())
+                c.partial = Clock::now();
             c.in.append(buffer, static_cast<std::size_t>(n));
+            c.heard = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
+    return false;
+}
 
-    while (!c.closing) {
-        const Parse parsed = parse_request(c.in);
+// Answers the whole requests at the front of what has come, while the
+// answers waiting for the client stay below their limit. The requests are
+// looked at where they lie and the buffer is moved once at the end, so a
+// buffer full of small requests costs time in proportion to its size.
+void Server::take_requests(Connection& c)
+{
+    std::size_t used = 0;
+    while (!c.closing && c.out.size() < kMaxPendingOut) {
+        const Parse parsed = parse_request(std::string_view(c.in).substr(used));
         if (parsed.state == Parse::State::incomplete)
             break;
         if (parsed.state == Parse::State::malformed) {
             log_.write("malformed request: " + parsed.problem + "; closing the connection");
             c.out += encode(Kind::error, parsed.problem);
             c.closing = true;
-            c.in.clear();
+            used = c.in.size();
             break;
         }
-        c.in.erase(0, parsed.used);
+        used += parsed.used;
         answer(c, parsed.frame);
     }
-
-    if (ended && !c.in.empty())
-        log_.write("a client left in the middle of a request (" + std::to_string(c.in.size()) +
-                   " bytes of it had come)");
-    if (ended) {
-        ::close(c.fd);
-        c.fd = -1;
-        return;
-    }
-    flush(c);
+    c.in.erase(0, used);
+    if (used > 0)
+        c.partial = Clock::now();
 }
 
 void Server::answer(Connection& c, const Frame& request)
@@ -296,8 +377,12 @@ void Server::answer(Connection& c, const Frame& request)
         const Registers in = registers_from(request.payload);
         const Answer a = calls_.call(in, *line_);
         note_line_end();
-        if (a.outcome == Outcome::unknown)
-            log_.write("unknown function " + describe(in) + "; answered AX=FFFFh");
+        // Each unknown function is logged the first time only, so that a
+        // client calling them without end cannot fill the disk.
+        if (a.outcome == Outcome::unknown && !unknown_logged_[in.ax]) {
+            unknown_logged_[in.ax] = true;
+            log_.write("unknown function " + describe(in) + "; answered AX=FFFFh (not logged again)");
+        }
         c.out += encode_registers(a.outcome, a.out);
         break;
     }
@@ -324,10 +409,12 @@ void Server::flush(Connection& c)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && c.out.size() <= kMaxPendingOut)
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && c.out.size() < kMaxPendingOut)
             return;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            log_.write("dropped a client that does not read its answers");
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            drop(c, "dropped a client that sends requests but does not read the answers");
+            return;
+        }
         c.closing = true;
         c.out.clear();
         break;
@@ -336,6 +423,26 @@ void Server::flush(Connection& c)
         ::close(c.fd);
         c.fd = -1;
     }
+}
+
+void Server::drop(Connection& c, const std::string& why)
+{
+    log_.write(why);
+    ::close(c.fd);
+    c.fd = -1;
+}
+
+// A request that has stayed half sent past the limit will not be
+// finished: its client goes, so that stalled clients cannot keep the
+// places of others.
+void Server::drop_stalled()
+{
+    const auto now = Clock::now();
+    for (auto& c : clients_)
+        if (c.fd >= 0 && !c.in.empty() && now - c.partial >= kRequestLimit)
+            drop(c, "dropped a client whose request stayed unfinished for " +
+                        std::to_string(kRequestLimit.count()) + " s (" + std::to_string(c.in.size()) +
+                        " bytes of it had come)");
 }
 
 void Server::note_line_end()

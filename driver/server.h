@@ -1,16 +1,20 @@
-// The driver's server: it owns the socket, the serial line and the kept
-// values, and answers the requests of every connected client in one loop
-// without threads. Only one server may own a socket path: a lock file
-// beside the socket keeps a second one out, and a socket left behind by a
-// driver that died is replaced.
+// The driver's server: it owns the socket, the serial line, the kept
+// values and the log, and answers the requests of every connected client
+// in one loop without threads. Only one server may own a socket path: a
+// lock file beside the socket keeps a second one out, and a socket left
+// behind by a driver that died is replaced. No client can take more than a
+// small, fixed share of its memory or its time, whatever it sends.
 #pragma once
 
 #include "calls.h"
 #include "event_log.h"
 #include "line.h"
 
+#include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,14 +31,16 @@ struct ServerOptions {
     std::string socket_path;
     LineChoice line;
     std::uint8_t port = 0;
+    std::string log_path; // empty: standard error
 };
 
 class Server {
 public:
-    // Takes the lock, opens the line and listens on the socket; throws
-    // StartError (or LineError) when any of these fails. The server is
-    // ready for clients when the constructor returns.
-    Server(const ServerOptions& options, const EventLog& log);
+    // Takes the lock, opens the log (only then, so that a driver that is
+    // turned away touches no log), opens the line and listens on the
+    // socket; throws StartError (or LineError) when any of these fails.
+    // The server is ready for clients when the constructor returns.
+    explicit Server(const ServerOptions& options);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -47,26 +53,41 @@ public:
     // from killing the process when a client goes away.
     static void catch_signals();
 
+    // The descriptor the log is written to.
+    int log_descriptor() const { return log_fd_; }
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Connection {
         int fd = -1;
         std::string in;
         std::string out;
-        bool closing = false; // close once `out` is sent
+        bool closing = false;          // close once `out` is sent
+        Clock::time_point heard;       // when it last sent anything
+        Clock::time_point partial;     // since when `in` holds part of a request
     };
 
     void take_lock();
+    void open_log();
     void clear_stale_socket();
     void listen_on_socket();
     void accept_clients();
-    void serve(Connection& c);
+    void make_room();
+    void serve(Connection& c, short events);
+    bool receive(Connection& c);
+    void take_requests(Connection& c);
     void answer(Connection& c, const Frame& request);
     void flush(Connection& c);
+    void drop(Connection& c, const std::string& why);
+    void drop_stalled();
+    int poll_timeout() const;
     void note_line_end();
     std::string status_text() const;
 
     ServerOptions options_;
-    const EventLog& log_;
+    int log_fd_ = 2;
+    EventLog log_ {2};
     std::string lock_path_;
     int lock_fd_ = -1;
     int listen_fd_ = -1;
@@ -75,6 +96,8 @@ private:
     std::vector<Connection> clients_;
     bool stopping_ = false;
     bool line_end_logged_ = false;
+    bool room_made_logged_ = false;
+    std::bitset<0x10000> unknown_logged_; // by AX
 };
 
 } // namespace driver

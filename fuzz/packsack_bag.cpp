@@ -24,15 +24,16 @@ using fuzz_support::check;
 
 namespace {
 
-// Runs opensack with its standard output caught; gives its status and
-// what it printed.
-std::pair<int, std::string> open_caught(const std::vector<std::string>& args)
+// Runs a tool with its standard output caught; gives its status and what
+// it printed.
+template <class Tool>
+std::pair<int, std::string> run_caught(Tool tool, const std::vector<std::string>& args)
 {
     std::FILE* caught = std::tmpfile();
     std::fflush(stdout);
     const int saved = ::dup(1);
     ::dup2(::fileno(caught), 1);
-    const int status = opensack::run(args);
+    const int status = tool(args);
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
@@ -61,28 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         allowed.insert(name);
     }
 
-    const int status = packsack::run({"packsack", "fuzz info", "list.txt", "mail.bag"});
-    check(status == 0, "packsack failed on a list it could read");
+    const auto [status, refusal] = run_caught(packsack::run, {"packsack", "fuzz info", "list.txt", "mail.bag"});
     for (const std::string& name : dir.names())
         check(allowed.count(name) == 1, "packsack wrote a file it should not");
     check(fuzz_support::read_file(dir.path() / "list.txt") == parts[0], "the list was changed");
+    // A list that would make a bag opensack cannot read back (a marker
+    // line, an entry too long or under a temporary file's name) is refused
+    // with nothing written; any other list it can read gives a bag.
+    if (status != 0) {
+        check(refusal.starts_with("\n list.txt HOLDS "), "packsack failed on a list it could read");
+        check(fuzz_support::read_file(dir.path() / "mail.bag").empty(), "a refused list left part of a bag");
+        return 0;
+    }
 
-    // Every bag that packsack writes unpacks completely, unless the list
-    // brought a bag marker of its own into it: what follows an end-of-bag
-    // marker is no longer part of the bag, and a start-of-bag marker ends
-    // the bag as cut short. A carried file never can, since
-    // only a well-formed fragment is copied as it stands; but an entry or a
-    // fragment may name a file that cannot be made here (a NUL byte, no
-    // name at all), which opensack reports and counts as a failure.
+    // Every bag that packsack writes unpacks completely: a carried file
+    // never brings a marker of its own, since only a well-formed fragment
+    // is copied as it stands. An entry may name a file that opensack will
+    // not make here (the envelope file, its log), which it reports and
+    // counts as a failure.
     const std::string bag = fuzz_support::read_file(dir.path() / "mail.bag");
     check(bag.starts_with("<START OF BAG>\r\nFUZZ INFO\r\n<START OF ENVELOPES>\r\n") &&
               bag.ends_with("<END OF BAG>\r\n"),
           "a bag without its first lines or its end");
     std::filesystem::create_directory(dir.path() / "out");
-    const auto [opened, said] = open_caught({"opensack", "mail.bag", "out/env.txt"});
-    const bool own_end = parts[0].find("<END OF BAG>") != std::string::npos ||
-                         parts[0].find("<START OF BAG>") != std::string::npos;
+    const auto [opened, said] = run_caught(opensack::run, {"opensack", "mail.bag", "out/env.txt"});
     const bool unmakeable = said.find("Failed to open file: ") != std::string::npos;
-    check(opened == 0 || own_end || unmakeable, "opensack failed on a bag that packsack wrote");
+    check(opened == 0 || unmakeable, "opensack failed on a bag that packsack wrote");
     return 0;
 }

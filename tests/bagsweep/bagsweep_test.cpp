@@ -110,20 +110,24 @@ INSTANTIATE_TEST_SUITE_P(Namings, SweepFixture, ::testing::Values(
     Naming {"long path with blanks",
             "my mail/" + std::string(120, 'd') + "/in box " + std::string(120, 'e'), false}));
 
-// Lines are read in pieces of 79 characters and every piece is tested, so
-// an entry can start in the middle of a long line; without the marker the
-// whole file is swept, its last line too when that has no line end.
-TEST(Sweep, ReadsPiecesOf79AndGoesToTheEndWithoutTheMarker)
+// Each line is taken whole, however long: an entry of more than 79
+// characters names its own file (not the one its first 79 characters
+// would name), and text inside a long line is no entry and no marker.
+// Without the marker the whole file is swept, its last line too when that
+// has no line end.
+TEST(Sweep, TakesLinesWholeAndGoesToTheEndWithoutTheMarker)
 {
     TempDir tmp;
-    make_files(tmp.str(), {"P.TXT", "Q.TXT", "R.TXT", "S.TXT"});
+    const std::string long_name = std::string(90, 'L') + ".TXT";
+    make_files(tmp.str(), {"P.TXT", long_name, std::string(70, 'L'), "R.TXT", "S.TXT"});
     write_file(tmp / "bag", std::string(79, 'x') + "FILE/BOD:P.TXT\r\n" +
-                                std::string(78, 'x') + "FILE/BOD:Q.TXT\r\n" +
+                                "FILE/BIN:" + long_name + "\r\n" +
+                                std::string(79, 'x') + "<START OF FILES>\r\n" +
                                 "FILE/DX:R.TXT\nFILE/DX:S.TXT");
     RunResult r = sweep({tmp / "bag"}, tmp.str());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
-    EXPECT_EQ(listing(tmp.str()), (std::set<std::string> {"bag", "Q.TXT"}));
+    EXPECT_EQ(listing(tmp.str()), (std::set<std::string> {"bag", "P.TXT", std::string(70, 'L')}));
 }
 
 // A file name that holds a NUL byte names no host file; handing it to the

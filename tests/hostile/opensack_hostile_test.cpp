@@ -70,10 +70,10 @@ std::vector<Case> cases()
     return {
         {"names that are no file, or would leave the directory",
          bag_of(join({abc(""), abc("."), abc(".."), abc("/\\:]//"), abc("C:\\..\\..\\x"),
-                      abc("../../passwd"), abc("..\\uxed.txt")})),
+                      abc("../../passwd"), abc("..\\up.txt")})),
          "Failed to open file: @/\nFailed to open file: @/.\nFailed to open file: @/..\n"
          "Failed to open file: @/\n",
-         1, {{"x", "abc"}, {"passwd", "abc"}, {"uxed.txt", "abc"}}, {}},
+         1, {{"x", "abc"}, {"passwd", "abc"}, {"up.txt", "abc"}}, {}},
         // A header is read in pieces of 199 characters like any line: the
         // name is what the first piece holds.
         {"very long names", bag_of(join({abc(kLongName), abc(std::string(5000, 'm'))})), "", 0,
@@ -83,6 +83,10 @@ std::vector<Case> cases()
          {"ab"}},
         {"a name of the form of a temporary file", bag_of(join({abc(kTempName), abc("next.bin")})),
          "Failed to open file: @/" + kTempName + "\n", 1, {{"next.bin", "abc"}}, {kTempName}},
+        // The info file lies in the current directory, here the envelope
+        // file's: a carried file there would forge the info line.
+        {"a name that is the info file's", bag_of(join({abc("uxed.txt"), abc("next.bin")})),
+         "Failed to open file: @/uxed.txt\n", 1, {{"uxed.txt", "INFO\r\n"}, {"next.bin", "abc"}}, {}},
         {"lines of thousands of characters",
          bag_of({"<FILE/BIN:long.bin>", "<RECORD=TYPE2>", std::string(5000, 'H'), "HF9S|"},
                 "SUBJECT: " + std::string(5000, 's')),

@@ -37,7 +37,7 @@ TEST_F(OtherToolsHostile, PacksackCarriesOnlyRegularFilesOfItsDirectory)
     write_file(box("x.bin"), "abc");
     write_file(box("list.txt"),
                dos_lines({kLongLine, "FILE/BIN:", "FILE/BIN:.", "FILE/BIN:..", "FILE/BIN:../decoy.txt",
-                          "FILE/BIN:" + std::string(300, 'n'), kNulEntry, "FILE/BIN:mail.bag",
+                          "FILE/BIN:" + std::string(188, 'n'), kNulEntry, "FILE/BIN:mail.bag",
                           "FILE/BIN:\x1b[2J", "FILE/BIN:C:\\..\\x.bin"}));
     const testing_support::RunResult r =
         run_checked({tool_fixture::packsack(), "info", box("list.txt"), box("mail.bag")}, "", 20000000);
@@ -45,7 +45,7 @@ TEST_F(OtherToolsHostile, PacksackCarriesOnlyRegularFilesOfItsDirectory)
         return "Packsack error: can't open file '" + box(name) + "'...\n";
     };
     EXPECT_EQ(r.output, cannot("") + cannot(".") + cannot("..") + cannot("decoy.txt") +
-                            cannot(std::string(300, 'n')) + cannot(std::string("ab\0cd", 5)) +
+                            cannot(std::string(188, 'n')) + cannot(std::string("ab\0cd", 5)) +
                             cannot("mail.bag") + cannot("\x1b[2J"));
     EXPECT_EQ(r.status, 0);
     const std::string bag = read_file(box("mail.bag"));
@@ -65,11 +65,10 @@ TEST_F(OtherToolsHostile, BagsweepDeletesInItsDirectoryOnly)
                           "FILE/BIN:C:\\..\\passwd", "FILE/BIN:" + std::string(300, 'n'),
                           "FILE/BIN:\x1b[2J", "<START OF FILES>", "FILE/BIN:keep"}));
     const testing_support::RunResult r = run_checked({hostile::bagsweep(), box("mail.bag")});
-    // Lines are read in pieces of 79 characters: the long entry names the
-    // 70 characters that its first piece holds.
+    // Lines are taken whole: the long entry names its whole name.
     EXPECT_EQ(r.output, hostile::in_dir("Was not able to delete @/..\nWas not able to delete @/.\n"
                                         "Was not able to delete @/\nWas not able to delete @/" +
-                                            std::string(70, 'n') +
+                                            std::string(300, 'n') +
                                             "\nWas not able to delete @/\x1b[2J\n",
                                         box()));
     EXPECT_EQ(r.status, 0);

@@ -113,6 +113,15 @@ TEST_F(Opensack, UsageAndFailuresBeforeTheFirstBag)
     EXPECT_EQ(r.output, "Didn't find <START OF BAG>\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(file_exists(dir / "uxed.txt"));
+
+    // An empty inbox holds no mail, which is no failure.
+    for (const std::string empty : {"", "\r\n\n\r\n", "\x1a", "\r\n\x1a" "after the end of the text"}) {
+        const RunResult none = unpack(empty);
+        EXPECT_EQ(none.output, "");
+        EXPECT_EQ(none.status, 0);
+        EXPECT_FALSE(file_exists(dir / "uxed.txt"));
+        EXPECT_FALSE(file_exists(dir / "out/env.txt"));
+    }
 }
 
 TEST_F(Opensack, BagsCutShort)

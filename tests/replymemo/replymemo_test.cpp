@@ -169,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplyLines, ::testing::Values(
     LineCase {"lone CR is a character", "A\r\rB\r\n", "A\r\rB\r\n"},
     LineCase {"long line comes out whole", std::string(450, 'y') + "\n",
               std::string(450, 'y') + "\r\n"},
-    LineCase {"each piece of 199 is a line", kX199 + "TO: Z\n", kX199 + "FROM:Z\r\n"},
+    // Only the first piece of a line is tested; the rest follows it.
+    LineCase {"text inside a long line is no line", kX199 + "TO: Z\n" + kX199 + "CC: Z\n",
+              kX199 + "TO: Z\r\n" + kX199 + "CC: Z\r\n"},
+    LineCase {"a long first recipient and a long copy",
+              "TO: " + kX199 + "CC: Z\nCC: " + kX199 + "TO: Z\nNEXT\n", "FROM:" + kX199 + "CC: Z\r\nNEXT\r\n"},
     LineCase {"last piece without line end", kX199 + "tail", kX199},
     LineCase {"piece of exactly 199 at the end", "A\n" + kX199, "A\r\n"}));
 
@@ -184,21 +188,46 @@ TEST(Reply, OutputIsAppendedTo)
               "EARLIER\r\nFROM:B\r\n<END OF MESSAGE>\r\nFROM:B\r\n<END OF MESSAGE>\r\n");
 }
 
-// The body's name comes from received mail: shell syntax in it is just part
-// of a file name, and the memo still replaces that file.
-TEST(Memo, BodyNameWithShellSyntaxIsOnlyAName)
+// Runs replymemo on the input `in` in `tmp`, beside the body `name` that
+// holds "text", and checks that the run went through without a word and
+// the body became the memo from ME whose subject line ends in `subject`.
+void expect_one_memo(const TempDir& tmp, const std::string& in, const std::string& name,
+                     const std::string& subject)
 {
-    TempDir tmp;
-    const std::string name = "B;touch${IFS}P1&&echo>P2`touch${IFS}P3`$(touch${IFS}P4)|x";
-    write_file(tmp / "in.txt", "TO: ME\nFILE/BOD:" + name + "\n");
+    write_file(tmp / "in.txt", in);
     write_file(tmp / name, "text\n");
     MemoRun r = reply({"in.txt", "out.txt"}, tmp.str());
     EXPECT_EQ(r.result.status, 0);
     EXPECT_EQ(r.result.output, "");
     expect_memo(read_file(tmp / name),
                 "\r\n" + kTitle + "\r\n\r\nFrom: ME\r\nDate: Www Mmm dd hh:mm:ss yyyy\r\n"
-                "\r\n\r\nSubject: Re:\r\n\r\ntext\r\n", r);
+                "\r\n\r\nSubject: Re:" + subject + "\r\n\r\ntext\r\n", r);
+}
+
+// The body's name comes from received mail: shell syntax in it is just part
+// of a file name, and the memo still replaces that file.
+TEST(Memo, BodyNameWithShellSyntaxIsOnlyAName)
+{
+    TempDir tmp;
+    const std::string name = "B;touch${IFS}P1&&echo>P2`touch${IFS}P3`$(touch${IFS}P4)|x";
+    expect_one_memo(tmp, "TO: ME\nFILE/BOD:" + name + "\n", name, "");
     EXPECT_EQ(listing(tmp.str()), (std::set<std::string> {"in.txt", "out.txt", name}));
+}
+
+// A body entry longer than a piece of 199 characters names its whole file,
+// not the one its first piece would name; a long subject goes into the
+// memo as far as its first piece, on a line of its own.
+TEST(Memo, ALongBodyEntryNamesItsWholeFile)
+{
+    TempDir tmp;
+    const std::string name = std::string(240, 'b') + ".TXT";
+    const std::string cut = name.substr(0, 199 - 9);
+    const std::string subject = "SUBJECT: " + std::string(250, 's');
+    write_file(tmp / cut, "decoy\n");
+    expect_one_memo(tmp, "TO: ME\n" + subject + "\nFILE/BOD:" + name + "\n", name,
+                    std::string(190, 's') + "\r\n");
+    EXPECT_EQ(read_file(tmp / cut), "decoy\n");
+    EXPECT_EQ(read_file(tmp / "out.txt"), "FROM:ME\r\n" + subject + "\r\nFILE/BOD:" + name + "\r\n");
 }
 
 // What stands at the work file's name before the run.

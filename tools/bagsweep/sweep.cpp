@@ -2,8 +2,12 @@
 //
 // Every line of the file is looked at, from the very first (so an info line
 // that begins "FILE/" counts as an entry) up to the first line that is
-// "<START OF FILES>": only the first bag's entries are swept. Lines are
-// read in pieces of at most 79 characters, each piece taken as a line.
+// "<START OF FILES>": only the first bag's entries are swept. Each line is
+// taken whole, as packsack wrote it, so that an entry longer than a DOS
+// reader's 79 characters names its own file rather than the one its first
+// 79 characters would name, and text inside a long line is never taken
+// for an entry or the marker. A line longer than any entry packsack takes
+// (bag::kEntryLineLimit) names no file.
 //
 // Every deletion is an unlink() of a name in the mailbag file's own
 // directory: the name is the text after the entry's last separator, so it
@@ -86,6 +90,22 @@ void sweep_entry(const std::string& dir, const Protected& mailbag, std::string_v
     delete_file(path + "F", mailbag);
 }
 
+// Reads the next line whole, its line end included: the text of a line
+// longer than bag::kEntryLineLimit is kept only that far, the rest is read
+// and dropped. False when nothing was left to read.
+bool read_whole_line(bag::InFile& in, std::string& line)
+{
+    line.clear();
+    std::string piece;
+    while (in.read_line(piece, bag::kEnvelopeLineLimit)) {
+        if (line.size() <= bag::kEntryLineLimit)
+            line += piece;
+        if (piece.ends_with('\n'))
+            break;
+    }
+    return !line.empty();
+}
+
 } // namespace
 
 int sweep(const std::string& mailbag_path)
@@ -110,11 +130,11 @@ int sweep(const std::string& mailbag_path)
         return 1;
     }
     std::string line;
-    while (in.read_line(line, bag::kMarkerLineLimit)) {
+    while (read_whole_line(in, line)) {
         std::string_view text = bag::line_text(line);
         if (text == bag::kStartOfFiles)
             return 0;
-        if (bag::is_entry(text))
+        if (bag::is_entry(text) && text.size() <= bag::kEntryLineLimit)
             sweep_entry(dir, mailbag, text);
     }
     if (in.failed()) {

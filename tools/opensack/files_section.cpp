@@ -8,9 +8,7 @@
 #include "bag/console.h"
 #include "bag/envelope.h"
 #include "bag/groups.h"
-#include "bag/host_path.h"
 #include "bag/path.h"
-#include "bag/temp_files.h"
 
 namespace opensack {
 
@@ -92,7 +90,7 @@ void FilesSection::on_record(std::string_view line)
     decoder_.start(record_type_);
     // A file under a temporary name would be deleted by a later run as the
     // leftover of a killed one.
-    if (!bag::is_host_path(path_) || bag::is_temp_name(path_.substr(bag::command_path_dir(path_).size())) ||
+    if (!bag::is_carried_name(std::string_view(path_).substr(settings_.out_dir.size())) ||
         !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, protected_)) {
         bag::say("Failed to open file: " + path_ + "\n");
         failed_ = true;

@@ -38,6 +38,18 @@ public:
     // created.
     void protect(std::string path) { protected_.emplace_back(std::move(path)); }
 
+    // The info file is put in place anew for every bag, so its identity is
+    // taken anew: a carried file at its name would forge the info line.
+    void protect_info_file(const std::string& path)
+    {
+        if (info_guard_ == kNoGuard) {
+            info_guard_ = protected_.size();
+            protected_.emplace_back(path);
+        } else {
+            protected_[info_guard_] = bag::GuardedFile(path);
+        }
+    }
+
     // One line of the files section as read, its line end included. The
     // data line of a section being decoded into its file, most lines of a
     // bag, goes straight to the decoder.
@@ -96,6 +108,8 @@ private:
     bag::SectionDecoder decoder_;
     std::string bytes_;
     std::vector<bag::GuardedFile> protected_;
+    static constexpr std::size_t kNoGuard = static_cast<std::size_t>(-1);
+    std::size_t info_guard_ = kNoGuard;   // where the info file stands in protected_
     bool failed_ = false;
 };
 

@@ -48,9 +48,10 @@ constexpr std::string_view kHelp =
     "seconds (MAILBAG_LOCK_WAIT seconds when set); the envelope file and the\n"
     "log are held under an exclusive lock, so runs into one folder take turns.\n"
     "\n"
-    "Exit status: 0 after the last bag; 1 after a wrong argument list, a file\n"
-    "that could not be opened, read or written, a bag cut short, a mailbag,\n"
-    "envelope file or log in use by another run, or a termination signal.\n";
+    "Exit status: 0 after the last bag, or for an empty mailbag; 1 after a\n"
+    "wrong argument list, a mailbag with text but no bag, a file that could\n"
+    "not be opened, read or written, a bag cut short, a mailbag, envelope\n"
+    "file or log in use by another run, or a termination signal.\n";
 
 // The decode option is a decimal number: leading blanks and a sign are
 // allowed, reading stops at the first other character, and no digits at
@@ -86,6 +87,11 @@ void say_unless_stopped(std::string_view text)
         bag::say(std::string(text));
 }
 
+// What the lines before the first "<START OF BAG>" were: there was such a
+// line, or the file ended after nothing but line ends (an empty inbox), or
+// after other text.
+enum class FirstBag { found, none_in_empty_file, none_in_text };
+
 // Where reading one part of a bag stopped: at the line that ends the part,
 // at a "<START OF BAG>" line that cuts the bag short and begins the next,
 // or at the end of the mailbag file.
@@ -107,6 +113,7 @@ public:
 private:
     enum class BagEnd { next, stop_ok, stop_failed, signalled };
 
+    FirstBag find_first_bag();
     BagEnd unpack_bag();
     BagEnd unpack_parts();
     Reached write_info_line();
@@ -164,12 +171,15 @@ int Opener::run()
         bag::say(bag::not_valid_input(bag_path_));
         return 1;
     }
-    if (!bag::skip_to_marker(bag_, bag::kStartOfBag)) {
+    const FirstBag first = find_first_bag();
+    if (first != FirstBag::found) {
         if (bag::stop_requested())
             return stopped();
-        if (!bag_.failed())
+        // An inbox with nothing in it holds no mail, which is no failure; a
+        // file with text but no bag is most likely the wrong file.
+        if (first == FirstBag::none_in_text && !bag_.failed())
             bag::say("Didn't find <START OF BAG>\n");
-        return status(1);
+        return status(first == FirstBag::none_in_text ? 1 : 0);
     }
     table_ = bag::xlate_load(bag::program_dir() + "opensack.chc");
     files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
@@ -187,6 +197,20 @@ int Opener::run()
         failed_ = true;
     log_.close();
     return status(failed_ ? 1 : 0);
+}
+
+// Reads up to the first "<START OF BAG>" line as skip_to_marker does,
+// noting whether anything but line ends came before the file's end.
+FirstBag Opener::find_first_bag()
+{
+    std::string line;
+    bool text = false;
+    while (bag_.read_line(line, bag::kMarkerLineLimit)) {
+        if (line.back() == '\n' && bag::line_is(line, bag::kStartOfBag))
+            return FirstBag::found;
+        text = text || line != "\n";
+    }
+    return text ? FirstBag::none_in_text : FirstBag::none_in_empty_file;
 }
 
 // The envelope file and the log are appended to, and cut back to their
@@ -289,6 +313,11 @@ Reached Opener::write_info_line()
     // writer puts it right after that marker, in the same write.
     std::string line;
     const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
+    // A reader keeps the line's first 79 characters; the rest of a longer
+    // one is part of the info line all the same, never a marker.
+    for (std::string rest; got && !line.ends_with('\n') && bag_.read_line(rest, bag::kMarkerLineLimit);)
+        if (rest.ends_with('\n'))
+            break;
     if (bag::stop_requested())
         return Reached::end_of_file;   // uxed.txt keeps the last whole line
     // Neither this file nor the envelope file may be the mailbag being read.
@@ -310,6 +339,7 @@ Reached Opener::write_info_line()
         say_write_failure(kInfoFile, info.error());
         failed_ = true;
     }
+    files_->protect_info_file(kInfoFile);
     return Reached::part_end;
 }
 
@@ -365,20 +395,29 @@ Reached Opener::copy_envelopes()
     if (reached != Reached::part_end)
         return reached;
 
+    // A line longer than a piece is read in pieces; only a piece that
+    // begins a line can be a marker or begin a logged line, so that text
+    // inside a long line (which packsack writes whole) cannot end the
+    // section or the bag, and a logged line reaches the log whole.
     std::string line;
+    bool line_start = true;
+    bool logged = false;
     bag_.read_line(line, bag::kEnvelopeLineLimit);
-    while (!bag::line_is(line, bag::kStartOfFiles)) {
-        if (bag::line_is(line, bag::kStartOfBag)) {
+    while (!line_start || !bag::line_is(line, bag::kStartOfFiles)) {
+        if (line_start && bag::line_is(line, bag::kStartOfBag)) {
             bag::say("Didn't find <START OF FILES>\n");
             reached = Reached::next_bag;
             break;
         }
+        const bool ends = line.ends_with('\n');
         bag::xlate_apply(table_, line);
-        if (log_.is_open() &&
-            (line.starts_with(bag::kSubjectPrefix) || line.starts_with(bag::kFromPrefix)))
+        if (line_start)
+            logged = line.starts_with(bag::kSubjectPrefix) || line.starts_with(bag::kFromPrefix);
+        if (log_.is_open() && logged)
             log_.write(line);
         if (!line.empty())
             envelope.write(line);
+        line_start = ends;
         if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
             say_unless_stopped("Didn't find <START OF FILES>\n");
             reached = Reached::end_of_file;

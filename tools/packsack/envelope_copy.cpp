@@ -1,10 +1,14 @@
 // Copying the envelope list piece by piece.
 #include "envelope_copy.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "bag/console.h"
+#include "bag/envelope.h"
+#include "bag/path.h"
 #include "bag/stop_signals.h"
+#include "bag/temp_files.h"
 
 namespace packsack {
 
@@ -32,6 +36,37 @@ void take_back(bag::OutFile& file, std::int64_t length)
         file.truncate(length);
 }
 
+// Why opensack could not read back the sections of the entry line
+// `entry` (split at every '*' as the entry list splits it), or an empty
+// text: each part that names a file must begin "FILE/", so that its header
+// opens a section; fit in a line that opensack reads whole; and not name a
+// file that opensack refuses to write because it has the form of a
+// temporary file. Empty parts name no file.
+std::string unreadable_entry(std::string_view entry)
+{
+    for (std::size_t at = 0; at <= entry.size();) {
+        const std::size_t star = std::min(entry.find('*', at), entry.size());
+        const std::string_view part = entry.substr(at, star - at);
+        at = star + 1;
+        if (part.empty())
+            continue;
+        if (!bag::is_entry(part))
+            return "AN ENTRY THAT A * SPLITS INTO A PART THAT IS NO ENTRY: " + std::string(part);
+        if (part.size() > bag::kCarriedEntryLimit)
+            return "AN ENTRY OF MORE THAN " + std::to_string(bag::kCarriedEntryLimit) + " CHARACTERS";
+        if (bag::is_temp_name(bag::path_tail(part)))
+            return "AN ENTRY NAMED LIKE A TEMPORARY FILE: " + std::string(part);
+    }
+    return {};
+}
+
+// The message that refuses the list, and the end of the copy it makes.
+CopyEnd refuse(const std::string& list_path, const std::string& why)
+{
+    bag::say("\n " + list_path + " " + why + " \n");
+    return CopyEnd::refused;
+}
+
 } // namespace
 
 CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const CopyTargets& to,
@@ -50,6 +85,7 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
             return result;
         }
         const bool ends = piece.back() == '\n';
+        const bool whole = line_start && ends;   // the line in one piece
         if (ends)
             piece.pop_back();
         if (line_start && !ends) {
@@ -65,6 +101,13 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
             bag::xlate_apply(table, piece);
             cut = piece.size() < before;
         }
+        // A marker among the envelope lines would end the envelope section
+        // or the bag there for every reader, losing the lines and files
+        // after it.
+        if (whole && bag::is_bag_marker(piece)) {
+            result.end = refuse(list_path, "HOLDS A LINE THAT IS A BAG MARKER: " + piece);
+            return result;
+        }
         if (line_start) {
             is_entry = bag::is_entry(piece);
             is_subject = piece.starts_with(bag::kSubjectPrefix);
@@ -74,10 +117,9 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
         if (is_subject)
             to.log.write(piece);
         if (is_entry) {
-            if (entry.size() + piece.size() > kEntryLimit) {
-                bag::say("\n " + list_path + " HOLDS AN ENTRY OF MORE THAN " +
-                         std::to_string(kEntryLimit) + " CHARACTERS \n");
-                result.end = CopyEnd::refused;
+            if (entry.size() + piece.size() > bag::kEntryLineLimit) {
+                result.end = refuse(list_path, "HOLDS AN ENTRY OF MORE THAN " + std::to_string(bag::kEntryLineLimit) +
+                                                   " CHARACTERS");
                 return result;
             }
             entry += piece;
@@ -88,10 +130,15 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
         to.bag.put('\n');
         if (is_subject)
             to.log.put('\n');
-        if (is_entry && !result.entries.add(entry)) {
-            bag::say("\n " + list_path + " NAMES MORE FILES THAN THERE IS ROOM TO NOTE \n");
-            result.end = CopyEnd::refused;
-            return result;
+        if (is_entry) {
+            if (const std::string why = unreadable_entry(entry); !why.empty()) {
+                result.end = refuse(list_path, "HOLDS " + why);
+                return result;
+            }
+            if (!result.entries.add(entry)) {
+                result.end = refuse(list_path, "NAMES MORE FILES THAN THERE IS ROOM TO NOTE");
+                return result;
+            }
         }
         cut = false;
     }

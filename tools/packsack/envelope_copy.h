@@ -37,12 +37,11 @@ struct CopyResult {
 // logs its "SUBJECT:" lines. A line is the text before each LF, copied whole
 // whatever its length but read in pieces; text after the last LF is no line
 // and is taken back out of the bag and the log. Entries are collected in
-// an EntryQueue; one longer than the limit below is refused rather than
-// held in memory.
+// an EntryQueue; a line of entries longer than bag::kEntryLineLimit is
+// refused rather than held in memory. So is, with a message that says why,
+// a list that would make a bag that opensack cannot read back: a line that
+// is a bag marker, or an entry whose section opensack could not take in.
 CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const CopyTargets& to,
                           const std::optional<bag::XlateTable>& table);
-
-// The longest entry that a bag carries: no host path is longer.
-inline constexpr std::size_t kEntryLimit = 4096;
 
 } // namespace packsack

@@ -8,6 +8,7 @@
 
 #include "bag/bag_tail.h"
 #include "bag/console.h"
+#include "bag/ctrl_z_end.h"
 #include "bag/dos_file.h"
 #include "bag/envelope.h"
 #include "bag/host_path.h"
@@ -41,10 +42,12 @@ constexpr std::string_view kHelp =
     "another one up to 30 seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
     "\n"
     "Exit status: 0 when the whole bag was appended; 1 after a wrong argument\n"
-    "list, an info text that holds a line end or Ctrl-Z, a file that could\n"
-    "not be opened, read or written, a mailbag in use by another run, or a\n"
-    "termination signal. A run that ends with 1 adds no part of a bag to the\n"
-    "mailbag and no lines to the log.\n";
+    "list, an info text that holds a line end or Ctrl-Z or is a bag marker, a\n"
+    "list that would give a bag opensack cannot read back (a marker line, an\n"
+    "entry of more than 197 characters), a file that could not be opened,\n"
+    "read or written, a mailbag with a Ctrl-Z before its end or in use by\n"
+    "another run, or a termination signal. A run that ends with 1 adds no\n"
+    "part of a bag to the mailbag and no lines to the log.\n";
 
 // The bytes that end a line, or a DOS text, for a reader of the mailbag.
 constexpr std::string_view kInfoLineEnders = "\n\x1a";
@@ -93,6 +96,12 @@ int run(const std::vector<std::string>& args)
         bag::say("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
         return 1;
     }
+    // Nor may it be a marker, which a reader that looks at every line (as
+    // bagsweep does) would take for the end of the envelopes or the bag.
+    if (bag::is_bag_marker(info_line(args[1]))) {
+        bag::say("\n INFO TEXT MAY NOT BE A BAG MARKER \n");
+        return 1;
+    }
     const std::string& list_path = args[2];
     const std::string& bag_path = args[3];
 
@@ -116,6 +125,13 @@ int run(const std::vector<std::string>& args)
     bag::OutFile bag;
     if (is_list || !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
         bag::say(open_failure(" BAD OPEN OF OUTPUT FILE ", bag_path, is_list ? 0 : bag.error()));
+        return 1;
+    }
+    // A Ctrl-Z with text after it ends the mailbag for every reader before
+    // its end: a bag appended after it would never be read.
+    if (bag::hides_text_after_ctrl_z(bag_path)) {
+        bag.close();
+        bag::say("\n " + bag_path + " HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
         return 1;
     }
     const bag::BagTail tail = bag::read_bag_tail(bag_path);

@@ -1,11 +1,14 @@
 // The envelope pass of replymemo.
 //
-// Lines are read in pieces of at most 199 characters; each piece is a line
-// of its own for the tests below, and a piece without a line end is written
-// without one, so that an untouched long line reaches the reply whole. A
-// line without a line end at the end of the input is not taken; when it is
-// longer than a piece, only its last piece is dropped, since the pieces
-// before it were taken as lines while more of the input followed.
+// Lines are read in pieces of at most 199 characters. Only the first piece
+// of a line is tested, and the rest of the line follows it: a line that is
+// kept or turned into the sender's reaches the reply whole, a line that is
+// dropped goes whole, and text inside a long line (which opensack writes
+// whole) is never taken for a line of its own. A body entry is read whole,
+// so that its memo replaces the file it names. A line without a line end at
+// the end of the input is not taken; when it is longer than a piece, only
+// its last piece is dropped, since the pieces before it were taken while
+// more of the input followed.
 #include "reply_pass.h"
 
 #include <cerrno>
@@ -41,6 +44,26 @@ std::string text_after(std::string_view line, std::size_t prefix_size)
     return std::string(line.substr(prefix_size + 1));
 }
 
+// The text with a line end, which the first piece of a long line lacks:
+// in the memo head, the subject and the replier end their lines.
+std::string ended(std::string text)
+{
+    if (!text.empty() && !text.ends_with('\n'))
+        text.push_back('\n');
+    return text;
+}
+
+// Reads the rest of a line whose first piece is `line` onto it, up to
+// `limit` characters; false when the line is longer, or the input ends
+// before its line end.
+bool read_rest_of_line(bag::InFile& in, std::string& line, std::size_t limit)
+{
+    std::string piece;
+    while (!line.ends_with('\n') && line.size() <= limit && in.read_line(piece, bag::kEnvelopeLineLimit))
+        line += piece;
+    return line.ends_with('\n') && line.size() <= limit + 1;
+}
+
 } // namespace
 
 ReplyPass::ReplyPass(std::string body_dir, std::vector<std::string> files_in_use)
@@ -60,7 +83,7 @@ std::optional<std::string> ReplyPass::take(const std::string& line)
     if (text.starts_with(bag::kFromPrefix))
         return std::nullopt;
     if (text.starts_with(bag::kSubjectPrefix)) {
-        subject_ = text_after(text, bag::kSubjectPrefix.size());
+        subject_ = ended(text_after(text, bag::kSubjectPrefix.size()));
         return line;
     }
     if (text.starts_with(bag::kBodyPrefix)) {
@@ -72,8 +95,9 @@ std::optional<std::string> ReplyPass::take(const std::string& line)
         if (first_to_seen_)
             return std::nullopt;
         first_to_seen_ = true;
-        replier_ = text_after(text, bag::kToPrefix.size());
-        return std::string(bag::kFromPrefix) + replier_;
+        const std::string replier = text_after(text, bag::kToPrefix.size());
+        replier_ = ended(replier);
+        return std::string(bag::kFromPrefix) + replier;
     }
     if (text.starts_with(bag::kCcPrefix) || text.starts_with(bag::kBccPrefix))
         return std::nullopt;
@@ -109,11 +133,32 @@ int run(const std::string& input_path, const std::string& output_path)
 
     ReplyPass pass(body_dir, {input_path, output_path});
     std::string line;
+    bool line_start = true;
+    bool keep_rest = true;   // the rest of the line goes where its start went
     while (in.read_line(line, bag::kEnvelopeLineLimit) && !bag::stop_requested()) {
         if (line.back() != '\n' && in.at_end())
             break;
-        if (auto reply = pass.take(line))
+        if (line_start && line.starts_with(bag::kBodyPrefix) && !line.ends_with('\n') &&
+            !read_rest_of_line(in, line, bag::kEntryLineLimit)) {
+            // Longer than any path, the line names no body and is kept as it
+            // is; one that the input's end cuts off is not taken.
+            if (!line.ends_with('\n') && in.at_end())
+                break;
+            out.write(line);
+            keep_rest = true;
+            line_start = line.ends_with('\n');
+            continue;
+        }
+        if (!line_start) {
+            if (keep_rest)
+                out.write(line);
+        } else if (auto reply = pass.take(line)) {
             out.write(*reply);
+            keep_rest = true;
+        } else {
+            keep_rest = false;
+        }
+        line_start = line.ends_with('\n');
     }
     if (bag::stop_requested()) {
         // The reply loses every line of this run; memos already put in
