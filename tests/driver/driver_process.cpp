@@ -123,7 +123,15 @@ std::optional<int> DriverProcess::wait(std::chrono::milliseconds limit)
     }
 }
 
-RawConnection::RawConnection(const std::string& socket) : fd_(driver::connect_local(socket)) {}
+RawConnection::RawConnection(const std::string& socket)
+{
+    // A driver busy with other clients may find its queue of new
+    // connections full for a moment (EAGAIN); a real client waits for room.
+    eventually([&] {
+        fd_ = driver::connect_local(socket);
+        return fd_ >= 0 || errno != EAGAIN;
+    });
+}
 
 RawConnection::~RawConnection()
 {
