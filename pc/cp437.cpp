@@ -1,5 +1,5 @@
 // Glyph table of code page 437 and the UTF-8 conversions built on it.
-#include "cp437.h"
+#include "pc/cp437.h"
 
 namespace pc {
 

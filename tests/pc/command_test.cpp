@@ -5,9 +5,9 @@
 #include "command_fixture.h"
 #include "pc_fixture.h"
 
-#include "pc/command.h"
-#include "pc/regs.h"
-#include "pc/screen_text.h"
+#include "pc/shell/command.h"
+#include "pc/machine/regs.h"
+#include "pc/frontend/screen_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

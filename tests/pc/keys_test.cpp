@@ -1,9 +1,9 @@
 // Keys: script key names and terminal byte sequences to BIOS codes, and
 // the script parser's refusals.
-#include "pc/keyboard.h"
-#include "pc/keys.h"
+#include "pc/bios/keyboard.h"
+#include "pc/frontend/keys.h"
 #include "pc/runner.h"
-#include "pc/script.h"
+#include "pc/frontend/script.h"
 
 #include <gtest/gtest.h>
 
