@@ -47,6 +47,66 @@ std::string shown(const std::string& arg)
     return out + "'";
 }
 
+// Where a started program's standard handles go, as host paths. A
+// redirection whose DOS path leads to no host place has an empty path.
+struct Redirections {
+    std::optional<std::string> out; // unset: to the screen
+    std::optional<std::string> err; // unset: where standard output goes
+    std::optional<std::string> in;
+    bool append = false, errors_append = false;
+
+    bool complete() const
+    {
+        return (!out || !out->empty()) && (!err || !err->empty()) && (!in || !in->empty());
+    }
+    // The program reads no keys from the terminal: its standard input is
+    // empty unless "<" names a file.
+    std::string input() const { return in.value_or("/dev/null"); }
+};
+
+// The program and its arguments in host form.
+std::vector<std::string> host_arguments(CommandInterpreter& shell, const std::filesystem::path& program,
+                                        const ParsedCommand& cmd)
+{
+    std::vector<std::string> args{program.string()};
+    for (std::size_t i = 1; i < cmd.words.size(); ++i)
+        args.push_back(shell.translate_argument(cmd.words[i]));
+    return args;
+}
+
+Redirections redirections(CommandInterpreter& shell, const ParsedCommand& cmd)
+{
+    auto target = [&](const std::string& dos) -> std::string {
+        if (is_nul_device(dos))
+            return "/dev/null";
+        auto p = shell.host_path(dos);
+        return p ? p->string() : std::string();
+    };
+    Redirections r;
+    if (cmd.output)
+        r.out = target(*cmd.output);
+    if (cmd.errors_to_file())
+        r.err = target(*cmd.errors);
+    if (cmd.input)
+        r.in = target(*cmd.input);
+    r.append = cmd.append;
+    r.errors_append = cmd.errors_append;
+    return r;
+}
+
+// The command as the transcript shows it, added to `line`.
+void add_shown_command(std::string& line, const std::vector<std::string>& args, const Redirections& r)
+{
+    for (const auto& a : args)
+        line += (line.empty() ? "" : " ") + shown(a);
+    if (r.out)
+        line += (r.append ? " >> " : " > ") + shown(*r.out);
+    if (r.err)
+        line += (r.errors_append ? " 2>> " : " 2> ") + shown(*r.err);
+    if (r.in)
+        line += " < " + shown(*r.in);
+}
+
 int write_flags(bool append) { return O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC); }
 
 // An open descriptor, closed when it goes.
@@ -81,6 +141,55 @@ int above_standard(int fd)
 }
 
 int open_high(const std::string& path, int flags, mode_t mode = 0) { return above_standard(::open(path.c_str(), flags, mode)); }
+
+// The installer's side of a start: the started program's standard handles
+// (closed here once it has them), the reading end of the pipe that shows
+// its output (when it is not redirected) and the pipe on which a failed
+// start reports its errno.
+struct ChildHandles {
+    Fd in, out, err, screen, report_read, report_write;
+
+    // Opens them all; 0, or the errno of what could not be opened.
+    int open(const Redirections& r)
+    {
+        in.reset(open_high(r.input(), O_RDONLY | O_CLOEXEC));
+        if (in.get() < 0)
+            return errno;
+        if (r.out) {
+            out.reset(open_high(*r.out, write_flags(r.append), 0666));
+        } else {
+            int pipe_fds[2];
+            if (::pipe2(pipe_fds, O_CLOEXEC) == 0) {
+                screen.reset(above_standard(pipe_fds[0]));
+                out.reset(above_standard(pipe_fds[1]));
+            }
+        }
+        if (out.get() < 0)
+            return errno;
+        // Standard error follows standard output (to the screen, or into
+        // the file or NUL that ">" names) unless "2>" sends it elsewhere.
+        if (r.err) {
+            err.reset(open_high(*r.err, write_flags(r.errors_append), 0666));
+            if (err.get() < 0)
+                return errno;
+        }
+        int report_fds[2];
+        if (::pipe2(report_fds, O_CLOEXEC) != 0)
+            return errno;
+        report_read.reset(report_fds[0]);
+        report_write.reset(report_fds[1]);
+        return 0;
+    }
+
+    // After the fork: the program holds its own copies.
+    void close_child_side()
+    {
+        in.reset();
+        out.reset();
+        err.reset();
+        report_write.reset();
+    }
+};
 
 // The folders the started program may write below: the inserted disk of a
 // diskette drive and every drive that is not read-only.
@@ -139,85 +248,25 @@ struct ChildStart {
     start_failed(s.report, errno);
 }
 
-} // namespace
+struct Started {
+    pid_t pid = -1;
+    int error = 0; // the errno of a start that failed
+};
 
-int CommandInterpreter::run_program(const std::filesystem::path& program, const ParsedCommand& cmd,
-                                    std::string& shown_line)
+// Starts `args` in the current directory with its environment made from
+// the DOS one, its handles from `handles`, inside `confinement`.
+Started spawn(CommandInterpreter& shell, std::vector<std::string>& args, const ChildConfinement& confinement,
+              ChildHandles& handles)
 {
-    std::vector<std::string> args{program.string()};
-    for (std::size_t i = 1; i < cmd.words.size(); ++i)
-        args.push_back(translate_argument(cmd.words[i]));
-    for (const auto& a : args)
-        shown_line += (shown_line.empty() ? "" : " ") + shown(a);
-
-    auto redirect_target = [&](const std::string& dos) -> std::string {
-        if (is_nul_device(dos))
-            return "/dev/null";
-        auto p = host_path(dos);
-        return p ? p->string() : std::string();
-    };
-    // The program reads no keys from the terminal: its standard input is
-    // empty unless "<" names a file.
-    std::string out_path, err_path, in_path = "/dev/null";
-    bool errors_to_file = cmd.errors_to_file();
-    if (cmd.output) {
-        out_path = redirect_target(*cmd.output);
-        shown_line += (cmd.append ? " >> " : " > ") + shown(out_path);
-    }
-    if (errors_to_file) {
-        err_path = redirect_target(*cmd.errors);
-        shown_line += (cmd.errors_append ? " 2>> " : " 2> ") + shown(err_path);
-    }
-    if (cmd.input) {
-        in_path = redirect_target(*cmd.input);
-        shown_line += " < " + shown(in_path);
-    }
-    if ((cmd.output && out_path.empty()) || (errors_to_file && err_path.empty()) || in_path.empty()) {
-        say("File not found");
-        return 1;
-    }
-
-    // The standard handles are opened here, the installer's side of the
-    // pipe that shows the program's output among them.
-    const std::string cannot_run = "Cannot run " + program.filename().string() + ": ";
-    Fd in(open_high(in_path, O_RDONLY | O_CLOEXEC)), out, err, screen;
-    if (in.get() < 0) {
-        say(cannot_run + std::strerror(errno));
-        return 1;
-    }
-    if (cmd.output) {
-        out.reset(open_high(out_path, write_flags(cmd.append), 0666));
-    } else {
-        int pipe_fds[2];
-        if (::pipe2(pipe_fds, O_CLOEXEC) == 0) {
-            screen.reset(above_standard(pipe_fds[0]));
-            out.reset(above_standard(pipe_fds[1]));
-        }
-    }
-    // Standard error follows standard output (to the screen, or into the
-    // file or NUL that ">" names) unless "2>" sends it elsewhere.
-    if (out.get() >= 0 && errors_to_file)
-        err.reset(open_high(err_path, write_flags(cmd.errors_append), 0666));
-    int report_fds[2];
-    if (out.get() < 0 || (errors_to_file && err.get() < 0) || ::pipe2(report_fds, O_CLOEXEC) != 0) {
-        say(cannot_run + std::strerror(errno));
-        return 1;
-    }
-    Fd report_read(report_fds[0]), report_write(report_fds[1]);
-
-    ChildConfinement confinement(writable_folders(pc_.drives()));
-    if (!confinement.active() && !unconfined_noted_) {
-        unconfined_noted_ = true;
-        pc_.add_notice("programs started on the virtual PC run with your full rights: " + confinement.why_not());
-    }
-    auto cwd = pc_.dos().host_path(pc_.dos().current_path() + "\\");
+    Pc& pc = shell.pc();
+    auto cwd = pc.dos().host_path(pc.dos().current_path() + "\\");
     std::string cwd_text = cwd ? cwd->string() : std::string("/");
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     auto env_text = child_environment(
-        dos_environment(pc_), [this](const std::string& dir) { return host_path(dir); }, ::getenv);
+        dos_environment(pc), [&shell](const std::string& dir) { return shell.host_path(dir); }, ::getenv);
     if (!confinement.temp_dir().empty())
         env_text.push_back("TMPDIR=" + confinement.temp_dir().string());
     std::vector<char*> envp;
@@ -225,8 +274,8 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
         envp.push_back(e.data());
     envp.push_back(nullptr);
     rlimit files{};
-    ChildStart start{in.get(), out.get(), err.get(), cwd_text.c_str(), argv.data(), envp.data(), &confinement,
-                     report_write.get(),
+    ChildStart start{handles.in.get(), handles.out.get(), handles.err.get(), cwd_text.c_str(), argv.data(),
+                     envp.data(), &confinement, handles.report_write.get(),
                      ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
                          ? static_cast<int>(files.rlim_cur)
                          : 65536};
@@ -235,30 +284,40 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
     if (pid == 0)
         start_child(start);
     int start_error = errno;
-    in.reset();
-    out.reset();
-    err.reset();
-    report_write.reset();
-    if (pid < 0) {
-        say(cannot_run + std::strerror(start_error));
-        return 1;
-    }
+    handles.close_child_side();
+    if (pid < 0)
+        return {-1, start_error};
     // The report pipe closes at the exec; a number on it is the errno of a
     // start that failed.
     int failed = 0;
     ssize_t got = 0;
     do
-        got = ::read(report_read.get(), &failed, sizeof failed);
+        got = ::read(handles.report_read.get(), &failed, sizeof failed);
     while (got < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof failed)) {
         ::waitpid(pid, nullptr, 0);
-        say(cannot_run + std::strerror(failed));
-        return 1;
+        return {-1, failed};
     }
-    int screen_fd = screen.get();
+    return {pid, 0};
+}
 
-    // Show the program's output while it runs, and let the front end take
-    // its turns (drawing, the script, the run bound).
+// The program's output with DOS line ends, as the screen takes it.
+std::string screen_text_of(const char* bytes, ssize_t n)
+{
+    std::string text;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (bytes[i] == '\n' && (text.empty() || text.back() != '\r'))
+            text.push_back('\r');
+        text.push_back(bytes[i]);
+    }
+    return text;
+}
+
+// Shows the program's output (read from `screen_fd`, -1 when redirected)
+// while it runs, and lets the front end take its turns (drawing, the
+// script, the run bound); gives the program's exit code.
+int pump_output(Pc& pc, pid_t pid, int screen_fd)
+{
     int status = 0;
     bool open_pipe = screen_fd >= 0, done = false;
     char buf[4096];
@@ -268,17 +327,10 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
                 pollfd p{screen_fd, POLLIN, 0};
                 if (::poll(&p, 1, 10) > 0) {
                     ssize_t n = ::read(screen_fd, buf, sizeof buf);
-                    if (n <= 0) {
+                    if (n <= 0)
                         open_pipe = false;
-                    } else {
-                        std::string text;
-                        for (ssize_t i = 0; i < n; ++i) {
-                            if (buf[i] == '\n' && (text.empty() || text.back() != '\r'))
-                                text.push_back('\r');
-                            text.push_back(buf[i]);
-                        }
-                        pc_.console_write(text);
-                    }
+                    else
+                        pc.console_write(screen_text_of(buf, n));
                 } else if (done) {
                     // The program has ended and its output is drained; a
                     // process it left behind may hold the pipe open, but
@@ -293,7 +345,7 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
                 if (w == pid)
                     done = true;
             }
-            pc_.poll(PollReason::child_running);
+            pc.poll(PollReason::child_running);
         }
     } catch (...) {
         ::kill(pid, SIGKILL);
@@ -304,6 +356,40 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return (128 + WTERMSIG(status)) & 0xFF;
+}
+
+} // namespace
+
+int CommandInterpreter::run_program(const std::filesystem::path& program, const ParsedCommand& cmd,
+                                    std::string& shown_line)
+{
+    std::vector<std::string> args = host_arguments(*this, program, cmd);
+    Redirections paths = redirections(*this, cmd);
+    add_shown_command(shown_line, args, paths);
+    if (!paths.complete()) {
+        say("File not found");
+        return 1;
+    }
+
+    const std::string cannot_run = "Cannot run " + program.filename().string() + ": ";
+    ChildHandles handles;
+    if (int e = handles.open(paths); e != 0) {
+        say(cannot_run + std::strerror(e));
+        return 1;
+    }
+    // Lives until the program has ended: it removes the program's
+    // temporary folder.
+    ChildConfinement confinement(writable_folders(pc_.drives()));
+    if (!confinement.active() && !unconfined_noted_) {
+        unconfined_noted_ = true;
+        pc_.add_notice("programs started on the virtual PC run with your full rights: " + confinement.why_not());
+    }
+    Started child = spawn(*this, args, confinement, handles);
+    if (child.error != 0) {
+        say(cannot_run + std::strerror(child.error));
+        return 1;
+    }
+    return pump_output(pc_, child.pid, handles.screen.get());
 }
 
 } // namespace pc
