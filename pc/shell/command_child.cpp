@@ -348,9 +348,11 @@ int pump_output(Pc& pc, pid_t pid, int screen_fd)
             pc.poll(PollReason::child_running);
         }
     } catch (...) {
-        ::kill(pid, SIGKILL);
-        if (!done)
+        // Once reaped, the number may already belong to another process.
+        if (!done) {
+            ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
+        }
         throw;
     }
     if (WIFEXITED(status))
