@@ -1,4 +1,5 @@
-// Script parsing and the scripted front end's turns.
+// Script parsing, a table from each command word to what reads the rest
+// of its line, and the scripted front end's turns, one function each.
 #include "pc/frontend/script.h"
 
 #include "pc/cp437.h"
@@ -79,6 +80,164 @@ std::vector<KeyPress> typeahead_keys(int line, std::string_view args)
     return keys;
 }
 
+// A script line taken apart: the command's line number, the text after
+// the command word as it stands (type, typeahead and expect take it so)
+// and the same without trailing blanks.
+struct ScriptLine {
+    int number = 0;
+    std::string rest;
+    std::string arg;
+};
+
+void parse_key(ScriptCommand& c, const ScriptLine& l)
+{
+    auto k = key_by_name(l.arg);
+    if (!k)
+        bad(l.number, "\"" + l.arg + "\" is no key name");
+    c.key = *k;
+}
+
+void parse_type(ScriptCommand& c, const ScriptLine& l)
+{
+    auto bytes = utf8_to_cp437(l.rest);
+    if (!bytes || bytes->empty())
+        bad(l.number, "type needs text in the PC character set");
+    c.text = *bytes;
+}
+
+void parse_typeahead(ScriptCommand& c, const ScriptLine& l) { c.keys = typeahead_keys(l.number, l.rest); }
+
+void parse_wait(ScriptCommand& c, const ScriptLine& l) { c.a = to_int(l.number, l.arg, 0, 1000000); }
+
+void parse_expect(ScriptCommand& c, const ScriptLine& l)
+{
+    if (l.rest.empty())
+        bad(l.number, "expect needs a text");
+    c.text = l.rest;
+}
+
+void parse_swap(ScriptCommand& c, const ScriptLine& l)
+{
+    std::istringstream words(l.arg);
+    std::string drive, disk, extra;
+    words >> drive >> disk >> extra;
+    char letter = drive.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))) : 0;
+    if ((letter != 'A' && letter != 'B') || !extra.empty())
+        bad(l.number, "swap takes the drive A or B, then a disk number or none");
+    c.a = letter;
+    c.b = disk.empty() ? -1 : disk == "none" ? 0 : to_int(l.number, disk, 1, 99);
+}
+
+void parse_mouse(ScriptCommand& c, const ScriptLine& l)
+{
+    std::istringstream nums(l.arg);
+    std::string r, col, extra;
+    nums >> r >> col >> extra;
+    if (!extra.empty())
+        bad(l.number, "mouse takes a row and a column");
+    c.a = to_int(l.number, r, 1, 25);
+    c.b = to_int(l.number, col, 1, 80);
+}
+
+void parse_click(ScriptCommand& c, const ScriptLine& l)
+{
+    const std::string& arg = l.arg;
+    c.a = arg == "left" ? 1 : arg == "right" ? 2 : arg == "middle" ? 4 : arg == "both" ? 3 : 0;
+    if (c.a == 0)
+        bad(l.number, "click takes left, right, middle or both");
+}
+
+void parse_dump(ScriptCommand& c, const ScriptLine& l)
+{
+    static constexpr std::string_view kAttributes = " attributes";
+    std::string arg = l.arg;
+    c.attributes = arg.size() > kAttributes.size() && arg.ends_with(kAttributes);
+    if (c.attributes)
+        arg.resize(arg.size() - kAttributes.size());
+    if (arg.empty())
+        bad(l.number, "dump needs a file name");
+    c.text = arg;
+}
+
+// The commands of a script: the word that starts the line, and what
+// reads the rest of it.
+struct ScriptCommandSpec {
+    std::string_view word;
+    ScriptCommand::Kind kind;
+    void (*parse)(ScriptCommand&, const ScriptLine&);
+};
+
+constexpr ScriptCommandSpec kCommands[] = {
+    {"key", ScriptCommand::Kind::key, parse_key},
+    {"type", ScriptCommand::Kind::type, parse_type},
+    {"typeahead", ScriptCommand::Kind::typeahead, parse_typeahead},
+    {"wait", ScriptCommand::Kind::wait, parse_wait},
+    {"expect", ScriptCommand::Kind::expect, parse_expect},
+    {"swap", ScriptCommand::Kind::swap, parse_swap},
+    {"mouse", ScriptCommand::Kind::mouse, parse_mouse},
+    {"click", ScriptCommand::Kind::click, parse_click},
+    {"dump", ScriptCommand::Kind::dump, parse_dump},
+};
+
+const ScriptCommandSpec* find_command(std::string_view word)
+{
+    for (const auto& spec : kCommands) {
+        if (spec.word == word)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// The turns of the commands that need no state of the front end; each
+// runs once the program has taken the last key.
+
+void press_key(Keyboard& kb, const ScriptCommand& c)
+{
+    if (c.key.code == 0 && c.key.held != 0)
+        kb.toggle(c.key.held);
+    else
+        kb.press(c.key.code, c.key.held);
+}
+
+void fill_typeahead(Keyboard& kb, const ScriptCommand& c)
+{
+    // The buffer is empty here, so all of them fit unless the program
+    // made its buffer smaller.
+    std::size_t stored = 0;
+    for (const KeyPress& k : c.keys) {
+        KeyPress typed = apply_caps_lock(k, kb.flags());
+        if (!kb.press(typed.code, typed.held))
+            break;
+        ++stored;
+    }
+    if (stored < c.keys.size())
+        end_run(ProgramExit::Kind::front_end, 3,
+                "script line " + std::to_string(c.line) + ": the type-ahead buffer took " + std::to_string(stored) +
+                    " of the " + std::to_string(c.keys.size()) + " keys");
+}
+
+void change_disk(Pc& pc, const ScriptCommand& c)
+{
+    if (c.b < 0)
+        pc.swap_disk(static_cast<char>(c.a));
+    else if (!pc.insert_disk(static_cast<char>(c.a), c.b))
+        end_run(ProgramExit::Kind::front_end, 3,
+                "script line " + std::to_string(c.line) + ": " +
+                    (c.b == 0 ? std::string("there is no diskette drive ") + static_cast<char>(c.a) + ":"
+                              : std::string("drive ") + static_cast<char>(c.a) + ": has no disk " +
+                                    std::to_string(c.b)));
+}
+
+void dump_screen(Pc& pc, const ScriptCommand& c)
+{
+    std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
+    out << screen_text(pc);
+    if (c.attributes)
+        out << screen_attributes(pc);
+    if (!out)
+        end_run(ProgramExit::Kind::front_end, 3, "script line " + std::to_string(c.line) + ": cannot write " + c.text);
+}
+
 } // namespace
 
 std::vector<ScriptCommand> parse_script(std::string_view text)
@@ -97,71 +256,19 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
         std::string line = raw.substr(start);
         auto space = line.find(' ');
         std::string word = line.substr(0, space);
-        std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-        std::string arg = rest;
-        while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t'))
-            arg.pop_back();
+        ScriptLine l;
+        l.number = line_no;
+        l.rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        l.arg = l.rest;
+        while (!l.arg.empty() && (l.arg.back() == ' ' || l.arg.back() == '\t'))
+            l.arg.pop_back();
+        const ScriptCommandSpec* spec = find_command(word);
+        if (!spec)
+            bad(line_no, "unknown command \"" + word + "\"");
         ScriptCommand c;
         c.line = line_no;
-        if (word == "key") {
-            auto k = key_by_name(arg);
-            if (!k)
-                bad(line_no, "\"" + arg + "\" is no key name");
-            c.kind = ScriptCommand::Kind::key;
-            c.key = *k;
-        } else if (word == "type") {
-            auto bytes = utf8_to_cp437(rest);
-            if (!bytes || bytes->empty())
-                bad(line_no, "type needs text in the PC character set");
-            c.kind = ScriptCommand::Kind::type;
-            c.text = *bytes;
-        } else if (word == "typeahead") {
-            c.kind = ScriptCommand::Kind::typeahead;
-            c.keys = typeahead_keys(line_no, rest);
-        } else if (word == "wait") {
-            c.kind = ScriptCommand::Kind::wait;
-            c.a = to_int(line_no, arg, 0, 1000000);
-        } else if (word == "expect") {
-            if (rest.empty())
-                bad(line_no, "expect needs a text");
-            c.kind = ScriptCommand::Kind::expect;
-            c.text = rest;
-        } else if (word == "swap") {
-            std::istringstream words(arg);
-            std::string drive, disk, extra;
-            words >> drive >> disk >> extra;
-            char letter = drive.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))) : 0;
-            if ((letter != 'A' && letter != 'B') || !extra.empty())
-                bad(line_no, "swap takes the drive A or B, then a disk number or none");
-            c.kind = ScriptCommand::Kind::swap;
-            c.a = letter;
-            c.b = disk.empty() ? -1 : disk == "none" ? 0 : to_int(line_no, disk, 1, 99);
-        } else if (word == "mouse") {
-            std::istringstream nums(arg);
-            std::string r, col, extra;
-            nums >> r >> col >> extra;
-            if (!extra.empty())
-                bad(line_no, "mouse takes a row and a column");
-            c.kind = ScriptCommand::Kind::mouse;
-            c.a = to_int(line_no, r, 1, 25);
-            c.b = to_int(line_no, col, 1, 80);
-        } else if (word == "click") {
-            c.kind = ScriptCommand::Kind::click;
-            c.a = arg == "left" ? 1 : arg == "right" ? 2 : arg == "middle" ? 4 : arg == "both" ? 3 : 0;
-            if (c.a == 0)
-                bad(line_no, "click takes left, right, middle or both");
-        } else if (word == "dump") {
-            static constexpr std::string_view kAttributes = " attributes";
-            c.attributes = arg.size() > kAttributes.size() && arg.ends_with(kAttributes);
-            if (c.attributes)
-                arg.resize(arg.size() - kAttributes.size());
-            if (arg.empty())
-                bad(line_no, "dump needs a file name");
-            c.kind = ScriptCommand::Kind::dump;
-            c.text = arg;
-        } else {
-            bad(line_no, "unknown command \"" + word + "\"");
-        }
+        c.kind = spec->kind;
+        spec->parse(c, l);
         out.push_back(std::move(c));
     }
     return out;
@@ -181,94 +288,56 @@ bool ScriptFrontEnd::step(Pc& pc)
     if (c.kind != ScriptCommand::Kind::expect && !kb.empty())
         return false;
     switch (c.kind) {
-    case ScriptCommand::Kind::key:
-        if (c.key.code == 0 && c.key.held != 0) {
-            kb.toggle(c.key.held);
-            return true;
-        }
-        if (!kb.empty())
-            return false;
-        kb.press(c.key.code, c.key.held);
-        return true;
-    case ScriptCommand::Kind::type: {
-        if (!kb.empty())
-            return false;
-        KeyPress k = apply_caps_lock(key_of_char(static_cast<std::uint8_t>(c.text[typed_])), kb.flags());
-        kb.press(k.code, k.held);
-        if (++typed_ < c.text.size())
-            return false;
-        typed_ = 0;
-        return true;
-    }
-    case ScriptCommand::Kind::typeahead: {
-        // The buffer is empty here, so all of them fit unless the program
-        // made its buffer smaller.
-        std::size_t stored = 0;
-        for (const KeyPress& k : c.keys) {
-            KeyPress typed = apply_caps_lock(k, kb.flags());
-            if (!kb.press(typed.code, typed.held))
-                break;
-            ++stored;
-        }
-        if (stored < c.keys.size())
-            end_run(ProgramExit::Kind::front_end, 3,
-                    "script line " + std::to_string(c.line) + ": the type-ahead buffer took " +
-                        std::to_string(stored) + " of the " + std::to_string(c.keys.size()) + " keys");
-        return true;
-    }
-    case ScriptCommand::Kind::wait: {
-        auto now = pc.clock().elapsed_virtual();
-        if (!wait_until_)
-            wait_until_ = now + std::chrono::nanoseconds(static_cast<std::int64_t>(c.a * 65536.0 / 1193180.0 * 1e9));
-        if (now < *wait_until_)
-            return false;
-        wait_until_.reset();
-        return true;
-    }
-    case ScriptCommand::Kind::expect: {
-        for (const auto& row : screen_lines(pc)) {
-            if (row.find(c.text) != std::string::npos) {
-                expect_deadline_.reset();
-                return true;
-            }
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (!expect_deadline_)
-            expect_deadline_ = now + kExpectLimit;
-        if (now > *expect_deadline_)
-            end_run(ProgramExit::Kind::expect_failed, 3,
-                    "script line " + std::to_string(c.line) + ": \"" + c.text +
-                        "\" did not appear on the screen within 5 seconds; the screen was:\n" + screen_text(pc));
-        return false;
-    }
-    case ScriptCommand::Kind::swap:
-        if (c.b < 0)
-            pc.swap_disk(static_cast<char>(c.a));
-        else if (!pc.insert_disk(static_cast<char>(c.a), c.b))
-            end_run(ProgramExit::Kind::front_end, 3,
-                    "script line " + std::to_string(c.line) + ": " +
-                        (c.b == 0 ? std::string("there is no diskette drive ") + static_cast<char>(c.a) + ":"
-                                  : std::string("drive ") + static_cast<char>(c.a) + ": has no disk " +
-                                        std::to_string(c.b)));
-        return true;
-    case ScriptCommand::Kind::mouse:
-        pc.mouse().move_to_cell(c.a, c.b);
-        return true;
-    case ScriptCommand::Kind::click:
-        pc.mouse().click(c.a);
-        return true;
-    case ScriptCommand::Kind::dump: {
-        std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
-        out << screen_text(pc);
-        if (c.attributes)
-            out << screen_attributes(pc);
-        if (!out)
-            end_run(ProgramExit::Kind::front_end, 3,
-                    "script line " + std::to_string(c.line) + ": cannot write " + c.text);
-        return true;
-    }
+    case ScriptCommand::Kind::key: press_key(kb, c); return true;
+    case ScriptCommand::Kind::type: return type_next(kb, c);
+    case ScriptCommand::Kind::typeahead: fill_typeahead(kb, c); return true;
+    case ScriptCommand::Kind::wait: return wait_over(pc, c);
+    case ScriptCommand::Kind::expect: return expect_met(pc, c);
+    case ScriptCommand::Kind::swap: change_disk(pc, c); return true;
+    case ScriptCommand::Kind::mouse: pc.mouse().move_to_cell(c.a, c.b); return true;
+    case ScriptCommand::Kind::click: pc.mouse().click(c.a); return true;
+    case ScriptCommand::Kind::dump: dump_screen(pc, c); return true;
     }
     return true;
+}
+
+bool ScriptFrontEnd::type_next(Keyboard& kb, const ScriptCommand& c)
+{
+    KeyPress k = apply_caps_lock(key_of_char(static_cast<std::uint8_t>(c.text[typed_])), kb.flags());
+    kb.press(k.code, k.held);
+    if (++typed_ < c.text.size())
+        return false;
+    typed_ = 0;
+    return true;
+}
+
+bool ScriptFrontEnd::wait_over(Pc& pc, const ScriptCommand& c)
+{
+    auto now = pc.clock().elapsed_virtual();
+    if (!wait_until_)
+        wait_until_ = now + std::chrono::nanoseconds(static_cast<std::int64_t>(c.a * 65536.0 / 1193180.0 * 1e9));
+    if (now < *wait_until_)
+        return false;
+    wait_until_.reset();
+    return true;
+}
+
+bool ScriptFrontEnd::expect_met(Pc& pc, const ScriptCommand& c)
+{
+    for (const auto& row : screen_lines(pc)) {
+        if (row.find(c.text) != std::string::npos) {
+            expect_deadline_.reset();
+            return true;
+        }
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (!expect_deadline_)
+        expect_deadline_ = now + kExpectLimit;
+    if (now > *expect_deadline_)
+        end_run(ProgramExit::Kind::expect_failed, 3,
+                "script line " + std::to_string(c.line) + ": \"" + c.text +
+                    "\" did not appear on the screen within 5 seconds; the screen was:\n" + screen_text(pc));
+    return false;
 }
 
 void ScriptFrontEnd::pump(Pc& pc, PollReason why)

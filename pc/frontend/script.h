@@ -45,6 +45,8 @@
 
 namespace pc {
 
+class Keyboard;
+
 struct ScriptCommand {
     enum class Kind { key, type, typeahead, wait, expect, swap, mouse, click, dump };
     Kind kind = Kind::key;
@@ -77,6 +79,11 @@ public:
 private:
     // Runs the current command; false when it has to wait.
     bool step(Pc& pc);
+    // The commands that take more than one turn: a text typed one key at
+    // a time, a wait for clock ticks, a wait for a text on the screen.
+    bool type_next(Keyboard& kb, const ScriptCommand& c);
+    bool wait_over(Pc& pc, const ScriptCommand& c);
+    bool expect_met(Pc& pc, const ScriptCommand& c);
 
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
