@@ -3,11 +3,11 @@
 #include "resident_driver.h"
 
 #include "kept_values.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
-#include "pc/resident.h"
-#include "pc/settings.h"
-#include "pc/video.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
+#include "pc/dos/resident.h"
+#include "pc/machine/settings.h"
+#include "pc/bios/video.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,16 +1,16 @@
 // The program runner: settings, front end, the program, and its end.
-#include "runner.h"
+#include "pc/runner.h"
 
-#include "command.h"
+#include "pc/shell/command.h"
 #include "support/cp437.h"
-#include "dos.h"
-#include "end_signals.h"
-#include "errors.h"
-#include "keyboard.h"
-#include "keys.h"
-#include "machine.h"
-#include "script.h"
-#include "terminal.h"
+#include "pc/dos/dos.h"
+#include "pc/frontend/end_signals.h"
+#include "pc/machine/errors.h"
+#include "pc/bios/keyboard.h"
+#include "pc/frontend/keys.h"
+#include "pc/machine/machine.h"
+#include "pc/frontend/script.h"
+#include "pc/frontend/terminal.h"
 
 #include <csignal>
 #include <cstdio>

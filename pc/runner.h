@@ -2,19 +2,18 @@
 //
 //   int main() { return pc::run_program("pcdemo", demo); }
 //
-// The runner reads the settings (settings.h), builds the machine, starts
-// the scripted front end when INSTALLER_SCRIPT is set and the terminal
-// front end otherwise, and calls the program. The program ends by
-// returning (exit code 0) or through DOS terminate from any depth (a
-// ProgramExit exception, see errors.h). On every way out the runner
-// restores the terminal, shows the keystrokes left in the type-ahead
+// The runner reads the settings (pc/machine/settings.h), builds the
+// machine, starts the scripted front end when INSTALLER_SCRIPT is set and
+// the terminal front end otherwise, and calls the program. The program ends
+// by returning (exit code 0) or through DOS terminate from any depth (a
+// ProgramExit exception, see pc/machine/errors.h). On every way out the
+// runner restores the terminal, shows the keystrokes left in the type-ahead
 // buffer as the host command they stand for, and ends the transcript with
-// the exit code. It gives the host exit status: the program's exit code,
-// 2 for bad settings or a bad script, 3 for a script that failed or was
-// used up, 124 when the run outlived its limit, 128 + n after signal n,
-// 70 for a fault of the emulated machine. A scripted run that never
-// reaches a polling point is stopped (status 124) ten seconds after its
-// limit.
+// the exit code. It gives the host exit status: the program's exit code, 2
+// for bad settings or a bad script, 3 for a script that failed or was used
+// up, 124 when the run outlived its limit, 128 + n after signal n, 70 for a
+// fault of the emulated machine. A scripted run that never reaches a
+// polling point is stopped (status 124) ten seconds after its limit.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,10 @@
 // The toolbox routines over the virtual PC's DOS and BIOS.
-#include "toolbox.h"
+#include "pc/toolbox.h"
 
-#include "machine.h"
-#include "regs.h"
-#include "resident.h"
-#include "video.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
+#include "pc/dos/resident.h"
+#include "pc/bios/video.h"
 
 #include <cstdio>
 

@@ -17,9 +17,9 @@
 //    at the polling points while the clock is on (no threads).
 #pragma once
 
-#include "dos.h"
-#include "errors.h"
-#include "memory.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/errors.h"
+#include "pc/machine/memory.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,9 +13,9 @@
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/f3key/f3key.h"
-#include "pc/console.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

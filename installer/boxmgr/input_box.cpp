@@ -12,9 +12,9 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
-#include "pc/console.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

@@ -10,9 +10,9 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
-#include "pc/video.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

@@ -8,8 +8,8 @@
 #include "installer/cmnsubs/box_chars.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/machine/machine.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "installer/cmnsubs/services.h"
-#include "pc/console.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/video.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/memory.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

@@ -6,9 +6,9 @@
 
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace installer {
 

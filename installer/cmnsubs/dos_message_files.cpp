@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "installer/function/file_helpers.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace installer {
 

@@ -2,9 +2,9 @@
 #include "installer/cmnsubs/exit_program.h"
 
 #include "installer/cmnsubs/services.h"
-#include "pc/dos.h"
-#include "pc/errors.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/errors.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -6,7 +6,7 @@
 #include "installer/cmnsubs/exit_program.h"
 #include "installer/cmnsubs/message_service.h"
 #include "installer/cmnsubs/services.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

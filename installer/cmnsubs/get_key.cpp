@@ -16,11 +16,11 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/file_helpers.h"
-#include "pc/console.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/regs.h"
+#include "pc/bios/console.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/regs.h"
 
 namespace installer {
 

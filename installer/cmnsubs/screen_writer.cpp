@@ -6,8 +6,8 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/video_cells.h"
 #include "installer/k7chkcfg/driver_calls.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace installer {
 

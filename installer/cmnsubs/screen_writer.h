@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "installer/cmnsubs/video_cells.h"
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace pc {
 class Pc;

@@ -5,7 +5,7 @@
 
 #include "installer/cmnsubs/fatal_stop.h"
 #include "installer/function/text_helpers.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -12,9 +12,9 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7chkcfg/driver_calls.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

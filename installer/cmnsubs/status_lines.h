@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

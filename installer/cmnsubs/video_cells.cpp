@@ -1,7 +1,7 @@
 // Cell reads and writes in video memory, with the retrace wait.
 #include "installer/cmnsubs/video_cells.h"
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

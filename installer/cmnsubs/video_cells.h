@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace pc {
 class Pc;

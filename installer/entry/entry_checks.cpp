@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos.h"
-#include "pc/errors.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/errors.h"
+#include "pc/machine/interrupts.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace installer {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace pc {
 class Pc;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "installer/cmnsubs/services.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

@@ -20,7 +20,7 @@
 #include "installer/k7copy/k7copy.h"
 #include "installer/k7error/error_box.h"
 #include "installer/readbyte/line_monitor.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -12,10 +12,10 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "installer/k7chkcfg/drive_config.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/bios/console.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 #include "pc/toolbox.h"
 
 namespace installer {

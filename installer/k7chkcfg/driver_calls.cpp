@@ -4,8 +4,8 @@
 #include <string>
 
 #include "installer/cmnsubs/services.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace installer {
 

@@ -13,8 +13,8 @@
 
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
-#include "pc/dos.h"
-#include "pc/errors.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/errors.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -9,9 +9,9 @@
 
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -13,8 +13,8 @@
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_steps.h"
 #include "installer/listmgr/pick_list.h"
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

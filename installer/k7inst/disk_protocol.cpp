@@ -12,8 +12,8 @@
 #include "installer/k7error/error_box.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -1,7 +1,7 @@
 // The check of the lists' paths, name by name as DOS reads them.
 #include "installer/k7inst/entry_paths.h"
 
-#include "pc/dos_names.h"
+#include "pc/dos/dos_names.h"
 
 namespace installer {
 

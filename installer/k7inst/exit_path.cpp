@@ -14,11 +14,11 @@
 #include "installer/function/file_helpers.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/run_steps.h"
-#include "pc/console.h"
-#include "pc/keyboard.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/bios/console.h"
+#include "pc/bios/keyboard.h"
+#include "pc/frontend/keys.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "pc/dos_names.h"
-#include "pc/drives.h"
+#include "pc/dos/dos_names.h"
+#include "pc/dos/drives.h"
 
 namespace installer {
 

@@ -14,7 +14,7 @@
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_steps.h"
-#include "pc/errors.h"
+#include "pc/machine/errors.h"
 #include "pc/toolbox.h"
 
 namespace installer {

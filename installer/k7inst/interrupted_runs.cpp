@@ -13,7 +13,7 @@
 #include "installer/k7inst/restore_area.h"
 #include "installer/k7inst/run_journal.h"
 #include "installer/k7inst/run_rollback.h"
-#include "pc/drives.h"
+#include "pc/dos/drives.h"
 
 namespace installer {
 

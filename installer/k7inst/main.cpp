@@ -16,7 +16,7 @@
 #include "installer/k7inst/interrupted_runs.h"
 #include "installer/k7inst/own_message_file.h"
 #include "installer/k7inst/start_up.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/runner.h"
 #include "support/standard_options.h"
 

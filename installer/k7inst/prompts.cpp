@@ -14,8 +14,8 @@
 #include "installer/k7error/error_box.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/listmgr/pick_list.h"
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

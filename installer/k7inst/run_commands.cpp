@@ -6,9 +6,9 @@
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/k7inst/prompts.h"
-#include "pc/command.h"
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "pc/shell/command.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

@@ -13,9 +13,9 @@
 #include "installer/k7inst/entry_paths.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/bios/console.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

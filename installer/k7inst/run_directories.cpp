@@ -8,7 +8,7 @@
 #include "installer/k7inst/install_run.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

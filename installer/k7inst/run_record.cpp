@@ -14,8 +14,8 @@
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_rollback.h"
 #include "installer/k7inst/run_steps.h"
-#include "pc/dos_names.h"
-#include "pc/machine.h"
+#include "pc/dos/dos_names.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

@@ -10,7 +10,7 @@
 #include "installer/function/file_helpers.h"
 #include "installer/k7copy/k7copy.h"
 #include "installer/k7inst/host_paths.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

@@ -21,9 +21,9 @@
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/prompts.h"
 #include "installer/k7inst/run_steps.h"
-#include "pc/console.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/memory.h"
 #include "pc/toolbox.h"
 
 namespace installer {

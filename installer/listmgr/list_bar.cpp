@@ -9,8 +9,8 @@
 #include "installer/cmnsubs/services.h"
 #include "installer/listmgr/list_window.h"
 #include "installer/listmgr/pick_list.h"
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
 
 namespace installer {
 

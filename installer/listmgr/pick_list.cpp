@@ -12,8 +12,8 @@
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"
 #include "installer/listmgr/list_window.h"
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {

@@ -18,11 +18,11 @@
 #include "installer/listmgr/pick_list.h"
 #include "installer/readbyte/line_display.h"
 #include "installer/readbyte/line_files.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/memory.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace installer {
 

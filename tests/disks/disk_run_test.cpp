@@ -6,8 +6,8 @@
 #include "disk_fixture.h"
 #include "pc_fixture.h"
 
-#include "pc/command.h"
-#include "pc/screen_text.h"
+#include "pc/shell/command.h"
+#include "pc/frontend/screen_text.h"
 
 #include <gtest/gtest.h>
 

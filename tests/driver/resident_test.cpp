@@ -5,9 +5,9 @@
 #include "driver_process.h"
 
 #include "driver/resident_driver.h"
-#include "pc/machine.h"
-#include "pc/settings.h"
-#include "pc/video.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/settings.h"
+#include "pc/bios/video.h"
 #include "test_support.h"
 
 #include <algorithm>

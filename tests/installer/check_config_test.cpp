@@ -11,11 +11,11 @@
 #include "config_machine.h"
 #include "installer/cmnsubs/fatal_stop.h"
 #include "installer/k7chkcfg/check_config.h"
-#include "pc/console.h"
-#include "pc/errors.h"
-#include "pc/mouse.h"
+#include "pc/bios/console.h"
+#include "pc/machine/errors.h"
+#include "pc/bios/mouse.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace {
 

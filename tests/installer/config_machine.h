@@ -16,10 +16,10 @@
 #include "installer/cmnsubs/services.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
-#include "pc/resident.h"
-#include "pc/settings.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
+#include "pc/dos/resident.h"
+#include "pc/machine/settings.h"
 #include "virtual_pc.h"
 
 namespace test_pc {

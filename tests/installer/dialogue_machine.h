@@ -21,8 +21,8 @@
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "screen_fixture.h"
-#include "pc/console.h"
-#include "pc/errors.h"
+#include "pc/bios/console.h"
+#include "pc/machine/errors.h"
 #include "test_support.h"
 #include "virtual_pc.h"
 

@@ -11,7 +11,7 @@
 #include "installer/cmnsubs/services.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "pc/settings.h"
+#include "pc/machine/settings.h"
 #include "virtual_pc.h"
 
 namespace test_pc {

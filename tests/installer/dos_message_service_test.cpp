@@ -13,9 +13,9 @@
 #include "messages/message_cache.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "pc/errors.h"
+#include "pc/machine/errors.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
+#include "pc/bios/video.h"
 #include "virtual_pc.h"
 
 namespace {

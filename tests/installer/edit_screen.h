@@ -11,9 +11,9 @@
 
 #include "installer/cmnsubs/get_key.h"
 #include "key_machine.h"
-#include "pc/console.h"
-#include "pc/keyboard.h"
-#include "pc/video.h"
+#include "pc/bios/console.h"
+#include "pc/bios/keyboard.h"
+#include "pc/bios/video.h"
 #include "screen_fixture.h"
 
 namespace test_edit {

@@ -6,11 +6,11 @@
 
 #include "config_machine.h"
 #include "installer/entry/entry_checks.h"
-#include "pc/dos.h"
-#include "pc/errors.h"
-#include "pc/interrupts.h"
-#include "pc/mouse.h"
-#include "pc/video.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/errors.h"
+#include "pc/machine/interrupts.h"
+#include "pc/bios/mouse.h"
+#include "pc/bios/video.h"
 
 namespace {
 

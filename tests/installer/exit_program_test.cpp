@@ -7,7 +7,7 @@
 
 #include "config_machine.h"
 #include "installer/cmnsubs/exit_program.h"
-#include "pc/errors.h"
+#include "pc/machine/errors.h"
 #include "pc/toolbox.h"
 
 namespace {

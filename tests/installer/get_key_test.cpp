@@ -8,8 +8,8 @@
 
 #include "installer/cmnsubs/get_key.h"
 #include "key_machine.h"
-#include "pc/console.h"
-#include "pc/mouse.h"
+#include "pc/bios/console.h"
+#include "pc/bios/mouse.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/confinement.h"
+#include "pc/shell/confinement.h"
 #include "program_run.h"
 #include "small_disk.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 #include "installer/cmnsubs/prompt_stack.h"
 #include "installer/hotkeys/hot_key_hooks.h"
 #include "list_screen.h"
-#include "pc/resident.h"
+#include "pc/dos/resident.h"
 
 namespace test_hot_keys {
 

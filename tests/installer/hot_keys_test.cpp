@@ -14,7 +14,7 @@
 #include "installer/cmnsubs/prompt_stack.h"
 #include "installer/hotkeys/ask_line.h"
 #include "installer/listmgr/pick_list.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/toolbox.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "installer/cmnsubs/services.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "pc/errors.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "pc/mouse.h"
+#include "pc/machine/errors.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/machine.h"
+#include "pc/bios/mouse.h"
 #include "virtual_pc.h"
 
 namespace test_keys {

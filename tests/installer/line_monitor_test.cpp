@@ -19,8 +19,8 @@
 #include "installer/readbyte/line_monitor.h"
 #include "line_peers.h"
 #include "list_screen.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/memory.h"
 #include "test_support.h"
 #include "virtual_pc.h"
 

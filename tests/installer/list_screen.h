@@ -15,10 +15,10 @@
 
 #include "box_screen.h"
 #include "installer/cmnsubs/get_key.h"
-#include "pc/errors.h"
-#include "pc/frontend.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "pc/machine/errors.h"
+#include "pc/machine/frontend.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/machine.h"
 
 namespace test_lists {
 

@@ -9,7 +9,7 @@
 
 #include "disk_machine.h"
 #include "installer/k7copy/k7copy.h"
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 #include "pc/toolbox.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "installer/cmnsubs/boxes.h"
 #include "installer/listmgr/pick_list.h"
 #include "list_screen.h"
-#include "pc/console.h"
+#include "pc/bios/console.h"
 #include "pc/toolbox.h"
 
 namespace {

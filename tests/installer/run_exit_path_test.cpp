@@ -14,9 +14,9 @@
 #include "installer/k7inst/install_run.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/run_steps.h"
-#include "pc/errors.h"
-#include "pc/keyboard.h"
-#include "pc/keys.h"
+#include "pc/machine/errors.h"
+#include "pc/bios/keyboard.h"
+#include "pc/frontend/keys.h"
 #include "pc/toolbox.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "support/cp437.h"
-#include "pc/resident.h"
-#include "pc/video.h"
+#include "pc/dos/resident.h"
+#include "pc/bios/video.h"
 #include "virtual_pc.h"
 
 namespace test_screen {

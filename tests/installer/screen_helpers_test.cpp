@@ -12,8 +12,8 @@
 #include "installer/cmnsubs/date_text.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/status_lines.h"
-#include "pc/console.h"
-#include "pc/machine.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
 #include "pc/toolbox.h"
 #include "screen_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/settings.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/settings.h"
 #include "test_support.h"
 
 namespace test_pc {

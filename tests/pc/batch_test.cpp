@@ -4,9 +4,9 @@
 #include "command_fixture.h"
 #include "pc_fixture.h"
 
-#include "pc/batch.h"
-#include "pc/command.h"
-#include "pc/screen_text.h"
+#include "pc/shell/batch.h"
+#include "pc/shell/command.h"
+#include "pc/frontend/screen_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // probes for a multitasker, expanded memory and a mouse.
 #include "pc_fixture.h"
 
-#include "pc/keyboard.h"
-#include "pc/mouse.h"
-#include "pc/regs.h"
-#include "pc/video.h"
+#include "pc/bios/keyboard.h"
+#include "pc/bios/mouse.h"
+#include "pc/machine/regs.h"
+#include "pc/bios/video.h"
 
 #include <gtest/gtest.h>
 

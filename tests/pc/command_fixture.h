@@ -3,8 +3,8 @@
 // the test's choosing.
 #pragma once
 
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "test_support.h"
 
 #include <initializer_list>

@@ -5,9 +5,9 @@
 #include "command_fixture.h"
 #include "pc_fixture.h"
 
-#include "pc/command.h"
-#include "pc/regs.h"
-#include "pc/screen_text.h"
+#include "pc/shell/command.h"
+#include "pc/machine/regs.h"
+#include "pc/frontend/screen_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -211,5 +211,37 @@ TEST(Command, StandardErrorFollowsTheOutputUnlessRedirectedOnItsOwn)
         }
         EXPECT_EQ(file_exists(m.c() + "/LOG.TXT") ? read_file(m.c() + "/LOG.TXT") : "", c.log) << c.line;
         EXPECT_EQ(file_exists(m.c() + "/ERR.TXT") ? read_file(m.c() + "/ERR.TXT") : "", c.errors) << c.line;
+    }
+}
+
+TEST(Command, TheTranscriptShowsWhereAProgramsHandlesGoAndARunThatCouldNotStart)
+{
+    struct Case {
+        std::string line;
+        int code;
+        std::string shown; // after the program's host path; C/ for C:'s folder
+        std::string screen_has;
+    } cases[] = {
+        {"show a b >C:\\OUT.TXT 2>>C:\\ERR.TXT <C:\\IN.TXT", 0, " a b > C/OUT.TXT 2>> C/ERR.TXT < C/IN.TXT", ""},
+        {"show >>nul 2>&1", 0, " >> /dev/null", ""},
+        {"show 'x y' <nul", 0, " ''\\''x' 'y'\\''' < /dev/null", "ran with 2 arguments"},
+        {"show >Q:\\OUT.TXT", 1, " > ''", "File not found"},
+        {"show <C:\\NONE.TXT", 1, " < C/NONE.TXT", "Cannot run SHOW.COM: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        pc_test::Machine m;
+        pc_test::put_program(m.c() + "/SHOW.COM", "cat; echo ran with $# arguments\n");
+        write_file(m.c() + "/IN.TXT", "text\n");
+        EXPECT_EQ(m.pc->command().run(c.line), c.code) << c.line;
+        std::string shown = c.shown;
+        for (auto at = shown.find("C/"); at != std::string::npos; at = shown.find("C/", at))
+            shown.replace(at, 2, m.c() + "/");
+        ASSERT_EQ(m.pc->transcript().lines().size(), 1u) << c.line;
+        EXPECT_EQ(m.pc->transcript().lines()[0],
+                  "run " + c.line + " => " + m.c() + "/SHOW.COM" + shown + " => exit " + std::to_string(c.code));
+        if (!c.screen_has.empty()) {
+            std::string screen = pc::screen_text(*m.pc);
+            EXPECT_NE(screen.find(c.screen_has), std::string::npos) << c.line << "\n" << screen;
+        }
     }
 }

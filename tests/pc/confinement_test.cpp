@@ -6,8 +6,8 @@
 #include "command_fixture.h"
 #include "pc_fixture.h"
 
-#include "pc/command.h"
-#include "pc/confinement.h"
+#include "pc/shell/command.h"
+#include "pc/shell/confinement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The cursor shape that the BIOS cursor bytes draw, and the terminal
 // cursor style chosen for it.
-#include "pc/terminal.h"
-#include "pc/video.h"
+#include "pc/frontend/terminal.h"
+#include "pc/bios/video.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // command, and free space as clusters.
 #include "pc_fixture.h"
 
-#include "pc/regs.h"
-#include "pc/script.h"
-#include "pc/settings.h"
+#include "pc/machine/regs.h"
+#include "pc/frontend/script.h"
+#include "pc/machine/settings.h"
 #include "pc/toolbox.h"
 
 #include <gtest/gtest.h>

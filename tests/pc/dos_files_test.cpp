@@ -3,7 +3,7 @@
 // current directories, free space and the register interface.
 #include "pc_fixture.h"
 
-#include "pc/regs.h"
+#include "pc/machine/regs.h"
 
 #include <functional>
 #include <gtest/gtest.h>

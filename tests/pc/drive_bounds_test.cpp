@@ -5,7 +5,7 @@
 // is created or written through them.
 #include "pc_fixture.h"
 
-#include "pc/command.h"
+#include "pc/shell/command.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // error of a diskette drive without a disk.
 #include "pc_fixture.h"
 
-#include "pc/regs.h"
+#include "pc/machine/regs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // owns the address it holds.
 #include "pc_fixture.h"
 
-#include "pc/resident.h"
+#include "pc/dos/resident.h"
 
 #include <gtest/gtest.h>
 

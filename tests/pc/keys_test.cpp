@@ -1,9 +1,9 @@
 // Keys: script key names and terminal byte sequences to BIOS codes, and
 // the script parser's refusals.
-#include "pc/keyboard.h"
-#include "pc/keys.h"
+#include "pc/bios/keyboard.h"
+#include "pc/frontend/keys.h"
 #include "pc/runner.h"
-#include "pc/script.h"
+#include "pc/frontend/script.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,12 @@ TEST(Keys, TheScriptParserNamesTheLineOfABadCommand)
                                "typeahead \"C: x\" Ctrl+Backspace  F1\ndump my screen.txt attributes\n"
                                "dump attributes\n");
     ASSERT_EQ(ok.size(), 11u);
+    using Kind = pc::ScriptCommand::Kind;
+    std::vector<Kind> kinds;
+    for (const auto& c : ok)
+        kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::key, Kind::type, Kind::wait, Kind::expect, Kind::swap, Kind::mouse,
+                                        Kind::click, Kind::dump, Kind::typeahead, Kind::dump, Kind::dump}));
     EXPECT_EQ(ok[1].text, " two words ");
     EXPECT_EQ(ok[4].a, 'A');
     EXPECT_EQ(ok[6].a, 3);

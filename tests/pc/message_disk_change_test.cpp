@@ -9,7 +9,7 @@
 #include "installer/cmnsubs/message_service.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "pc/regs.h"
+#include "pc/machine/regs.h"
 
 #include <gtest/gtest.h>
 

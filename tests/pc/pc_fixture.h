@@ -3,8 +3,8 @@
 // only when the test says so.
 #pragma once
 
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "test_support.h"
 
 #include <chrono>

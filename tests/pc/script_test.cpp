@@ -3,10 +3,10 @@
 // made smaller ends the run with a message instead of losing keys.
 #include "pc_fixture.h"
 
-#include "pc/errors.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
-#include "pc/script.h"
+#include "pc/machine/errors.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/memory.h"
+#include "pc/frontend/script.h"
 
 #include <gtest/gtest.h>
 

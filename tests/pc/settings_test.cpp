@@ -1,7 +1,7 @@
 // The settings table: the variables read are those the documentation
 // lists, each reaches its own part of the configuration, and a bad value
 // is reported under its variable's name.
-#include "pc/settings.h"
+#include "pc/machine/settings.h"
 
 #include "test_support.h"
 

@@ -3,9 +3,9 @@
 // writer and the on-screen clock.
 #include "pc_fixture.h"
 
-#include "pc/regs.h"
+#include "pc/machine/regs.h"
 #include "pc/toolbox.h"
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 #include <gtest/gtest.h>
 

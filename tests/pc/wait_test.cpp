@@ -3,7 +3,7 @@
 // once the run's time limit has passed.
 #include "pc_fixture.h"
 
-#include "pc/frontend.h"
+#include "pc/machine/frontend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,78 @@
+// The keyboard of the virtual PC: the 15-key type-ahead buffer in the BIOS
+// data area (0040:001E, with its head and tail words, which programs may
+// also read and write directly), the shift and lock flags at 0040:0017,
+// and the keyboard services of interrupt 16h.
+//
+// Front ends push keys as BIOS codes (scan code in the high byte,
+// character in the low byte) together with the shift keys that were held;
+// a program reading the key then sees those shift keys in the flags until
+// it looks for the next key, so that a test of Ctrl and Alt right after
+// reading a key (Ctrl+Alt+X) works as on a PC.
+#pragma once
+
+#include "pc/machine/regs.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pc {
+
+class Pc;
+
+namespace key_flag {
+inline constexpr std::uint8_t kRightShift = 0x01;
+inline constexpr std::uint8_t kLeftShift = 0x02;
+inline constexpr std::uint8_t kCtrl = 0x04;
+inline constexpr std::uint8_t kAlt = 0x08;
+inline constexpr std::uint8_t kScrollLock = 0x10;
+inline constexpr std::uint8_t kNumLock = 0x20;
+inline constexpr std::uint8_t kCapsLock = 0x40;
+inline constexpr std::uint8_t kInsert = 0x80;
+inline constexpr std::uint8_t kHeldMask = 0x0F;
+} // namespace key_flag
+
+// Keys the type-ahead buffer holds: its 16 words less the one that stays
+// free so that a full buffer differs from an empty one.
+inline constexpr std::size_t kTypeAheadKeys = 15;
+
+class Keyboard {
+public:
+    explicit Keyboard(Pc& pc);
+
+    // A key press from a front end: stores the code (false when the buffer
+    // is full, as the BIOS refuses the key with a beep) and, for Ins,
+    // toggles the insert state as the BIOS does.
+    bool press(std::uint16_t code, std::uint8_t held = 0);
+    // Stores a code without any side effect (function 05h).
+    bool store(std::uint16_t code, std::uint8_t held = 0);
+    void toggle(std::uint8_t lock); // a lock bit of key_flag
+
+    bool empty() const;
+    std::size_t count() const;
+    // The codes waiting in the buffer, oldest first.
+    std::vector<std::uint16_t> pending() const;
+    std::optional<std::uint16_t> peek() const;
+    // Takes the oldest code; the held shift keys of that press show in the
+    // flags from now on.
+    std::optional<std::uint16_t> take();
+    void clear();
+    std::uint8_t flags() const;
+
+    // With polling: check() polls once and peeks; read() waits (polling)
+    // until a key is there and takes it.
+    std::optional<std::uint16_t> check();
+    std::uint16_t read();
+
+    void int16(Regs& r);
+
+private:
+    std::uint16_t next(std::uint16_t off) const;
+    std::size_t slot(std::uint16_t off) const { return (off / 2u) % held_.size(); }
+
+    Pc& pc_;
+    std::array<std::uint8_t, 32> held_{};
+};
+
+} // namespace pc

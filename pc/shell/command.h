@@ -1,0 +1,108 @@
+// The command interpreter of the virtual PC. It runs a DOS command line:
+// the first word names a built-in command (copy, del, erase, ren, md, rd,
+// cd, echo, type, rem, if, goto, shift, call, or a drive change such as
+// "C:") or a program. A program named without a drive or directory is
+// looked for in the current directory, then in each directory of the DOS
+// PATH, then on the host's PATH; see find_program. A .BAT file is run line
+// by line by the interpreter itself (pc/shell/batch.h); any other program
+// is a host program, started directly with its arguments, never through a
+// host shell, so nothing in a command line can reach shell syntax: a ";" or
+// "$(...)" stays a plain argument. The arguments that are DOS paths (a
+// mapped drive letter with a colon, a backslash, or the name of an entry of
+// the current directory) become host paths; ">file", ">>file", "<file",
+// "2>file" and ">nul" redirect, and ">" takes the program's standard error
+// as well unless "2>" names its own target. A host program may write only
+// in the drives' folders (pc/shell/confinement.h). A program's output goes
+// to the screen through DOS, its exit code is kept (DOS function 4Dh reads
+// it), and each command line goes into the transcript with its translation.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+class Pc;
+struct BatchFrame;
+
+struct ParsedCommand {
+    std::vector<std::string> words;       // the command and its arguments
+    std::optional<std::string> output;    // > or >> target, a DOS path
+    bool append = false;
+    std::optional<std::string> errors;    // 2> or 2>> target; "&1" joins the output
+    bool errors_append = false;
+    std::optional<std::string> input;     // < source, a DOS path
+
+    // Whether "2>" names a file of its own (not "2>&1").
+    bool errors_to_file() const { return errors && *errors != "&1"; }
+};
+
+class CommandInterpreter {
+public:
+    explicit CommandInterpreter(Pc& pc) : pc_(pc) {}
+
+    // Runs `line` and gives its exit code.
+    int run(std::string_view line);
+    int last_exit_code() const;
+
+    static ParsedCommand parse(std::string_view line);
+    // The host form of one argument (unchanged when it is no DOS path).
+    std::string translate_argument(const std::string& word);
+    // The host path of a DOS path, also when its last directories do not
+    // exist yet (they get upper-case names, as DOS would create them).
+    std::optional<std::filesystem::path> host_path(const std::string& dos_path);
+    // The host program or batch file a command word names, if any. In each
+    // directory searched, a name without an extension is tried with .COM,
+    // .EXE and .BAT in that order, then as it stands when the host file is
+    // executable; a name with an extension is taken as it stands. The
+    // directories: the one the word names, else the current directory and
+    // the DOS PATH's; a word without a drive or directory is then looked
+    // for on the host's PATH, as given and in lower case.
+    std::optional<std::filesystem::path> find_program(const std::string& word);
+
+    // For the built-in commands and batch files: `say` writes a line and
+    // `emit` raw text where the running command's output goes.
+    Pc& pc() { return pc_; }
+    void say(const std::string& text);
+    void emit(const std::string& text);
+    bool echo_on() const { return echo_on_; }
+    void set_echo(bool on) { echo_on_ = on; }
+    // The batch file that runs now, if any.
+    BatchFrame* batch() const { return batch_; }
+    void set_batch(BatchFrame* frame) { batch_ = frame; }
+    // Lines of batch files run in this interpreter since the outermost
+    // batch file began; the batch runner bounds it.
+    long& batch_steps() { return batch_steps_; }
+    // Runs one line as a batch file or an "if" gives it (a leading "@" is
+    // dropped) and gives the exit code of what it ran.
+    int run_line(std::string_view line);
+
+private:
+    // Runs one command line; `program_ran` tells whether a program or
+    // batch file ran (only those set the code DOS function 4Dh reads
+    // inside a batch file; a built-in leaves it alone).
+    int dispatch(std::string_view line, std::string& translated, bool& program_ran);
+    int run_parsed(ParsedCommand cmd, std::string& translated, bool& program_ran);
+    void record(std::string_view line, const std::string& translated, int code);
+    int run_program(const std::filesystem::path& program, const ParsedCommand& cmd, std::string& shown);
+    int run_batch_file(const std::filesystem::path& file, const ParsedCommand& cmd, std::string& shown);
+    // Writes `out` into the DOS file `target` as ">" (or with `append`
+    // ">>") does; nothing for no target or NUL.
+    void write_redirected(const std::optional<std::string>& target, bool append, const std::string& out);
+
+    Pc& pc_;
+    std::string* redirect_ = nullptr; // built-in output while redirected
+    bool echo_on_ = true;
+    BatchFrame* batch_ = nullptr;
+    long batch_steps_ = 0;
+    // Where commands without a ">" of their own send their output while a
+    // redirected batch file runs (always appended to).
+    std::optional<std::string> inherited_output_;
+    // Whether the user has been told that programs run unconfined.
+    bool unconfined_noted_ = false;
+};
+
+} // namespace pc
