@@ -1,7 +1,7 @@
 // 8.3 name rules and wildcard matching.
 #include "dos_names.h"
 
-#include "cp437.h"
+#include "support/cp437.h"
 
 #include <cstring>
 
@@ -54,7 +54,7 @@ Result<std::string> cut_to_83(std::string_view component, bool wildcards)
 
 std::optional<std::string> dos_name_of_host(std::string_view host)
 {
-    auto bytes = utf8_to_cp437(host);
+    auto bytes = support::utf8_to_cp437(host);
     if (!bytes || bytes->empty() || (*bytes)[0] == '.')
         return std::nullopt;
     auto dot = bytes->find('.');
@@ -72,7 +72,7 @@ std::optional<std::string> dos_name_of_host(std::string_view host)
     return dos_upper(all);
 }
 
-std::string host_name_of_dos(std::string_view dos) { return cp437_to_utf8(dos); }
+std::string host_name_of_dos(std::string_view dos) { return support::cp437_to_utf8(dos); }
 
 namespace {
 

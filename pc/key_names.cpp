@@ -3,7 +3,7 @@
 // with Ctrl or Alt, and the readable name of a code for messages.
 #include "keys.h"
 
-#include "cp437.h"
+#include "support/cp437.h"
 #include "keyboard.h"
 
 #include <cctype>
@@ -271,7 +271,7 @@ std::string key_name(std::uint16_t code)
         std::snprintf(text, sizeof text, "Ctrl+%c", '@' + ch);
         return text;
     }
-    return "'" + cp437_to_utf8(std::string(1, static_cast<char>(ch))) + "'";
+    return "'" + support::cp437_to_utf8(std::string(1, static_cast<char>(ch))) + "'";
 }
 
 } // namespace pc

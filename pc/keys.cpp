@@ -2,7 +2,7 @@
 // mouse reports and the machine's own control keys, as events.
 #include "keys.h"
 
-#include "cp437.h"
+#include "support/cp437.h"
 #include "keyboard.h"
 
 #include <cstdio>
@@ -284,7 +284,7 @@ Decoded decode_terminal(std::string_view in, bool final, std::uint8_t erase)
         return d;
     }
     d.used = len;
-    if (auto b = utf8_to_cp437(in.substr(0, len)); b && b->size() == 1)
+    if (auto b = support::utf8_to_cp437(in.substr(0, len)); b && b->size() == 1)
         d.event = key_event(KeyPress{static_cast<std::uint16_t>(static_cast<std::uint8_t>((*b)[0])), 0});
     return d;
 }

@@ -2,7 +2,7 @@
 #include "runner.h"
 
 #include "command.h"
-#include "cp437.h"
+#include "support/cp437.h"
 #include "dos.h"
 #include "errors.h"
 #include "keyboard.h"
@@ -55,7 +55,7 @@ std::string describe_keys(const std::vector<std::uint16_t>& codes)
         if (ch == '\r')
             out += "<Enter>";
         else if (!control)
-            out += cp437_to_utf8(std::string(1, static_cast<char>(ch)));
+            out += support::cp437_to_utf8(std::string(1, static_cast<char>(ch)));
         else
             out += "<" + key_name(code) + ">";
     }

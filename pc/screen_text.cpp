@@ -1,7 +1,7 @@
 // Screen rows and attribute rows from the video buffer.
 #include "screen_text.h"
 
-#include "cp437.h"
+#include "support/cp437.h"
 #include "machine.h"
 #include "video.h"
 
@@ -17,7 +17,7 @@ std::vector<std::string> screen_lines(Pc& pc)
             bytes.push_back(static_cast<char>(v.char_at(r, c)));
         auto end = bytes.find_last_not_of(std::string(" \0\xFF", 3));
         bytes.resize(end == std::string::npos ? 0 : end + 1);
-        rows.push_back(cp437_to_utf8(bytes));
+        rows.push_back(support::cp437_to_utf8(bytes));
     }
     return rows;
 }

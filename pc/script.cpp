@@ -1,7 +1,7 @@
 // Script parsing and the scripted front end's turns.
 #include "script.h"
 
-#include "cp437.h"
+#include "support/cp437.h"
 #include "errors.h"
 #include "keyboard.h"
 #include "machine.h"
@@ -52,7 +52,7 @@ std::vector<KeyPress> typeahead_keys(int line, std::string_view args)
             std::size_t close = args.find('"', i + 1);
             if (close == std::string_view::npos)
                 bad(line, "a text of typeahead has no closing quote");
-            auto bytes = utf8_to_cp437(args.substr(i + 1, close - i - 1));
+            auto bytes = support::utf8_to_cp437(args.substr(i + 1, close - i - 1));
             if (!bytes || bytes->empty())
                 bad(line, "typeahead needs text in the PC character set between its quotes");
             for (char ch : *bytes)
@@ -109,7 +109,7 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
             c.kind = ScriptCommand::Kind::key;
             c.key = *k;
         } else if (word == "type") {
-            auto bytes = utf8_to_cp437(rest);
+            auto bytes = support::utf8_to_cp437(rest);
             if (!bytes || bytes->empty())
                 bad(line_no, "type needs text in the PC character set");
             c.kind = ScriptCommand::Kind::type;

@@ -1,7 +1,7 @@
 // ncursesw drawing, terminal input and terminal restoration.
 #include "terminal.h"
 
-#include "cp437.h"
+#include "support/cp437.h"
 #include "errors.h"
 #include "keyboard.h"
 #include "keys.h"
@@ -444,7 +444,7 @@ void TerminalFrontEnd::draw(Pc& pc)
             if (fg & 8)
                 attrs |= A_BOLD;
         }
-        wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cp437_glyph(ch) : ascii_stand_in(ch)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? support::cp437_glyph(ch) : ascii_stand_in(ch)), 0};
         cchar_t cell;
         setcchar(&cell, text, attrs, pair, nullptr);
         mvadd_wch(i / kScreenColumns, i % kScreenColumns, &cell);

@@ -17,7 +17,7 @@
 #include "installer/cmnsubs/services.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "pc/cp437.h"
+#include "support/cp437.h"
 #include "pc/resident.h"
 #include "pc/video.h"
 #include "virtual_pc.h"
@@ -124,7 +124,7 @@ struct Screen {
             std::string bytes;
             for (int c = left; c <= right; ++c)
                 bytes += static_cast<char>(char_at(r, c));
-            rows.push_back(pc::cp437_to_utf8(bytes));
+            rows.push_back(support::cp437_to_utf8(bytes));
         }
         return rows;
     }

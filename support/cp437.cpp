@@ -1,7 +1,7 @@
 // Glyph table of code page 437 and the UTF-8 conversions built on it.
-#include "cp437.h"
+#include "support/cp437.h"
 
-namespace pc {
+namespace support {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::optional<std::string> utf8_to_cp437(std::string_view text)
     return out;
 }
 
-} // namespace pc
+} // namespace support

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace support {
 
 // The Unicode character that the display shows for byte b. Byte 0 shows as
 // a blank; bytes 1 to 31 and 127 show their glyphs (smileys, arrows, ...).
@@ -25,4 +25,4 @@ std::string cp437_to_utf8(std::string_view bytes);
 // UTF-8 text as PC bytes; a character without a PC byte gives nullopt.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 
-} // namespace pc
+} // namespace support
