@@ -1,0 +1,77 @@
+// libmagic behind a small class: one cookie for the type, one for the
+// character set, loaded once with the system's database. A file that the
+// database cannot tell (or a database that is missing) is sent as
+// application/octet-stream, which every mail program can save.
+#include "tools/bagmail/media_type.h"
+
+#include <cctype>
+#include <magic.h>
+
+namespace bagmail {
+
+struct MediaTypes::Cookies {
+    magic_t type = nullptr;
+    magic_t encoding = nullptr;
+};
+
+namespace {
+
+magic_t open_cookie(int flags)
+{
+    magic_t cookie = magic_open(flags | MAGIC_ERROR);
+    if (cookie && magic_load(cookie, nullptr) != 0) {
+        magic_close(cookie);
+        return nullptr;
+    }
+    return cookie;
+}
+
+// A media type as libmagic gives it is type "/" subtype of token characters.
+bool looks_like_type(const std::string& text)
+{
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size())
+        return false;
+    for (char c : text) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-' || c == '+' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+MediaTypes::MediaTypes() : cookies_(new Cookies)
+{
+    cookies_->type = open_cookie(MAGIC_MIME_TYPE);
+    cookies_->encoding = open_cookie(MAGIC_MIME_ENCODING);
+}
+
+MediaTypes::~MediaTypes()
+{
+    if (cookies_->type)
+        magic_close(cookies_->type);
+    if (cookies_->encoding)
+        magic_close(cookies_->encoding);
+    delete cookies_;
+}
+
+MediaType MediaTypes::of_file(const std::string& path)
+{
+    MediaType result {"application/octet-stream", ""};
+    const char* type = cookies_->type ? magic_file(cookies_->type, path.c_str()) : nullptr;
+    if (type && looks_like_type(type))
+        result.type = type;
+    // An empty file is told as "application/x-empty"; it is no type a mail
+    // program knows.
+    if (result.type == "application/x-empty" || result.type == "inode/x-empty")
+        result.type = "application/octet-stream";
+    if (result.type.starts_with("text/")) {
+        const char* encoding = cookies_->encoding ? magic_file(cookies_->encoding, path.c_str()) : nullptr;
+        const std::string e = encoding ? encoding : "";
+        result.charset = e == "us-ascii" ? "us-ascii" : e == "utf-8" ? "utf-8" : "IBM437";
+    }
+    return result;
+}
+
+} // namespace bagmail
