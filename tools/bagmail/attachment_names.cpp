@@ -62,7 +62,7 @@ DosName dos_name_for(std::string_view host_name, std::string_view fallback)
     const auto cut = host_name.find_last_of("/\\:");
     std::string_view tail = cut == std::string_view::npos ? host_name : host_name.substr(cut + 1);
     std::size_t transliterated = 0;
-    const std::string pc = utf8_to_pc(tail, transliterated);
+    const std::string pc = utf8_to_pc(tail, transliterated, true);
     bool changed = cut != std::string_view::npos || transliterated > 0;
     // The extension is what follows the last dot; leading dots are no
     // extension's.

@@ -20,8 +20,8 @@ struct DosName {
     bool derived = false;  // the original had no 8.3 form
 };
 
-// The 8.3 name for `host_name` (UTF-8), or `fallback` ("FILE.BIN") when
-// nothing of it is left.
+// The 8.3 name for `host_name` (UTF-8), in ASCII (other letters lose their
+// accents), or `fallback` ("FILE.BIN") when nothing of it is left.
 DosName dos_name_for(std::string_view host_name, std::string_view fallback);
 
 // True when `name` (PC bytes) is a DOS 8.3 name as dos_name_for gives them.

@@ -79,17 +79,40 @@ std::string encoded_words(std::string_view text)
 
 } // namespace
 
+// Words that need no encoding stay as they are, so that an address in
+// angle brackets remains an address; a run of words that need it is one
+// sequence of encoded words with its inner blanks inside them (a decoder
+// drops the blanks between two encoded words, and keeps those between an
+// encoded word and a plain one).
 std::string raw_header_value(std::string_view text)
 {
-    std::size_t lead = 0;
-    while (lead < text.size() && is_blank(text[lead]))
-        ++lead;
-    std::string raw(text.substr(0, lead));
-    const std::string_view rest = text.substr(lead);
-    if (needs_words(rest))
-        raw += encoded_words(rest);
-    else
-        raw += rest;
+    std::string raw;
+    std::string run;   // words to be encoded, with the blanks between them
+    const auto flush_run = [&] {
+        if (!run.empty())
+            raw += encoded_words(run);
+        run.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && is_blank(text[end]))
+            ++end;
+        const std::string_view blanks = text.substr(i, end - i);
+        i = end;
+        while (end < text.size() && !is_blank(text[end]))
+            ++end;
+        const std::string_view word = text.substr(i, end - i);
+        i = end;
+        if (!word.empty() && needs_words(word)) {
+            (run.empty() ? raw : run) += blanks;
+            run += word;
+        } else {
+            flush_run();
+            raw += blanks;
+            raw += word;
+        }
+    }
+    flush_run();
     raw.push_back('\n');
     return raw;
 }

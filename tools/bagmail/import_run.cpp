@@ -142,7 +142,8 @@ int Importer::run()
         return 1;
     }
     if (!work_.make(dir_.empty() ? "." : dir_)) {
-        bag::say("Failed to make a work folder beside " + list + " (" + bag::error_text(work_.error()) + ")\n");
+        bag::say("Failed to make a work folder in the list's folder " + (dir_.empty() ? "." : dir_) + " (" +
+                 bag::error_text(work_.error()) + ")\n");
         return 1;
     }
     // The list itself and packsack's log live in the folder too.
@@ -194,6 +195,10 @@ bool Importer::read_file(const std::string& path)
     while (GPtr<GMimeMessage> message = file.next()) {
         ++count;
         const std::string label = file.is_mbox() ? path + " (message " + std::to_string(count) + ")" : path;
+        if (file.cut_short()) {
+            error(label + ": cut short (a multipart ends before its closing boundary)\n");
+            continue;
+        }
         if (!convert(message.get(), label, file.is_mbox()))
             failed_ = true;
         if (bag::stop_requested())

@@ -131,6 +131,19 @@ void drop_last_line_end(GMimeObject* top)
 
 } // namespace
 
+MailFile::~MailFile()
+{
+    parser_.reset();
+    if (options_)
+        g_mime_parser_options_free(options_);
+}
+
+void MailFile::on_warning(gint64, GMimeParserWarning warning, const gchar*, gpointer self)
+{
+    if (warning == GMIME_WARN_TRUNCATED_MESSAGE || warning == GMIME_WARN_MALFORMED_MULTIPART)
+        static_cast<MailFile*>(self)->cut_short_ = true;
+}
+
 bool MailFile::open(const std::string& path, std::string& why)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -155,7 +168,12 @@ GPtr<GMimeMessage> MailFile::next()
 {
     if (!parser_ || g_mime_parser_eos(parser_.get()))
         return nullptr;
-    GPtr<GMimeMessage> message = adopt(g_mime_parser_construct_message(parser_.get(), nullptr));
+    if (!options_) {
+        options_ = g_mime_parser_options_new();
+        g_mime_parser_options_set_warning_callback(options_, &MailFile::on_warning, this);
+    }
+    cut_short_ = false;
+    GPtr<GMimeMessage> message = adopt(g_mime_parser_construct_message(parser_.get(), options_));
     // An mbox ends with the empty line that follows its last message; the
     // parser leaves it in that message's content when the message is one
     // part, where it would add a line end to the text.

@@ -16,17 +16,29 @@ namespace bagmail {
 
 class MailFile {
 public:
+    MailFile() = default;
+    ~MailFile();
+    MailFile(const MailFile&) = delete;
+    MailFile& operator=(const MailFile&) = delete;
+
     // Opens a message file; false, with `why`, when it cannot be read.
     bool open(const std::string& path, std::string& why);
     bool is_mbox() const { return mbox_; }
     // The next message, or none at the end of the file.
     GPtr<GMimeMessage> next();
+    // True when the message that next() gave ends before its multipart's
+    // closing boundary: the file was cut inside it.
+    bool cut_short() const { return cut_short_; }
 
 private:
+    static void on_warning(gint64 offset, GMimeParserWarning warning, const gchar* item, gpointer self);
+
     GPtr<GMimeStream> stream_;
     GPtr<GMimeParser> parser_;
     bool mbox_ = false;
     bool ends_with_empty_line_ = false;
+    bool cut_short_ = false;
+    GMimeParserOptions* options_ = nullptr;
 };
 
 // The parts of a message that an import carries: the text body (the first

@@ -32,17 +32,19 @@ constexpr Stand kStandIns[] = {
 // The PC byte of a character, when it has one that is text: ASCII, or a
 // byte from 128 on (the glyphs of the control bytes are not taken, so a
 // bullet never becomes a bell).
-int pc_byte(char32_t c)
+int pc_byte(char32_t c, bool ascii)
 {
     if (c < 128)
         return static_cast<int>(c);
+    if (ascii)
+        return -1;
     const auto b = support::cp437_from_unicode(c);
     return b && *b >= 128 ? *b : -1;
 }
 
 // What stands for a character without a byte: its letters without their
 // marks, a stand-in of the table, or '?'.
-std::string stand_in(char32_t c)
+std::string stand_in(char32_t c, bool ascii)
 {
     for (const Stand& s : kStandIns) {
         if (s.c == c)
@@ -55,7 +57,7 @@ std::string stand_in(char32_t c)
     for (gsize i = 0; i < n; ++i) {
         if (parts[i] == c)
             break;
-        const int b = pc_byte(parts[i]);
+        const int b = pc_byte(parts[i], ascii);
         if (b >= 0) {
             out.push_back(static_cast<char>(b));
             any = true;
@@ -90,7 +92,7 @@ std::string pc_to_utf8(std::string_view pc)
 
 void PcTextEncoder::put(char32_t c, std::string& out)
 {
-    const int b = pc_byte(c);
+    const int b = pc_byte(c, ascii_);
     if (b >= 0) {
         out.push_back(static_cast<char>(b));
         return;
@@ -99,7 +101,7 @@ void PcTextEncoder::put(char32_t c, std::string& out)
     if (c == U'\uFEFF')
         return;
     ++transliterated_;
-    out += stand_in(c);
+    out += stand_in(c, ascii_);
 }
 
 void PcTextEncoder::bad_byte(std::string& out)
@@ -158,9 +160,9 @@ void PcTextEncoder::finish(std::string& out)
     }
 }
 
-std::string utf8_to_pc(std::string_view utf8, std::size_t& transliterated)
+std::string utf8_to_pc(std::string_view utf8, std::size_t& transliterated, bool ascii)
 {
-    PcTextEncoder encoder;
+    PcTextEncoder encoder(ascii);
     std::string out;
     encoder.feed(utf8, out);
     encoder.finish(out);

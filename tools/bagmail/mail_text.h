@@ -22,6 +22,10 @@ std::string pc_to_utf8(std::string_view pc);
 // Bytes that are no UTF-8 count as a character without a match each.
 class PcTextEncoder {
 public:
+    // `ascii`: only bytes below 128 are taken, so every other character is
+    // transliterated (for names that any system shows alike).
+    explicit PcTextEncoder(bool ascii = false) : ascii_(ascii) {}
+
     void feed(std::string_view utf8, std::string& out);
     // Ends the text: a character left incomplete gives '?'.
     void finish(std::string& out);
@@ -32,6 +36,7 @@ private:
     void put(char32_t c, std::string& out);
     void bad_byte(std::string& out);
 
+    bool ascii_;
     char32_t pending_ = 0;   // the character being decoded
     int needed_ = 0;         // continuation bytes still to come
     int length_ = 0;         // bytes of the sequence so far
@@ -39,6 +44,6 @@ private:
 };
 
 // The whole of a short text; `transliterated` grows by the count.
-std::string utf8_to_pc(std::string_view utf8, std::size_t& transliterated);
+std::string utf8_to_pc(std::string_view utf8, std::size_t& transliterated, bool ascii = false);
 
 } // namespace bagmail

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <magic.h>
 
+#include "bag/dos_file.h"
+
 namespace bagmail {
 
 struct MediaTypes::Cookies {
@@ -15,6 +17,8 @@ struct MediaTypes::Cookies {
 };
 
 namespace {
+
+constexpr std::size_t kHead = std::size_t{1} << 20;
 
 magic_t open_cookie(int flags)
 {
@@ -56,10 +60,20 @@ MediaTypes::~MediaTypes()
     delete cookies_;
 }
 
-MediaType MediaTypes::of_file(const std::string& path)
+MediaType MediaTypes::of_file(const std::string& path, bool text_file)
 {
+    // libmagic looks at the first MiB of a file; so does this, through a
+    // buffer, which lets a DOS text file's closing Ctrl-Z be left out.
+    std::string head(kHead, '\0');
+    bag::InFile in(path, bag::Mode::binary);
+    head.resize(in.read(head.data(), head.size()));
+    if (text_file && in.at_end() && !head.empty() && head.back() == bag::kCtrlZ)
+        head.pop_back();
+    const auto look = [&](magic_t cookie) {
+        return cookie && !head.empty() ? magic_buffer(cookie, head.data(), head.size()) : nullptr;
+    };
     MediaType result {"application/octet-stream", ""};
-    const char* type = cookies_->type ? magic_file(cookies_->type, path.c_str()) : nullptr;
+    const char* type = look(cookies_->type);
     if (type && looks_like_type(type))
         result.type = type;
     // An empty file is told as "application/x-empty"; it is no type a mail
@@ -67,7 +81,7 @@ MediaType MediaTypes::of_file(const std::string& path)
     if (result.type == "application/x-empty" || result.type == "inode/x-empty")
         result.type = "application/octet-stream";
     if (result.type.starts_with("text/")) {
-        const char* encoding = cookies_->encoding ? magic_file(cookies_->encoding, path.c_str()) : nullptr;
+        const char* encoding = look(cookies_->encoding);
         const std::string e = encoding ? encoding : "";
         result.charset = e == "us-ascii" ? "us-ascii" : e == "utf-8" ? "utf-8" : "IBM437";
     }

@@ -17,7 +17,9 @@ public:
     MediaTypes(const MediaTypes&) = delete;
     MediaTypes& operator=(const MediaTypes&) = delete;
 
-    MediaType of_file(const std::string& path);
+    // `text_file`: the file is DOS text (a section of record type 1), whose
+    // closing Ctrl-Z is no part of its content.
+    MediaType of_file(const std::string& path, bool text_file);
 
 private:
     struct Cookies;

@@ -146,7 +146,7 @@ GPtr<GMimeObject> MessageBuilder::body_part(const Section& section, bool& ok)
 
 GPtr<GMimeObject> MessageBuilder::attachment(const Section& section, const std::string& name)
 {
-    const MediaType type = types_.of_file(section.path);
+    const MediaType type = types_.of_file(section.path, section.record_type.starts_with("TYPE1"));
     const auto slash = type.type.find('/');
     auto part = adopt(g_mime_part_new_with_type(type.type.substr(0, slash).c_str(),
                                                 type.type.substr(slash + 1).c_str()));
@@ -214,6 +214,7 @@ bool MessageBuilder::build(const BagMessage& source, BuiltMessage& out)
     }
     if (body < 0)
         body = first_text;
+    out.id_digest = hex_of(sum.get()).substr(0, 32);
 
     std::vector<GPtr<GMimeObject>> parts;
     if (body >= 0) {
@@ -242,12 +243,16 @@ bool MessageBuilder::build(const BagMessage& source, BuiltMessage& out)
         g_mime_message_set_mime_part(out.message.get(), GMIME_OBJECT(empty.get()));
     } else {
         auto mixed = adopt(g_mime_multipart_new_with_subtype("mixed"));
+        // The boundary comes from the digest too, so that the same message
+        // is the same bytes. "=-" stands in no base64 or quoted-printable
+        // line, and the digest in no text that it is a digest of.
+        g_mime_multipart_set_boundary(mixed.get(), ("=-" + out.id_digest).c_str());
         for (auto& part : parts)
             g_mime_multipart_add(mixed.get(), part.get());
         g_mime_message_set_mime_part(out.message.get(), GMIME_OBJECT(mixed.get()));
     }
 
-    out.id_digest = hex_of(sum.get()).substr(0, 32);
+
     std::string added;
     if (!date_taken) {
         GDateTime* when = g_date_time_new_from_unix_utc(date_);
