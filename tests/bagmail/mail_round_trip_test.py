@@ -372,7 +372,7 @@ class BadInput(Scratch):
         self.assertEqual(r.stdout, b"in.eml: the header References: <a@b> <a@b> <a@b> <a@b> <a@b... is longer "
                                    b"than an envelope line (372 characters); left out\n")
         self.assertEqual(self.read("out/ENV.LST"),
-                         dos([b"From: ann@example.org", b"SUBJECT: plain", b"FILE/BOD:BODY.TXT", b"<END OF MESSAGE>"]))
+                         dos([b"FROM: ann@example.org", b"SUBJECT: plain", b"FILE/BOD:BODY.TXT", b"<END OF MESSAGE>"]))
         self.assertEqual(self.read("out/BODY.TXT"), b"Just text,\r\nno MIME.\r\n\x1a")
 
     def test_an_existing_list_or_file_is_never_written_over(self):
