@@ -57,6 +57,12 @@ std::string digest_of(const std::string& path)
     return g_checksum_get_string(sum.get());
 }
 
+// "1 character", "2 characters".
+std::string count_of(std::size_t n, std::string_view thing)
+{
+    return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
 // Control characters (a line end, a Ctrl-Z, a NUL) would split a line or
 // end the list for every reader: each becomes a blank.
 std::size_t blank_controls(std::string& text)
@@ -274,8 +280,8 @@ std::vector<Line> Importer::header_lines(GMimeMessage* message, const std::strin
         lines.push_back(std::move(line));
     }
     if (controls > 0)
-        bag::say(label + ": " + std::to_string(controls) +
-                 " control characters in its headers were made blanks\n");
+        bag::say(label + ": " + count_of(controls, "control character") + " in its headers " +
+                 (controls == 1 ? "was made a blank\n" : "were made blanks\n"));
     return lines;
 }
 
@@ -316,7 +322,7 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
     std::vector<Line> lines = header_lines(message, label, transliterated);
     const MailParts parts = parts_of(message);
     if (parts.left_out > 0)
-        bag::say(label + ": " + std::to_string(parts.left_out) + " other form(s) of the body (such as HTML) left out\n");
+        bag::say(label + ": " + count_of(parts.left_out, "other form") + " of the body (such as HTML) left out\n");
 
     // The entries that an export kept: the body's (the first body entry,
     // else the first text entry) and one per attachment, by name.
@@ -433,8 +439,9 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
     list_.write(end);
     list_.write("\r\n");
     if (transliterated > 0)
-        bag::say(label + ": " + std::to_string(transliterated) +
-                 " characters had no match in code page 437 and were transliterated\n");
+        bag::say(label + ": " + count_of(transliterated, "character") +
+                 (transliterated == 1 ? " had no match in code page 437 and was transliterated\n"
+                                      : " had no match in code page 437 and were transliterated\n"));
     return ok;
 }
 

@@ -1,5 +1,5 @@
-// libmagic behind a small class: one cookie for the type, one for the
-// character set, loaded once with the system's database. A file that the
+// libmagic behind a small class: one cookie, loaded once with the system's
+// database (some megabytes), asked for the type and then the character set. A file that the
 // database cannot tell (or a database that is missing) is sent as
 // application/octet-stream, which every mail program can save.
 #include "tools/bagmail/media_type.h"
@@ -10,11 +10,6 @@
 #include "bag/dos_file.h"
 
 namespace bagmail {
-
-struct MediaTypes::Cookies {
-    magic_t type = nullptr;
-    magic_t encoding = nullptr;
-};
 
 namespace {
 
@@ -45,19 +40,10 @@ bool looks_like_type(const std::string& text)
 
 } // namespace
 
-MediaTypes::MediaTypes() : cookies_(new Cookies)
-{
-    cookies_->type = open_cookie(MAGIC_MIME_TYPE);
-    cookies_->encoding = open_cookie(MAGIC_MIME_ENCODING);
-}
-
 MediaTypes::~MediaTypes()
 {
-    if (cookies_->type)
-        magic_close(cookies_->type);
-    if (cookies_->encoding)
-        magic_close(cookies_->encoding);
-    delete cookies_;
+    if (cookie_)
+        magic_close(cookie_);
 }
 
 MediaType MediaTypes::of_file(const std::string& path, bool text_file)
@@ -69,20 +55,27 @@ MediaType MediaTypes::of_file(const std::string& path, bool text_file)
     head.resize(in.read(head.data(), head.size()));
     if (text_file && in.at_end() && !head.empty() && head.back() == bag::kCtrlZ)
         head.pop_back();
-    const auto look = [&](magic_t cookie) {
-        return cookie && !head.empty() ? magic_buffer(cookie, head.data(), head.size()) : nullptr;
+    if (!loaded_) {
+        cookie_ = open_cookie(MAGIC_MIME_TYPE);
+        loaded_ = true;
+    }
+    magic_t cookie = cookie_;
+    const auto look = [&](int flags) -> std::string {
+        if (!cookie || head.empty() || magic_setflags(cookie, flags | MAGIC_ERROR) != 0)
+            return "";
+        const char* said = magic_buffer(cookie, head.data(), head.size());
+        return said ? said : "";
     };
     MediaType result {"application/octet-stream", ""};
-    const char* type = look(cookies_->type);
-    if (type && looks_like_type(type))
+    const std::string type = look(MAGIC_MIME_TYPE);
+    if (looks_like_type(type))
         result.type = type;
     // An empty file is told as "application/x-empty"; it is no type a mail
     // program knows.
     if (result.type == "application/x-empty" || result.type == "inode/x-empty")
         result.type = "application/octet-stream";
     if (result.type.starts_with("text/")) {
-        const char* encoding = look(cookies_->encoding);
-        const std::string e = encoding ? encoding : "";
+        const std::string e = look(MAGIC_MIME_ENCODING);
         result.charset = e == "us-ascii" ? "us-ascii" : e == "utf-8" ? "utf-8" : "IBM437";
     }
     return result;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct magic_set;
+
 namespace bagmail {
 
 struct MediaType {
@@ -10,9 +12,10 @@ struct MediaType {
     std::string charset;   // for text: us-ascii, utf-8, or IBM437 for other 8-bit text
 };
 
+// The database is loaded on the first file that is looked at.
 class MediaTypes {
 public:
-    MediaTypes();
+    MediaTypes() = default;
     ~MediaTypes();
     MediaTypes(const MediaTypes&) = delete;
     MediaTypes& operator=(const MediaTypes&) = delete;
@@ -22,8 +25,8 @@ public:
     MediaType of_file(const std::string& path, bool text_file);
 
 private:
-    struct Cookies;
-    Cookies* cookies_;
+    ::magic_set* cookie_ = nullptr;
+    bool loaded_ = false;
 };
 
 } // namespace bagmail
