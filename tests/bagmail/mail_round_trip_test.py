@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -234,6 +235,39 @@ class RoundTrips(Scratch):
                 self.assertEqual(r.returncode, 0, r.stdout)
                 self.assertEqual(self.read(again), self.read(bag))
 
+    def test_bodies_of_every_shape_come_back_byte_for_byte(self):
+        bodies = {
+            "plain": b"Hi\r\n",
+            "no line end": b"Hi there",
+            "empty": b"",
+            "a lone CR": b"10%\r20%\r\ndone\r\n",
+            "a long line": b"x" * 3000 + b"\r\n",
+            "control bytes": b"bell\x07 tab\t form\x0c esc\x1b\r\n",
+            "every high byte": bytes(range(128, 256)) + b"\r\n",
+            "From lines": b"From me\r\n>From you\r\n>>From them\r\n",
+            "trailing blanks": b"end   \r\n  \r\n",
+        }
+        # Alone, the body is the message; beside an attachment, one part of
+        # a multipart.
+        cases = [(kind, what, body, attached) for kind in ("mbox", "eml") for what, body in bodies.items()
+                 for attached in (False, True)]
+        for n, (kind, what, body, attached) in enumerate(cases):
+            with self.subTest(kind=kind, body=what, attached=attached):
+                case = "case%d" % n
+                at = lambda name: os.path.join(case, name)
+                self.write(at("out/ENV.LST"), dos([b"TO: BOB", b"FILE/BOD:BODY.TXT"] +
+                                                  [b"FILE/BIN:MENU.BIN"] * attached + [b"<END OF MESSAGE>"]))
+                self.write(at("out/BODY.TXT"), body)
+                self.write(at("out/MENU.BIN"), MENU)
+                self.assertEqual(run([PACKSACK, "x", at("out/ENV.LST"), at("X.BAG")], self.dir).returncode, 0)
+                _, files = self.opened(at("X.BAG"), at("in"))
+                self.export(kind, at(kind), at("X.BAG"))
+                source = at(kind) if kind == "mbox" else at(os.path.join(kind, os.listdir(self.path(at(kind)))[0]))
+                os.makedirs(self.path(at("back")))
+                r = self.bagmail("import", "--list", at("back/ENV.LST"), source)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(self.read(at("back/BODY.TXT")), files["BODY.TXT"])
+
     def test_an_eml_keeps_its_headers_body_and_attachments(self):
         pdf = b"%PDF-1.4\n" + bytes(range(256)) * 8
         os.makedirs(self.path("out"))
@@ -374,6 +408,34 @@ class BadInput(Scratch):
         self.assertEqual(self.read("out/ENV.LST"),
                          dos([b"FROM: ann@example.org", b"SUBJECT: plain", b"FILE/BOD:BODY.TXT", b"<END OF MESSAGE>"]))
         self.assertEqual(self.read("out/BODY.TXT"), b"Just text,\r\nno MIME.\r\n\x1a")
+
+    def test_a_link_at_the_mbox_is_refused_and_a_signal_takes_back_the_appended_mail(self):
+        bag = self.make_bag()
+        self.write("elsewhere", b"")
+        os.symlink("elsewhere", self.path("link.mbox"))
+        r = self.bagmail("export", "--mbox", "link.mbox", bag)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, b"Failed to open mbox: link.mbox (a symbolic link, which is not followed)\n")
+        self.assertEqual(self.read("elsewhere"), b"")
+        # A mailbag that stops coming: the first bag whole, then silence.
+        old = b"From x Thu Jan  1 00:00:00 1970\n\nold\n\n"
+        self.write("mail.mbox", old)
+        os.mkfifo(self.path("slow.bag"))
+        proc = subprocess.Popen([BAGMAIL, "export", "--mbox", "mail.mbox", "slow.bag"], cwd=self.dir,
+                                stdout=subprocess.PIPE, env=dict(os.environ, TMPDIR=self.dir))
+        with open(self.path("slow.bag"), "wb") as fifo:
+            fifo.write(self.read(bag) + b"<START OF BAG>\r\nINFO\r\n")
+            fifo.flush()
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not [n for n in os.listdir(self.dir) if n.startswith("bagmail-work")]:
+                time.sleep(0.05)
+            time.sleep(0.5)
+            proc.terminate()
+            out, _ = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(out, b"\nSTOPPED BY A SIGNAL\n")
+        self.assertEqual(self.read("mail.mbox"), old)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("bagmail-work")], [])
 
     def test_an_existing_list_or_file_is_never_written_over(self):
         self.write("out/ENV.LST", b"TO: SOMEONE\r\n")

@@ -3,8 +3,9 @@
 // is sent depends on what it holds:
 // - plain ASCII with CR LF line ends and short lines: 7bit, with LF ends;
 // - other text with CR LF line ends: quoted-printable, with LF ends;
-// - text with a lone CR or LF: base64, with every line end as it was, so
-//   that an import gives back the same bytes.
+// - text with a lone CR or LF, or a body alone whose last line has no line
+//   end: base64, with every line end as it was, so that an import gives
+//   back the same bytes.
 // A closing Ctrl-Z of a text file is the DOS end of text and is left out.
 #include "tools/bagmail/message_builder.h"
 
@@ -34,6 +35,7 @@ struct BodyShape {
     bool crlf_only = true;     // every CR before an LF, every LF after a CR
     bool plain_ascii = true;   // printable ASCII and tabs only
     std::size_t longest = 0;   // the longest line, without its end
+    bool ends_open = false;    // the last line has no line end
 };
 
 // Reads the body's bytes, without the closing Ctrl-Z of a text section,
@@ -83,8 +85,8 @@ BodyShape shape_of(const Section& section)
             last = b;
         }
     });
-    if (last == '\r')
-        shape.crlf_only = false;
+    if (last >= 0 && last != '\n')
+        shape.ends_open = true;
     return shape;
 }
 
@@ -100,9 +102,14 @@ std::string text_of_header(const BagMessage& source, std::string_view prefix)
 
 } // namespace
 
-GPtr<GMimeObject> MessageBuilder::body_part(const Section& section, bool& ok)
+GPtr<GMimeObject> MessageBuilder::body_part(const Section& section, bool alone, bool& ok)
 {
-    const BodyShape shape = shape_of(section);
+    BodyShape shape = shape_of(section);
+    // A reader takes the line end that closes a message as the last line's
+    // own; inside a multipart the line end before the boundary is the
+    // boundary's, so only a body alone must say that it has none.
+    if (alone && shape.ends_open)
+        shape.crlf_only = false;
     const std::string path = work_.file("body-" + std::to_string(++bodies_));
     bag::OutFile out(path, bag::Mode::binary, bag::Disposition::truncate);
     bool any_high = false;
@@ -219,7 +226,7 @@ bool MessageBuilder::build(const BagMessage& source, BuiltMessage& out)
     std::vector<GPtr<GMimeObject>> parts;
     if (body >= 0) {
         bool ok = false;
-        auto part = body_part(*files[static_cast<std::size_t>(body)].second, ok);
+        auto part = body_part(*files[static_cast<std::size_t>(body)].second, files.size() == 1, ok);
         if (!ok)
             return false;
         parts.push_back(std::move(part));

@@ -46,7 +46,7 @@ public:
     bool build(const BagMessage& source, BuiltMessage& out);
 
 private:
-    GPtr<GMimeObject> body_part(const Section& section, bool& ok);
+    GPtr<GMimeObject> body_part(const Section& section, bool alone, bool& ok);
     GPtr<GMimeObject> attachment(const Section& section, const std::string& name);
 
     const WorkDir& work_;
