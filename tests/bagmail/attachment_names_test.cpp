@@ -55,6 +55,15 @@ TEST(AttachmentNames, WhatIsAnEightThreeName)
         EXPECT_FALSE(is_dos_name(bad)) << bad;
 }
 
+TEST(AttachmentNames, NamesFromABagStandAsTheyAreWhenTheyAreSafe)
+{
+    for (const char* good : {"body.txt", "Data.Bin", "NINETEEN-CHARS.TXT", "M\x9aLLER.TXT", "a~1"})
+        EXPECT_TRUE(bagmail::is_carried_name(good)) << good;
+    for (const char* bad : {"", ".", "..", "a b", "tab\tname", "a*b", "x:y", "x\\y", "x/y", "x]", "twenty-characters.xx",
+                            "mailbag-tmp.1.abcdef"})
+        EXPECT_FALSE(bagmail::is_carried_name(bad)) << bad;
+}
+
 TEST(AttachmentNames, TakenNamesGetNumberedForms)
 {
     testing_support::TempDir dir;

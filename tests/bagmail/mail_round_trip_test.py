@@ -235,6 +235,28 @@ class RoundTrips(Scratch):
                 self.assertEqual(r.returncode, 0, r.stdout)
                 self.assertEqual(self.read(again), self.read(bag))
 
+    def test_split_entries_and_names_in_any_case_come_back(self):
+        # packsack splits an entry line at "*", and takes names as they are.
+        envelope = dos([b"TO: bob", b"FILE/BOD:body.txt", b"FILE/TEX:notes.txt*FILE/FIX:fixed.dat",
+                        b"FILE/BIN:C:\\MAIL\\Data.Bin", b"<END OF MESSAGE>"])
+        self.write("out/ENV.LST", envelope)
+        self.write("out/body.txt", BODY)
+        self.write("out/notes.txt", NOTES)
+        self.write("out/fixed.dat", b"fixed\x00record\x00")
+        self.write("out/Data.Bin", MENU)
+        self.assertEqual(run([PACKSACK, "x", "out/ENV.LST", "X.BAG"], self.dir).returncode, 0)
+        self.export("mbox", "mail.mbox", "X.BAG")
+        (m,) = self.messages("mbox", "mail.mbox")
+        self.assertEqual([a.get_filename() for a in m.iter_attachments()], ["notes.txt", "fixed.dat", "Data.Bin"])
+        os.makedirs(self.path("back"))
+        r = self.bagmail("import", "--list", "back/ENV.LST", "mail.mbox")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(r.stdout, b"")
+        self.assertEqual(self.read("back/ENV.LST"), envelope)
+        r = run([PACKSACK, "x", "back/ENV.LST", "AGAIN.BAG"], self.dir)
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(self.read("AGAIN.BAG"), self.read("X.BAG"))
+
     def test_bodies_of_every_shape_come_back_byte_for_byte(self):
         bodies = {
             "plain": b"Hi\r\n",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <dirent.h>
 
+#include "bag/temp_files.h"
 #include "tools/bagmail/mail_text.h"
 
 namespace bagmail {
@@ -97,6 +98,17 @@ bool is_dos_name(std::string_view name)
     return !base.empty() && base.size() <= kBaseChars && extension.size() <= kExtensionChars &&
            (dot == std::string_view::npos || !extension.empty()) && fits(base) && fits(extension) &&
            !is_device(base);
+}
+
+bool is_carried_name(std::string_view name)
+{
+    constexpr std::size_t kMaxName = 19;
+    if (name.empty() || name.size() > kMaxName || name == "." || name == ".." || bag::is_temp_name(name))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c > ' ' && c != 127 && std::string_view(":\\/]*").find(ch) == std::string_view::npos;
+    });
 }
 
 NameBook::NameBook(const std::string& dir)

@@ -27,6 +27,12 @@ DosName dos_name_for(std::string_view host_name, std::string_view fallback);
 // True when `name` (PC bytes) is a DOS 8.3 name as dos_name_for gives them.
 bool is_dos_name(std::string_view name);
 
+// True when a name that a bag's entry gave (PC bytes) can name a file of
+// the list's folder as it is: at most 19 characters, none of them a blank,
+// a control character, a separator or "*", and not "." or "..". Such a
+// name comes back unchanged, in whatever case it had.
+bool is_carried_name(std::string_view name);
+
 // The names already taken in a folder and by this import, compared
 // without regard to case (a DOS name stands for all its cases).
 class NameBook {

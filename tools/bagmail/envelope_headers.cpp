@@ -75,6 +75,19 @@ bool valid_message_id(const std::string& value)
 
 } // namespace
 
+std::vector<std::string> entries_of(std::string_view line)
+{
+    bag::EntryList list;
+    list.add(line);
+    std::vector<std::string> entries;
+    while (!list.empty()) {
+        std::string entry = list.take();
+        if (!entry.empty())
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 bool is_office_header(std::string_view name)
 {
     return std::any_of(std::begin(kKeywords), std::end(kKeywords),

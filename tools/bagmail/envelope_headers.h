@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bagmail {
 
@@ -36,6 +37,10 @@ Header header_for_line(std::string_view line, bool date_taken, bool id_taken);
 // or nothing for the headers that are the message's structure
 // (MIME-Version, Content-*) or were added by an export.
 std::optional<std::string> line_for_header(std::string_view name, std::string_view value);
+
+// The entries of an entry line, split at every "*" as packsack splits
+// them; empty ones, which name no file, are left out.
+std::vector<std::string> entries_of(std::string_view line);
 
 // True when `name` (any case) is one of the five headers that the office
 // reads: their lines must reach the bag whole.

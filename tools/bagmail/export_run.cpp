@@ -17,6 +17,7 @@
 #include "bag/temp_files.h"
 #include "tools/bagmail/bag_reader.h"
 #include "tools/bagmail/delivery.h"
+#include "tools/bagmail/envelope_headers.h"
 #include "tools/bagmail/message_builder.h"
 #include "tools/bagmail/work_dir.h"
 
@@ -192,9 +193,12 @@ bool Exporter::export_bag(const ReadBag& bag)
     {
         bag::InFile lines(bag.envelope_path, bag::Mode::binary);
         std::string line;
-        while (lines.read_line(line, bag::kReadSize))
-            if (bag::is_entry(line))
-                named.insert(bag::path_tail(bag::line_text(line)));
+        while (lines.read_line(line, bag::kReadSize)) {
+            if (!bag::is_entry(line))
+                continue;
+            for (const std::string& entry : entries_of(bag::line_text(line)))
+                named.insert(bag::path_tail(entry));
+        }
     }
     SectionMatcher matcher(bag, named);
 
@@ -214,7 +218,7 @@ bool Exporter::export_bag(const ReadBag& bag)
             if (!send(message))
                 return false;
             message.lines.clear();
-            message.files.clear();
+            message.entries.clear();
             ++message.number;
             too_long = false;
             continue;
@@ -228,11 +232,13 @@ bool Exporter::export_bag(const ReadBag& bag)
             continue;
         }
         message.lines.emplace_back(text);
-        if (bag::is_entry(text)) {
-            const Section* section = matcher.take(bag::path_tail(text));
+        if (!bag::is_entry(text))
+            continue;
+        for (std::string& entry : entries_of(text)) {
+            const Section* section = matcher.take(bag::path_tail(entry));
             if (!section)
-                bag::say("No file in the bag for " + std::string(text) + " (" + where(message) + ")\n");
-            message.files.push_back(section);
+                bag::say("No file in the bag for " + entry + " (" + where(message) + ")\n");
+            message.entries.push_back({std::move(entry), section});
         }
     }
     if (!message.lines.empty()) {

@@ -78,13 +78,31 @@ std::size_t blank_controls(std::string& text)
     return n;
 }
 
+// An entry of a line that an export kept (a line holding "*" holds more
+// than one, as packsack splits it), and the part of the message it stands
+// for.
+constexpr int kNoPart = -2;
+constexpr int kBodyPart = -1;
+struct Piece {
+    std::string text;
+    int part = kNoPart;
+};
+
 // A line of a message being converted.
 struct Line {
-    std::string text;          // PC bytes
-    bool kept_entry = false;   // an entry that an export kept
-    int part = -1;             // for an entry: the part it stands for (-1 body or none)
-    bool matched = false;
+    std::string text;            // PC bytes
+    bool kept_entry = false;     // an entry line that an export kept
+    std::vector<Piece> pieces;   // its entries, empty ones included
 };
+
+// The entry with its file's name (its path tail) made `name`.
+std::string renamed(const std::string& entry, const std::string& name)
+{
+    const std::string tail = bag::path_tail(entry);
+    if (entry.ends_with(tail))
+        return entry.substr(0, entry.size() - tail.size()) + name;
+    return tail == name ? entry : entry.substr(0, entry.find(':')) + ":" + name;
+}
 
 // A file that the import puts in the list's folder.
 struct Placed {
@@ -277,6 +295,12 @@ std::vector<Line> Importer::header_lines(GMimeMessage* message, const std::strin
             continue;
         }
         line.kept_entry = kept && bag::is_entry(line.text);
+        if (line.kept_entry) {
+            bag::EntryList entries;
+            entries.add(line.text);
+            while (!entries.empty())
+                line.pieces.push_back({entries.take()});
+        }
         lines.push_back(std::move(line));
     }
     if (controls > 0)
@@ -326,38 +350,35 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
 
     // The entries that an export kept: the body's (the first body entry,
     // else the first text entry) and one per attachment, by name.
-    Line* body_entry = nullptr;
+    std::vector<Piece*> kept;
     for (Line& l : lines)
-        if (l.kept_entry && l.text.starts_with(bag::kBodyPrefix) && !body_entry)
-            body_entry = &l;
-    for (Line& l : lines)
-        if (!body_entry && l.kept_entry && bag::record_type(l.text) == 1)
-            body_entry = &l;
-    if (!parts.body)
-        body_entry = nullptr;
-    if (body_entry)
-        body_entry->matched = true;
-    std::vector<bool> taken(parts.attachments.size(), false);
-    for (Line& l : lines) {
-        if (!l.kept_entry || l.matched)
+        for (Piece& p : l.pieces)
+            if (!p.text.empty())
+                kept.push_back(&p);
+    Piece* body_entry = nullptr;
+    for (Piece* p : kept)
+        if (!body_entry && p->text.starts_with(bag::kBodyPrefix))
+            body_entry = p;
+    for (Piece* p : kept)
+        if (!body_entry && bag::record_type(p->text) == 1)
+            body_entry = p;
+    if (body_entry && parts.body)
+        body_entry->part = kBodyPart;
+    std::vector<Piece*> entry_of(parts.attachments.size(), nullptr);
+    for (Piece* p : kept) {
+        if (p->part != kNoPart)
             continue;
-        const std::string tail = bag::path_tail(l.text);
-        for (std::size_t i = 0; i < parts.attachments.size() && !l.matched; ++i) {
-            if (taken[i])
-                continue;
+        const std::string tail = bag::path_tail(p->text);
+        for (std::size_t i = 0; i < parts.attachments.size(); ++i) {
             std::size_t unused = 0;
-            if (utf8_to_pc(part_file_name(parts.attachments[i]), unused) == tail) {
-                taken[i] = true;
-                l.matched = true;
-                l.part = static_cast<int>(i);
+            if (!entry_of[i] && utf8_to_pc(part_file_name(parts.attachments[i]), unused) == tail) {
+                entry_of[i] = p;
+                p->part = static_cast<int>(i);
+                break;
             }
         }
     }
 
-    const auto rename_entry = [](Line& l, const std::string& name) {
-        const std::string tail = bag::path_tail(l.text);
-        l.text = l.text.substr(0, l.text.size() - tail.size()) + name;
-    };
     std::vector<std::string> new_entries;
     bool ok = true;
 
@@ -370,12 +391,13 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
             return false;
         }
         ::unlink(decoded.c_str());
+        const bool keep = body_entry && body_entry->part == kBodyPart;
         std::string name(kBodyName);
-        if (body_entry && is_dos_name(bag::path_tail(body_entry->text)))
+        if (keep && is_carried_name(bag::path_tail(body_entry->text)))
             name = bag::path_tail(body_entry->text);
         name = place(text, name, label, "the body");
-        if (body_entry)
-            rename_entry(*body_entry, name);
+        if (keep)
+            body_entry->text = renamed(body_entry->text, name);
         else
             new_entries.push_back(std::string(bag::kBodyPrefix) + ":" + name);
     } else {
@@ -389,13 +411,10 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
             error(label + ": failed to write an attachment into " + work_.path() + "\n");
             return false;
         }
-        Line* entry = nullptr;
-        for (Line& l : lines)
-            if (l.matched && l.part == static_cast<int>(i))
-                entry = &l;
+        Piece* entry = entry_of[i];
         const std::string original = part_file_name(part);
         std::string name;
-        if (entry && is_dos_name(bag::path_tail(entry->text))) {
+        if (entry && is_carried_name(bag::path_tail(entry->text))) {
             name = bag::path_tail(entry->text);
         } else {
             const DosName dos = dos_name_for(original, GMIME_IS_MESSAGE_PART(part) ? "MESSAGE.EML" : "FILE.BIN");
@@ -406,38 +425,51 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         }
         name = place(staged, name, label, original);
         if (entry)
-            rename_entry(*entry, name);
+            entry->text = renamed(entry->text, name);
         else
             new_entries.push_back("FILE/BIN:" + name);
     }
     if (bag::stop_requested())
         return false;
 
-    // The list: the lines in their order (kept entries that name no part
-    // of the message are left out: they would make packsack carry some
-    // other file of the folder), then the new entries, then the end.
+    // The list: the lines in their order (a kept entry that names no part
+    // of the message is left out: it would make packsack carry some other
+    // file of the folder), then the new entries, then the end.
     std::string end(bag::kEndOfMessage);
+    const auto put = [&](const std::string& text) {
+        list_.write(text);
+        list_.write("\r\n");
+    };
     for (const Line& l : lines) {
-        if (l.kept_entry && !l.matched) {
-            bag::say(label + ": the entry " + l.text + " names no part of the message; left out\n");
-            continue;
-        }
         if (l.text.starts_with(bag::kEndOfMessage)) {
             end = l.text;
             continue;
         }
-        if (bag::is_entry(l.text))
-            ok = check_entry(l.text, label) && ok;
-        list_.write(l.text);
-        list_.write("\r\n");
+        if (!l.kept_entry) {
+            put(l.text);
+            continue;
+        }
+        std::string text;
+        bool first = true;
+        bool any = false;
+        for (const Piece& p : l.pieces) {
+            if (!p.text.empty() && p.part == kNoPart) {
+                bag::say(label + ": the entry " + p.text + " names no part of the message; left out\n");
+                continue;
+            }
+            ok = check_entry(p.text, label) && ok;
+            text += (first ? "" : "*") + p.text;
+            first = false;
+            any = any || !p.text.empty();
+        }
+        if (any)
+            put(text);
     }
     for (const std::string& e : new_entries) {
         ok = check_entry(e, label) && ok;
-        list_.write(e);
-        list_.write("\r\n");
+        put(e);
     }
-    list_.write(end);
-    list_.write("\r\n");
+    put(end);
     if (transliterated > 0)
         bag::say(label + ": " + count_of(transliterated, "character") +
                  (transliterated == 1 ? " had no match in code page 437 and was transliterated\n"

@@ -200,24 +200,19 @@ bool MessageBuilder::build(const BagMessage& source, BuiltMessage& out)
     }
 
     // The body: the first body entry with a file, else the first text entry.
-    std::size_t entry = 0;
     std::ptrdiff_t body = -1;
     std::ptrdiff_t first_text = -1;
     std::vector<std::pair<std::string, const Section*>> files;
-    for (const std::string& line : source.lines) {
-        if (!bag::is_entry(line))
-            continue;
-        const Section* section = entry < source.files.size() ? source.files[entry] : nullptr;
-        ++entry;
-        if (!section)
+    for (const BagEntry& entry : source.entries) {
+        if (!entry.section)
             continue;
         const auto at = static_cast<std::ptrdiff_t>(files.size());
-        if (body < 0 && line.starts_with(bag::kBodyPrefix))
+        if (body < 0 && entry.text.starts_with(bag::kBodyPrefix))
             body = at;
-        if (first_text < 0 && bag::record_type(line) == 1)
+        if (first_text < 0 && bag::record_type(entry.text) == 1)
             first_text = at;
-        files.emplace_back(bag::path_tail(line), section);
-        add(section->digest);
+        files.emplace_back(bag::path_tail(entry.text), entry.section);
+        add(entry.section->digest);
     }
     if (body < 0)
         body = first_text;

@@ -18,15 +18,22 @@
 
 namespace bagmail {
 
+// One entry of a message (an entry line holding "*" is more than one, as
+// packsack splits it) and the section that carries its file, or null when
+// the bag carries none.
+struct BagEntry {
+    std::string text;
+    const Section* section = nullptr;
+};
+
 // A message's envelope lines (PC text, without line ends, the end marker
-// left out) and the sections that its entries name, in the entries' order
-// (null for an entry whose file the bag does not carry).
+// left out) and its entries in their order.
 struct BagMessage {
     int bag = 0;
     int number = 0;            // within its bag, from 1
     std::string info;          // the bag's info line
     std::vector<std::string> lines;
-    std::vector<const Section*> files;   // one per entry line, in order
+    std::vector<BagEntry> entries;
 };
 
 struct BuiltMessage {
