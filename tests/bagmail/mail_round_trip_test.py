@@ -459,6 +459,20 @@ class BadInput(Scratch):
         self.assertEqual(self.read("mail.mbox"), old)
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("bagmail-work")], [])
 
+    def test_inputs_that_cannot_be_read_as_asked(self):
+        bag = self.make_bag()
+        before = self.read(bag)
+        r = self.bagmail("export", "--mbox", bag, bag)
+        self.assertEqual((r.returncode, r.stdout), (1, b"The mbox OUT.BAG is the mailbag itself\n"))
+        self.assertEqual(self.read(bag), before)
+        os.mkfifo(self.path("pipe.eml"))
+        os.makedirs(self.path("imp"))
+        r = self.bagmail("import", "--list", "imp/ENV.LST", "pipe.eml")
+        self.assertEqual((r.returncode, r.stdout), (1, b"pipe.eml: not imported: not a regular file\nNothing was written.\n"))
+        r = self.bagmail("import", "--list", "imp/ENV.LST", "missing.eml")
+        self.assertEqual((r.returncode, r.stdout), (1, b"\n missing.eml IS NOT A VALID INPUT FILE \nNothing was written.\n"))
+        self.assert_nothing_written("imp")
+
     def test_an_existing_list_or_file_is_never_written_over(self):
         self.write("out/ENV.LST", b"TO: SOMEONE\r\n")
         self.write("in.eml", b"Subject: hi\n\nbody\n")

@@ -119,6 +119,11 @@ int Exporter::run()
         bag::say(bag::not_file_or_pipe(path));
         return 1;
     }
+    // Mail appended to the mailbag being read would be read again.
+    if (settings_.target == Target::mbox && bag::same_file(settings_.target_path, path)) {
+        bag::say("The mbox " + settings_.target_path + " is the mailbag itself\n");
+        return 1;
+    }
     bag::RunLock lock;
     if (lock.acquire(path, bag::LockKind::shared, false) == bag::LockResult::busy) {
         bag::say(bag::in_use_by_another_run(path));

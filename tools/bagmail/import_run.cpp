@@ -200,8 +200,11 @@ int Importer::run()
 
 bool Importer::read_file(const std::string& path)
 {
-    if (bag::is_refused_input(path)) {
-        error(bag::not_file_or_pipe(path));
+    // A message file is read twice, by the first pass and by the parser,
+    // so it must be a regular file.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error(path + ": not imported: not a regular file\n");
         return false;
     }
     MailFile file;
