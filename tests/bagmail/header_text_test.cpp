@@ -2,9 +2,9 @@
 // of an envelope line survives, and GMime's decoding of foreign headers.
 #include <gtest/gtest.h>
 
-#include <gmime/gmime.h>
-
 #include <string>
+
+#include <gmime/gmime.h>
 
 #include "tools/bagmail/header_text.h"
 

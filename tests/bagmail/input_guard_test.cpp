@@ -2,9 +2,9 @@
 // that keep GMime's parse of a hostile file in bounded memory.
 #include <gtest/gtest.h>
 
-#include <gmime/gmime.h>
-
 #include <string>
+
+#include <gmime/gmime.h>
 
 #include "test_support.h"
 #include "tools/bagmail/input_guard.h"

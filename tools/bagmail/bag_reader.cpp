@@ -2,11 +2,11 @@
 // section with its sections decoded into the work folder.
 #include "tools/bagmail/bag_reader.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <memory>
 #include <unistd.h>
+
+#include <glib.h>
 
 #include "bag/console.h"
 #include "bag/envelope.h"

@@ -1,12 +1,12 @@
 // The bagmail command line: the two commands, their options and the help.
 #include "tools/bagmail/bagmail.h"
 
-#include <glib.h>
-#include <gmime/gmime.h>
-
 #include <optional>
 #include <string_view>
 #include <sys/resource.h>
+
+#include <glib.h>
+#include <gmime/gmime.h>
 
 #include "bag/console.h"
 #include "bag/key.h"

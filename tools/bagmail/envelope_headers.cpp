@@ -2,10 +2,10 @@
 // rules for lines that have a header's form.
 #include "tools/bagmail/envelope_headers.h"
 
-#include <gmime/gmime.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include <gmime/gmime.h>
 
 #include "bag/envelope.h"
 #include "tools/bagmail/mail_text.h"

@@ -2,8 +2,9 @@
 // reference, dropped when the holder goes.
 #pragma once
 
-#include <glib-object.h>
 #include <memory>
+
+#include <glib-object.h>
 
 namespace bagmail {
 

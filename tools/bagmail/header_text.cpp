@@ -2,9 +2,9 @@
 // GMime.
 #include "tools/bagmail/header_text.h"
 
-#include <gmime/gmime.h>
-
 #include <memory>
+
+#include <gmime/gmime.h>
 
 namespace bagmail {
 

@@ -6,8 +6,6 @@
 // otherwise nothing at all is written.
 #include "tools/bagmail/import_run.h"
 
-#include <glib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,6 +15,8 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <glib.h>
 
 #include "bag/console.h"
 #include "bag/dos_file.h"

@@ -4,9 +4,9 @@
 // headers (parsed by GMime, in memory the bounds already keep small).
 #include "tools/bagmail/input_guard.h"
 
-#include <gmime/gmime.h>
-
 #include <vector>
+
+#include <gmime/gmime.h>
 
 #include "bag/dos_file.h"
 

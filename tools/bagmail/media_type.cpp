@@ -5,6 +5,7 @@
 #include "tools/bagmail/media_type.h"
 
 #include <cctype>
+
 #include <magic.h>
 
 #include "bag/dos_file.h"

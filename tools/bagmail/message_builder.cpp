@@ -9,10 +9,10 @@
 // A closing Ctrl-Z of a text file is the DOS end of text and is left out.
 #include "tools/bagmail/message_builder.h"
 
-#include <glib.h>
-
 #include <fcntl.h>
 #include <memory>
+
+#include <glib.h>
 
 #include "bag/console.h"
 #include "bag/dos_file.h"
