@@ -9,9 +9,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Command-line tools that build, unpack, answer and sweep the mailbag files of\n"
   "the office mail service byte for byte as the DOS programs did, a bridge that\n"
-  "turns mailbags into Internet mail (mbox, Maildir, .eml) and back, the substitute\n"
-  "resident communications driver, the message compiler, and the text-mode\n"
-  "installer with a demo of the virtual PC that it runs on.")
+  "turns mailbags into Internet mail (mbox, Maildir, .eml) and back, the\n"
+  "substitute resident communications driver, the message compiler, and the\n"
+  "text-mode installer with a demo of the virtual PC that it runs on.")
 set(OM_PACKAGE_MAINTAINER "Office mail maintainers <maintainers@officemail.example>"
   CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${OM_PACKAGE_MAINTAINER}")

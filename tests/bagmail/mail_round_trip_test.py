@@ -4,7 +4,10 @@ Python's mailbox and email modules (default policy) read every export, and
 notmuch indexes a Maildir where it is installed. The round trips go through
 the real tools: packsack builds the bags, opensack unpacks them.
 
-    mail_round_trip_test.py BAGMAIL PACKSACK OPENSACK
+    mail_round_trip_test.py BAGMAIL PACKSACK OPENSACK [PEAK-PROBE]
+
+PEAK-PROBE, a program that runs another and reports its peak memory, lets
+the hostile inputs' runs be measured; without it they are only run.
 """
 import email
 import email.policy
@@ -18,7 +21,7 @@ import time
 import unittest
 import urllib.parse
 
-BAGMAIL = PACKSACK = OPENSACK = ""
+BAGMAIL = PACKSACK = OPENSACK = PEAK_PROBE = ""
 
 CRLF = b"\r\n"
 
@@ -348,6 +351,52 @@ class RoundTrips(Scratch):
         self.assertEqual(a.get_content(), pdf)
 
 
+class BoundedMemory(Scratch):
+    """Inputs of 64 MiB lines: the runs end by themselves in little memory."""
+
+    LIMIT_KIB = 24 * 1024   # libmagic takes about 10 MiB, its database 8 of them
+    LONG = 64 << 20
+
+    def bagmail_measured(self, *args):
+        if not PEAK_PROBE:
+            return self.bagmail(*args).returncode, 0
+        report = self.path("peak")
+        r = run([PEAK_PROBE, report, BAGMAIL, *args], self.dir)
+        with open(report) as f:
+            status, peak = (int(v) for v in f.read().split())
+        return status, peak
+
+    def test_long_lines_everywhere(self):
+        self.write("lines.eml", b"Subject: long lines\nContent-Type: multipart/mixed; boundary=q\n\n--q\n"
+                   b"Content-Type: text/plain\n\n" + b"x" * self.LONG + b"\n--q\n"
+                   b"Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
+                   + b"QUFB" * (self.LONG // 4) + b"\n--q--\n")
+        self.write("header.eml", b"X-Long: " + b"h" * self.LONG + b"\n\nbody\n")
+        self.write("preamble.eml", b"Content-Type: multipart/mixed; boundary=q\n\n" + b"p" * self.LONG +
+                   b"\n--q\n\nbody\n--q--\n")
+        self.write("out/ENV.LST", dos([b"TO: BOB", b"SUBJECT: " + b"s" * self.LONG, b"FILE/BIN:DATA.BIN",
+                                       b"<END OF MESSAGE>"]))
+        self.write("out/DATA.BIN", b"d" * self.LONG)
+        self.assertEqual(run([PACKSACK, "x", "out/ENV.LST", "LONG.BAG"], self.dir).returncode, 0)
+        cases = [
+            (("import", "--list", "a/ENV.LST", "lines.eml"), 0),
+            (("import", "--list", "b/ENV.LST", "header.eml"), 1),
+            (("import", "--list", "c/ENV.LST", "preamble.eml"), 1),
+            (("export", "--mbox", "long.mbox", "LONG.BAG"), 1),   # the subject's pieces pass the bound
+        ]
+        for args, status in cases:
+            with self.subTest(args=args):
+                if args[0] == "import":
+                    os.makedirs(self.path(os.path.dirname(args[2])))
+                got, peak = self.bagmail_measured(*args)
+                self.assertEqual(got, status)
+                self.assertLess(peak, self.LIMIT_KIB)
+        self.assertEqual(os.path.getsize(self.path("a/BODY.TXT")), self.LONG + 1)
+        self.assertEqual(os.path.getsize(self.path("a/FILE.BIN")), self.LONG // 4 * 3)
+        (m,) = self.messages("mbox", "long.mbox")
+        self.assertEqual(list(m.iter_attachments())[0].get_payload(decode=True), b"d" * self.LONG)
+
+
 class BadInput(Scratch):
     def assert_nothing_written(self, folder="out"):
         self.assertEqual([n for n in os.listdir(self.path(folder)) if n != "keep"], [])
@@ -523,8 +572,11 @@ class BadInput(Scratch):
 
 
 def main():
-    global BAGMAIL, PACKSACK, OPENSACK
+    global BAGMAIL, PACKSACK, OPENSACK, PEAK_PROBE
     BAGMAIL, PACKSACK, OPENSACK = sys.argv[1:4]
+    if len(sys.argv) > 4 and not sys.argv[4].startswith("-"):
+        PEAK_PROBE = sys.argv[4]
+        del sys.argv[4]
     del sys.argv[1:4]
     unittest.main(verbosity=2)
 

@@ -240,7 +240,14 @@ class EmlDelivery : public Delivery {
 public:
     explicit EmlDelivery(std::string dir) : dir_(std::move(dir)) {}
 
-    bool open() override { return ensure_dir(dir_, 0777); }
+    // Files half written by a run that was killed go first.
+    bool open() override
+    {
+        if (!ensure_dir(dir_, 0777))
+            return false;
+        bag::remove_stale_temp_files(dir_ + "/");
+        return true;
+    }
 
     // The name is the message's digest, so the same message exported again
     // lands on its own file: an identical file is left as it is, and one

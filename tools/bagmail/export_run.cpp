@@ -25,9 +25,11 @@ namespace bagmail {
 
 namespace {
 
-// The most envelope lines that one message may have; the rest of a longer
-// one is left out and reported, so that a message is held in bounded memory.
-constexpr std::size_t kMaxMessageLines = 10000;
+// The most envelope lines, and the most entries, that one message may
+// have; the rest of a longer one is left out and reported, so that a
+// message is held in bounded memory (each header costs GMime about 2 KiB).
+constexpr std::size_t kMaxMessageLines = 1000;
+constexpr std::size_t kMaxMessageEntries = 10000;
 
 std::string where(const BagMessage& m)
 {
@@ -228,16 +230,18 @@ bool Exporter::export_bag(const ReadBag& bag)
             too_long = false;
             continue;
         }
+        // Past the bound, lines are left out, but entries still bring
+        // their files, up to a bound of their own.
         if (message.lines.size() >= kMaxMessageLines) {
             if (!too_long)
                 bag::say("Too many envelope lines in " + where(message) + "; those after the " +
                          std::to_string(kMaxMessageLines) + "th are left out\n");
             too_long = true;
             failed_ = true;
-            continue;
+        } else {
+            message.lines.emplace_back(text);
         }
-        message.lines.emplace_back(text);
-        if (!bag::is_entry(text))
+        if (!bag::is_entry(text) || message.entries.size() >= kMaxMessageEntries)
             continue;
         for (std::string& entry : entries_of(text)) {
             const Section* section = matcher.take(bag::path_tail(entry));

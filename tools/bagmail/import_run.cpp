@@ -422,7 +422,9 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         } else {
             const DosName dos = dos_name_for(original, GMIME_IS_MESSAGE_PART(part) ? "MESSAGE.EML" : "FILE.BIN");
             name = dos.name;
-            if (dos.derived)
+            if (original.empty())
+                bag::say(label + ": an attachment without a name is carried as " + name + "\n");
+            else if (dos.derived)
                 bag::say(label + ": the attachment name \"" + original + "\" has no 8.3 form; it is carried as " +
                          name + "\n");
         }

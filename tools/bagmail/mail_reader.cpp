@@ -204,7 +204,9 @@ std::string part_file_name(GMimeObject* part)
 
 bool stage_content(GMimeObject* part, const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The work folder is the owner's alone; the file gets the usual
+    // permissions for when it takes its name.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     auto out = adopt(g_mime_stream_fs_new(fd));

@@ -14,7 +14,7 @@ namespace bagmail {
 
 namespace {
 
-constexpr std::size_t kHead = std::size_t{1} << 20;
+constexpr std::size_t kHead = std::size_t{1} << 18;
 
 magic_t open_cookie(int flags)
 {
@@ -49,8 +49,9 @@ MediaTypes::~MediaTypes()
 
 MediaType MediaTypes::of_file(const std::string& path, bool text_file)
 {
-    // libmagic looks at the first MiB of a file; so does this, through a
-    // buffer, which lets a DOS text file's closing Ctrl-Z be left out.
+    // The type is told from the first 256 KiB, which a buffer holds (a text
+    // file's closing Ctrl-Z left out): libmagic's look at a text takes some
+    // times the bytes it is given.
     std::string head(kHead, '\0');
     bag::InFile in(path, bag::Mode::binary);
     head.resize(in.read(head.data(), head.size()));
