@@ -10,9 +10,10 @@
 # driver keep their names, which no other program of a Debian system uses;
 # the programs with generic names are installed with the package's name in
 # front, so that they cannot clash with another package's in the shared
-# bin/. The build tree keeps the short names.
+# bin/. The build tree keeps the short names. bagmail, the bridge to
+# Internet mail, is named like the tools.
 set(OM_INSTALLED_PROGRAMS
-  packsack=packsack opensack=opensack replymemo=replymemo bagsweep=bagsweep commdrv=commdrv
+  packsack=packsack opensack=opensack replymemo=replymemo bagsweep=bagsweep bagmail=bagmail commdrv=commdrv
   msgcomp=officemail-msgcomp pcdemo=officemail-pcdemo installer=officemail-installer)
 
 # Manual pages get the project's version in their title line and are

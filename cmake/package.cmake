@@ -8,9 +8,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Command-line tools that build, unpack, answer and sweep the mailbag files of\n"
-  "the office mail service byte for byte as the DOS programs did, the substitute\n"
-  "resident communications driver, the message compiler, and the text-mode\n"
-  "installer with a demo of the virtual PC that it runs on.")
+  "the office mail service byte for byte as the DOS programs did, a bridge that\n"
+  "turns mailbags into Internet mail (mbox, Maildir, .eml) and back, the\n"
+  "substitute resident communications driver, the message compiler, and the\n"
+  "text-mode installer with a demo of the virtual PC that it runs on.")
 set(OM_PACKAGE_MAINTAINER "Office mail maintainers <maintainers@officemail.example>"
   CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${OM_PACKAGE_MAINTAINER}")
@@ -32,8 +33,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps reads the programs' libraries (libc, libstdc++, ncursesw)
-# into the Depends field, with the versions this machine built against.
+# dpkg-shlibdeps reads the programs' libraries (libc, libstdc++, ncursesw,
+# libarchive, and bagmail's GMime with GLib and libmagic, whose package
+# brings the database of file types) into the Depends field, with the
+# versions this machine built against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 

@@ -35,8 +35,23 @@ printf 'TO: ERIN\r\nFILE/BOD:body.txt\r\nFILE/BIN:data.bin\r\nFILE/TEX:notes.txt
 "$opensack" one.bag out/env.txt > /dev/null
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{bagsweep_bag,opensack_bag,packsack_bag,decode_line,path,replymemo_pass,round_trip}
+mkdir -p "$corpus"/{bagmail_bag,bagmail_message,bagsweep_bag,opensack_bag,packsack_bag,decode_line,path,replymemo_pass,round_trip}
 cp one.bag two.bag passed.bag "$corpus/opensack_bag/"
+
+# bagmail: the bags, the messages it makes of them (one an mbox), and a
+# message of a mail program's with an attachment and a body in two forms.
+cp one.bag two.bag "$corpus/bagmail_bag/"
+"$build/tools/bagmail/bagmail" export --eml eml --date @0 two.bag
+"$build/tools/bagmail/bagmail" export --mbox "$corpus/bagmail_message/two.mbox" --date @0 two.bag
+n=0
+for m in eml/*.eml; do n=$((n + 1)); cp "$m" "$corpus/bagmail_message/bag-$n.eml"; done
+printf '%s\n' 'From: =?utf-8?q?J=C3=BCrgen?= <j@example.org>' 'To: bob@example.org' \
+    'Subject: =?utf-8?b?TWVudcO8?=' 'MIME-Version: 1.0' 'Content-Type: multipart/mixed; boundary="a"' '' \
+    '--a' 'Content-Type: multipart/alternative; boundary="b"' '' '--b' 'Content-Type: text/plain; charset=latin1' \
+    'Content-Transfer-Encoding: quoted-printable' '' 'caf=E9 =' 'at noon' '--b' 'Content-Type: text/html' '' \
+    '<p>caf&eacute;</p>' '--b--' '--a' 'Content-Type: application/pdf' \
+    "Content-Disposition: attachment; filename*=utf-8''..%2Fmen%C3%BC.pdf" 'Content-Transfer-Encoding: base64' '' \
+    'JVBERi0xLjQK' '--a--' > "$corpus/bagmail_message/mail-program.eml"
 
 # The list, then each file after a "%%" separator line.
 sep=$'\n%%\n'

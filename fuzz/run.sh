@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/fuzz}" && pwd)
 seconds=${2:-60}
-targets=(bagsweep_bag decode_line opensack_bag packsack_bag path replymemo_pass round_trip)
+targets=(bagmail_bag bagmail_message bagsweep_bag decode_line opensack_bag packsack_bag path replymemo_pass round_trip)
 work="$build/fuzz/run"
 rm -rf "$work"
 mkdir -p "$work/artifacts"

@@ -60,6 +60,13 @@ opensack OUT.BAG E|ENV.LST
 opensack OUT.BAG ENV.LST |0 1
 replymemo ENV.LST h|hello.msg
 bagsweep --v|--version
+bagmail |--help --version export import
+bagmail export --|--date --eml --key --maildir --mbox
+bagmail export --mbox O|OUT.BAG
+bagmail export --eml mail --date |
+bagmail import --|--list
+bagmail import --list E|ENV.LST
+bagmail import --list ENV.LST h|hello.msg
 bagsweep O|OUT.BAG
 commdrv s|start status stop
 commdrv start --|--line --log --port --socket
