@@ -60,6 +60,12 @@ IndexTable index_table_from(std::int16_t offset, std::string_view index_bytes)
     const IndexTable words = words_of(index_bytes);
     table.insert(table.end(), words.begin(), words.end());
     table.insert(table.end(), {0, 0});
+    // A negative position points into the text pool, which only the tables
+    // in memory and the cache made of them can do; in a file it is damage,
+    // and the message is taken as missing rather than read from the pool.
+    for (std::size_t i = 1; i < table.size(); i += 2)
+        if (table[i] < 0)
+            table[i] = 0;
     return table;
 }
 

@@ -37,7 +37,8 @@ MessageEntry find_entry(const IndexTable& table, int number);
 void mark_pooled(IndexTable& table, int number, int offset);
 
 // The index table of a module as read from the message file: the index
-// offset, then the words of the index bytes.
+// offset, then the words of the index bytes. A message whose position in
+// the file is negative does not exist.
 IndexTable index_table_from(std::int16_t offset, std::string_view index_bytes);
 
 // The text pool: 2 x (upper bound + 1) bytes whose first word (the fill

@@ -49,6 +49,16 @@ TEST(MessageTables, EntriesBeyondTheTableDoNotExist)
     EXPECT_FALSE(installer::find_entry({4, 10, -3}, 1).exists());   // a negative length
 }
 
+// Only the tables in memory refer to the pool; a damaged file whose index
+// does would show pool bytes that change as texts are pooled.
+TEST(MessageTables, AFileCannotPointIntoThePool)
+{
+    const installer::IndexTable table =
+        installer::index_table_from(4, std::string("\xFF\xFF\x03\x00\x0A\x00\x02\x00", 8));
+    EXPECT_FALSE(installer::find_entry(table, 1).exists());
+    EXPECT_TRUE(installer::find_entry(table, 2).exists());
+}
+
 TEST(MessageTables, ReadsTheThreeSectionsOfACache)
 {
     const std::string cache("\x04\x00\x04\x00\x0A\x00"      // table 1: offset 4, position 10
