@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "fuzz_support.h"
@@ -25,10 +26,12 @@ using fuzz_support::check;
 namespace {
 
 // Runs opensack with its standard output caught; gives its status and
-// what it printed.
+// what it printed. The output goes to a file in memory, which needs no
+// folder to write in.
 std::pair<int, std::string> open_caught(const std::vector<std::string>& args)
 {
-    std::FILE* caught = std::tmpfile();
+    std::FILE* caught = ::fdopen(::memfd_create("opensack output", 0), "w+");
+    check(caught != nullptr, "cannot make a file for opensack's output");
     std::fflush(stdout);
     const int saved = ::dup(1);
     ::dup2(::fileno(caught), 1);
