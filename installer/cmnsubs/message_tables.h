@@ -83,7 +83,8 @@ inline constexpr std::size_t kMaxCacheBytes = 20000;
 
 // Takes the three sections (a 16-bit length L, then L bytes) of a cache
 // file's first kMaxCacheBytes bytes. Nothing when they do not fit in what
-// was read or do not make the tables, so that a damaged cache is passed
+// was read or do not make the tables (among them a pooled text that is not
+// wholly below the pool's fill mark), so that a damaged cache is passed
 // over like a missing one.
 std::optional<CachedTables> read_cache(std::string_view bytes);
 

@@ -85,6 +85,20 @@ TEST(MessageTables, ReadsTheThreeSectionsOfACache)
     EXPECT_FALSE(installer::read_cache(bad_fill).has_value());
 }
 
+// A text pooled later goes to the fill mark: a cached text at or beyond it
+// would change as the program pools more.
+TEST(MessageTables, ACachedTextLiesBelowThePoolsFillMark)
+{
+    const auto cache_with = [](char position, char length) {
+        return std::string("\x06\x00\x04\x00", 4) + position + "\xFF" + length + std::string("\x00", 1) +
+               std::string("\x02\x00\x1E\x00" "\x06\x00\x04\x00" "ab\x00\x00", 12);
+    };
+    EXPECT_TRUE(installer::read_cache(cache_with('\xFE', 2)).has_value());   // "ab" at 2
+    EXPECT_FALSE(installer::read_cache(cache_with('\xFD', 2)).has_value());  // 3 and 4: past the mark
+    EXPECT_FALSE(installer::read_cache(cache_with('\xFF', 2)).has_value());  // the fill mark itself
+    EXPECT_TRUE(installer::read_cache(cache_with('\xFD', 0)).has_value());   // no message at all
+}
+
 TEST(MessageTables, OnlyTheFirst20000BytesOfACacheCount)
 {
     // A pool section that ends just past 20000 bytes is not taken.
