@@ -34,6 +34,16 @@ Scratch::~Scratch()
 
 void Scratch::clear() const
 {
+    // What a run unpacked may carry modes that keep its owner out; the
+    // owner's rights come back first so that everything can go.
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code mode_ec;
+        if (it->is_directory(mode_ec) && !it->is_symlink(mode_ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, mode_ec);
+    }
     for (const auto& entry : std::filesystem::directory_iterator(path_))
         std::filesystem::remove_all(entry.path());
 }
@@ -84,6 +94,32 @@ std::string read_file(const std::filesystem::path& path)
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+Tree snapshot(const std::filesystem::path& folder)
+{
+    Tree tree;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder); it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string name = std::filesystem::relative(it->path(), folder).generic_string();
+        if (it->is_directory())
+            tree[name + "/"] = "";
+        else
+            tree[name] = read_file(it->path());
+    }
+    return tree;
+}
+
+void put_tree(const std::filesystem::path& folder, const Tree& tree)
+{
+    for (const auto& [name, bytes] : tree) {
+        const std::filesystem::path path = folder / name;
+        if (name.ends_with('/')) {
+            std::filesystem::create_directories(path);
+            continue;
+        }
+        std::filesystem::create_directories(path.parent_path());
+        write_file(path, bytes);
+    }
 }
 
 } // namespace fuzz_support

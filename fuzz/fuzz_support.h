@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -52,5 +53,12 @@ std::vector<std::string> split_parts(const std::uint8_t* data, std::size_t size)
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
+
+// What one folder holds: each file's bytes by its path below the folder
+// ("/" between folders); a directory stands as a name ending in "/".
+using Tree = std::map<std::string, std::string>;
+Tree snapshot(const std::filesystem::path& folder);
+// Makes the files and directories of `tree` below `folder`.
+void put_tree(const std::filesystem::path& folder, const Tree& tree);
 
 } // namespace fuzz_support

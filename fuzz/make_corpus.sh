@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets with the built tools: real
 # mailbags, envelope lists with fragments, envelope files with their bodies,
-# data lines and carried files. Run from anywhere after a build:
+# data lines and carried files; and for the installer's targets the sample
+# diskettes' own files (lists, setup file, message file, line table,
+# archives, the start program) with edge cases beside them. Run from
+# anywhere after a build that made the diskettes:
 #   fuzz/make_corpus.sh build/gcc
 set -euo pipefail
 build=$(cd "${1:?usage: make_corpus.sh <build dir>}" && pwd)
@@ -36,6 +39,8 @@ printf 'TO: ERIN\r\nFILE/BOD:body.txt\r\nFILE/BIN:data.bin\r\nFILE/TEX:notes.txt
 
 rm -rf "$corpus"
 mkdir -p "$corpus"/{bagmail_bag,bagmail_message,bagsweep_bag,opensack_bag,packsack_bag,decode_line,path,replymemo_pass,round_trip}
+mkdir -p "$corpus"/{install_list,item_list,move_list,setup_file,message_file,drive_config,line_monitor}
+mkdir -p "$corpus"/{attribute_file,batch_file,key_script,unpack_archive,settings_conversion}
 cp one.bag two.bag passed.bag "$corpus/opensack_bag/"
 
 # bagmail: the bags, the messages it makes of them (one an mbox), and a
@@ -104,3 +109,68 @@ printf 'FILE/BIN:f0\r\nFILE/TEX:f1\r\nFILE/BIN:bag\r\n<START OF FILES>\r\nFILE/B
     "$sep" zero "$sep" one "$sep" two > "$corpus/bagsweep_bag/one_bag"
 printf 'FILE/BIN:..\r\nFILE/BIN:\r\nFILE/BIN:C:\\f0\r\nFILE/BIN:bagA\r\nFILE/BOD:f\r\nFILE/BIN:%s\r\n%s%s%s%s' \
     "$(head -c 120 /dev/zero | tr '\0' n)" "$sep" zero "$sep" fA > "$corpus/bagsweep_bag/names"
+
+# The installer's files. The diskettes' own files come from the built set.
+disk1="$build/disks/disk1"
+msgcomp="$build/messages/msgcomp"
+dos() { sed -e 's/\r$//' -e 's/$/\r/'; }
+cp "$disk1/INSTALL.LST" "$corpus/install_list/sample"
+printf 'Title\r\nC(1,14,3,0,8)\r\nP:\\%%DIR\r\n' > "$corpus/install_list/no_monochrome"
+printf 'Title\r\nM(0,7,7,0,0) C(1,14,3,0,16)\r\nP:\\%%DIR\r\n' > "$corpus/install_list/colour_too_large"
+printf 'Title\r\nM ( 0 , 7.6 , 7, 0, 0 ) C(1,14,3,0)\r\n' > "$corpus/install_list/two_lines_odd_specs"
+printf 'Title\nm(0,7,7,0,0) c(1,14,3,0,8)\nb:\\%%dir\nu:\\%%dir\\%%DIR\nP:\\K7MAIL\\\nX\n\x1aP:\\AFTER\n' > "$corpus/install_list/lower_case_lf"
+
+cp "$disk1/K7ITEMS.LST" "$corpus/item_list/sample"
+printf ':\\MAILTOOL\r\n:\\MAILTOOL\r\n   \r\n:\\%%DIR\\MAILTOOL more words\r\n:\\K7MAIL]MAILTOOL\r\n' > "$corpus/item_list/names"
+printf '' > "$corpus/item_list/empty"
+
+cp "$disk1/K7MOVE.LST" "$corpus/move_list/sample"
+printf ':\\%%DIR\\DATA.K7A\r\n\r\n:\\%%DIR\\DATA.K7A\r\n:\\NOWHERE.K7A\r\n:\\%%dir\\data.k7a' > "$corpus/move_list/repeated"
+
+cp "$disk1/K7SETUP.DAT" "$corpus/setup_file/sample"
+printf '' > "$corpus/setup_file/empty"
+printf 'before\x1aafter\r\r\n\0end' > "$corpus/setup_file/control_bytes"
+
+# The message file alone, with its cache, and a small one of every kind of
+# text.
+cp "$disk1/K7SVCMSG.ENC" "$corpus/message_file/sample"
+"$msgcomp" cache msgcache.dat "$disk1/K7SVCMSG.ENC" > /dev/null
+{ cat "$disk1/K7SVCMSG.ENC"; printf '%s' "$sep"; cat msgcache.dat; } > "$corpus/message_file/sample_cached"
+printf 'module 1\n1 "One"\n2 "Unpacking <insert> to (HELP=UNPACK)"\n10 "\\x87\\x80"\n40 "Last"\nmodule 2\n1 "NAME.TXT"\n' > small.msg
+"$msgcomp" build small.enc small.msg > /dev/null
+"$msgcomp" cache small.dat small.enc 20 > /dev/null
+cp small.enc "$corpus/message_file/small"
+{ cat small.enc; printf '%s' "$sep"; cat small.dat; } > "$corpus/message_file/small_cached"
+
+# drive.cfg as the run writes it, and its edge cases.
+printf 'CDCC1E3082000000000\r\nEN\r\n' > "$corpus/drive_config/written"
+printf 'DEC17000245F019\r\n' > "$corpus/drive_config/fifteen"
+printf 'CCCNfff0g9A45x9999\r\nDE\r\n' > "$corpus/drive_config/odd_digits"
+printf 'C' > "$corpus/drive_config/one_letter"
+
+# The table file, a watch file, and what a modem line sends.
+{ cat "$disk1/K7LINE.TBL"; printf '%sOK\r\n\x1a%s' "$sep" "$sep"; printf 'ATZ\r\033[1mOK\a\r\n\233?25lOK'; } > "$corpus/line_monitor/modem"
+{ head -c 16 "$disk1/K7LINE.TBL"; printf '%s%s' "$sep" "$sep"; printf 'abc\x7f\r'; } > "$corpus/line_monitor/table_cut_short"
+
+# Colours, then the sample set's attribute file.
+printf '\x1e\x30\x00' > "$corpus/attribute_file/sample_colours"
+printf '\x07\x70\x01\x07\x0f\x01\x09\x87\x8f\x81\x89\x70\x78\x70\x78\xf0\xf8\xf0\xf8\r\n' > "$corpus/attribute_file/mono"
+
+# The start program of the set, and batch files that loop, call, shift
+# and redirect.
+{ dos < "$here/../disks/set/K7MAIL.BAT"; printf '%s@echo %%1 %%2%s' "$sep" "$sep"; printf 'notes\r\n'; } > "$corpus/batch_file/start_program"
+printf '@echo off\r\n:again\r\necho %%1 >> F0.TXT\r\nshift\r\nif not "%%1"=="" goto again\r\ncall SUB %%0\r\ntype F0.TXT > F1.TXT\r\nif exist F1.TXT del F1.TXT\r\nif errorlevel 1 echo failed\r\nmd DIR\r\ncopy F* DIR\r\nren DIR\\F0.TXT G.TXT\r\nrd DIR\r\ngoto again\r\n%sSUB.BAT\r\n%sone\r\n' "$sep" "$sep" > "$corpus/batch_file/loops"
+
+cp "$here/../tests/pc/fixtures/pcdemo.script" "$corpus/key_script/pcdemo"
+printf 'typeahead "C:" Enter "\\K7MAIL" Enter F1 Ctrl+Alt+X Scan+200\r\nkey ScrollLock\nwait 18\nswap B none\nswap A 2\nmouse 25 80\nclick both\ndump out.txt attributes\n' > "$corpus/key_script/every_command"
+
+# The set's archives, whole and joined, and a zip of the same members.
+cp "$disk1/%DIR.K7A" "$corpus/unpack_archive/dir"
+cp "$disk1/%DIR/MAN.K7A" "$corpus/unpack_archive/man"
+mkdir -p zip/SUB && printf 'one\r\n' > zip/ONE.TXT && printf 'two\r\n' > zip/SUB/TWO.TXT
+(cd zip && cmake -E tar cf ../members.zip --format=zip ONE.TXT SUB)
+cp members.zip "$corpus/unpack_archive/zip"
+
+printf 'USER=Alice\r\nPORT=com2\r\nSPEED=9600\r\n; a comment\r\n\r\nMAILDIR=C:\\MAIL\r\nEDITOR = edit \r\nCOLOUR=blue\r\n\x1aJUNK\r\n' > "$corpus/settings_conversion/every_name"
+printf 'PORT=COM5\r\n' > "$corpus/settings_conversion/bad_port"
+printf 'USER=a\r\nuser=b\r\n' > "$corpus/settings_conversion/twice"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "fuzz_support.h"
@@ -29,7 +30,8 @@ namespace {
 template <class Tool>
 std::pair<int, std::string> run_caught(Tool tool, const std::vector<std::string>& args)
 {
-    std::FILE* caught = std::tmpfile();
+    std::FILE* caught = ::fdopen(::memfd_create("tool output", 0), "w+");
+    check(caught != nullptr, "cannot make a file for the tool's output");
     std::fflush(stdout);
     const int saved = ::dup(1);
     ::dup2(::fileno(caught), 1);

@@ -32,6 +32,20 @@ IndexTable words_of(std::string_view bytes)
     return table;
 }
 
+// Whether every message that `table` places in the pool lies in its
+// filled part. Texts pooled later go to the fill mark, so a text beyond it
+// would change under the program's hands.
+bool pooled_texts_filled(const IndexTable& table, const TextPool& pool)
+{
+    for (std::size_t i = 1; i + 1 < table.size(); i += 2) {
+        const MessageEntry entry {table[i], table[i + 1]};
+        if (entry.exists() && entry.position < 0 &&
+            (-entry.position < static_cast<int>(kMinTableBytes) || -entry.position + entry.length > pool.fill_mark()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::int16_t le_word(std::string_view bytes, std::size_t offset)
@@ -60,6 +74,12 @@ IndexTable index_table_from(std::int16_t offset, std::string_view index_bytes)
     const IndexTable words = words_of(index_bytes);
     table.insert(table.end(), words.begin(), words.end());
     table.insert(table.end(), {0, 0});
+    // A negative position points into the text pool, which only the tables
+    // in memory and the cache made of them can do; in a file it is damage,
+    // and the message is taken as missing rather than read from the pool.
+    for (std::size_t i = 1; i < table.size(); i += 2)
+        if (table[i] < 0)
+            table[i] = 0;
     return table;
 }
 
@@ -122,7 +142,10 @@ std::optional<CachedTables> read_cache(std::string_view bytes)
     auto pool = TextPool::from_bytes(*pool_bytes);
     if (!pool)
         return std::nullopt;
-    return CachedTables {words_of(*first), words_of(*second), std::move(*pool)};
+    CachedTables tables {words_of(*first), words_of(*second), std::move(*pool)};
+    if (!pooled_texts_filled(tables.index1, tables.pool) || !pooled_texts_filled(tables.index2, tables.pool))
+        return std::nullopt;
+    return tables;
 }
 
 } // namespace installer

@@ -37,7 +37,8 @@ MessageEntry find_entry(const IndexTable& table, int number);
 void mark_pooled(IndexTable& table, int number, int offset);
 
 // The index table of a module as read from the message file: the index
-// offset, then the words of the index bytes.
+// offset, then the words of the index bytes. A message whose position in
+// the file is negative does not exist.
 IndexTable index_table_from(std::int16_t offset, std::string_view index_bytes);
 
 // The text pool: 2 x (upper bound + 1) bytes whose first word (the fill
@@ -82,7 +83,8 @@ inline constexpr std::size_t kMaxCacheBytes = 20000;
 
 // Takes the three sections (a 16-bit length L, then L bytes) of a cache
 // file's first kMaxCacheBytes bytes. Nothing when they do not fit in what
-// was read or do not make the tables, so that a damaged cache is passed
+// was read or do not make the tables (among them a pooled text that is not
+// wholly below the pool's fill mark), so that a damaged cache is passed
 // over like a missing one.
 std::optional<CachedTables> read_cache(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 // strings.
 #include "installer/function/text_helpers.h"
 
+#include <array>
 #include <cstddef>
 
 namespace installer {
@@ -37,23 +38,24 @@ void TrimText(std::string& text)
 
 void upper_case_by_pairs(std::string& text, std::string_view pairs)
 {
-    for (std::size_t k = text.size(); k-- > 0;) {
-        char& c = text[k];
-        // The table is searched from its end, so a later pair overrides an
-        // earlier one for the same lower-case character.
-        bool found = false;
-        for (std::size_t j = (pairs.size() + 1) / 2; j-- > 0;) {
-            const std::size_t i = 2 * j;
-            if (pairs[i] == c) {
-                found = true;
-                // A lower-case character without a partner at the very end
-                // of the table stays as it is.
-                if (i + 1 < pairs.size())
-                    c = pairs[i + 1];
-                break;
-            }
-        }
-        if (!found && c >= 'a' && c <= 'z')
+    // What each character becomes, taken from the table in its order so
+    // that a later pair for the same character overrides an earlier one; a
+    // lone character at the very end of the table has no partner and stays
+    // as it is. One look per character of the text, so that a long table
+    // (the message file's, which a damaged disk may make huge) costs no
+    // more than reading it once.
+    constexpr int kNoPartner = -1;
+    std::array<int, 256> partner;
+    partner.fill(kNoPartner);
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        const auto lower = static_cast<unsigned char>(pairs[i]);
+        partner[lower] = i + 1 < pairs.size() ? static_cast<unsigned char>(pairs[i + 1]) : lower;
+    }
+    for (char& c : text) {
+        const int to = partner[static_cast<unsigned char>(c)];
+        if (to != kNoPartner)
+            c = static_cast<char>(to);
+        else if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
 }

@@ -125,6 +125,10 @@ TEST(Unpack, RefusesBadArchivesAndHostileMembersWithoutWritingAnything)
         {"member /etc/x", {{Member::Kind::file, "/etc/x", "out"}}, "", "absolute name"},
         {"symbolic link", {{Member::Kind::symlink, "ETC", "/etc"}, {Member::Kind::file, "ETC/x", "out"}}, "", "is a link"},
         {"hard link", {{Member::Kind::file, "A", "a"}, {Member::Kind::hardlink, "B", "/etc/passwd"}}, "", "is a link"},
+        {"a file where a directory goes",
+         {{Member::Kind::directory, "D", ""}, {Member::Kind::file, "A", "a"}, {Member::Kind::file, "A/B", "b"}},
+         "",
+         "cannot write A/B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -49,6 +49,16 @@ TEST(MessageTables, EntriesBeyondTheTableDoNotExist)
     EXPECT_FALSE(installer::find_entry({4, 10, -3}, 1).exists());   // a negative length
 }
 
+// Only the tables in memory refer to the pool; a damaged file whose index
+// does would show pool bytes that change as texts are pooled.
+TEST(MessageTables, AFileCannotPointIntoThePool)
+{
+    const installer::IndexTable table =
+        installer::index_table_from(4, std::string("\xFF\xFF\x03\x00\x0A\x00\x02\x00", 8));
+    EXPECT_FALSE(installer::find_entry(table, 1).exists());
+    EXPECT_TRUE(installer::find_entry(table, 2).exists());
+}
+
 TEST(MessageTables, ReadsTheThreeSectionsOfACache)
 {
     const std::string cache("\x04\x00\x04\x00\x0A\x00"      // table 1: offset 4, position 10
@@ -73,6 +83,20 @@ TEST(MessageTables, ReadsTheThreeSectionsOfACache)
     std::string bad_fill = cache;
     bad_fill[12] = 7;
     EXPECT_FALSE(installer::read_cache(bad_fill).has_value());
+}
+
+// A text pooled later goes to the fill mark: a cached text at or beyond it
+// would change as the program pools more.
+TEST(MessageTables, ACachedTextLiesBelowThePoolsFillMark)
+{
+    const auto cache_with = [](char position, char length) {
+        return std::string("\x06\x00\x04\x00", 4) + position + "\xFF" + length + std::string("\x00", 1) +
+               std::string("\x02\x00\x1E\x00" "\x06\x00\x04\x00" "ab\x00\x00", 12);
+    };
+    EXPECT_TRUE(installer::read_cache(cache_with('\xFE', 2)).has_value());   // "ab" at 2
+    EXPECT_FALSE(installer::read_cache(cache_with('\xFD', 2)).has_value());  // 3 and 4: past the mark
+    EXPECT_FALSE(installer::read_cache(cache_with('\xFF', 2)).has_value());  // the fill mark itself
+    EXPECT_TRUE(installer::read_cache(cache_with('\xFD', 0)).has_value());   // no message at all
 }
 
 TEST(MessageTables, OnlyTheFirst20000BytesOfACacheCount)
