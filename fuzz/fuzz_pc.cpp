@@ -173,7 +173,7 @@ void Machine::start_installer()
     // The installer keeps a little state of its own between runs; each
     // input starts as the program does.
     installer::install_state() = installer::InstallState{};
-    installer::run_record().clear();
+    installer::run_record() = installer::RunRecord{};
     installer::LineMonitor(installer::kLineMonitorReset);
 }
 
