@@ -54,7 +54,7 @@ public:
 
     std::string run()
     {
-        pc::Console& console = current_services().pc().console();
+        pc::Console& console = current_program().pc().console();
         console.cursor_shape(cursor_shape(true).start, cursor_shape(true).end);
         console.locate(row_, col_);
         console.show_cursor(true);
@@ -179,7 +179,7 @@ private:
     {
         insert_ = !insert_;
         const CursorShape shape = cursor_shape(insert_);
-        current_services().pc().console().cursor_shape(shape.start, shape.end);
+        current_program().pc().console().cursor_shape(shape.start, shape.end);
     }
 
     bool is_separator(char c) const { return c == ' ' || separators_.find(c) != std::string::npos; }
@@ -262,7 +262,7 @@ private:
         const int shown = std::clamp(first_empty() - (first_shown_ - 1), 0, width_);
         std::copy_n(buffer_.begin() + (first_shown_ - 1), shown, cells.begin());
         PrintAt(cells, row_, col_, attribute());
-        current_services().pc().console().locate(row_, col_ + cursor_ - first_shown_ + 1);
+        current_program().pc().console().locate(row_, col_ + cursor_ - first_shown_ + 1);
     }
 
     std::string template_;
@@ -298,7 +298,7 @@ std::string EditField(std::string_view field_template, int row, int col, char fi
         F3Reset();
     const CursorState saved = SaveCursor();
     const ScreenSettings& s = screen_settings();
-    current_services().pc().console().color(s.NormalFore, s.NormalBack);
+    current_program().pc().console().color(s.NormalFore, s.NormalBack);
     std::string upper(field_template);
     UpperCase(upper);
 

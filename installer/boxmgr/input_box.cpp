@@ -67,7 +67,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
     CommonData& common = common_data();
     common.put_number(field::kInputBoxActive, 1);
     if (row == 0 || col == 0) {
-        const pc::Console& console = current_services().pc().console();
+        const pc::Console& console = current_program().pc().console();
         row = std::max(console.row() - 1, 1);
         col = console.column() + 1;
     }

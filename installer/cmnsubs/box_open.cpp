@@ -67,7 +67,7 @@ void wait_for_tick(pc::Pc& pc)
 // step per clock tick.
 void grow_frame(const CellRect& target, std::uint8_t attribute)
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const int w = target.columns() / 2;
     const int h = target.rows() / 2;
     CellRect now {target.top + h, target.left + w, target.bottom - h, target.right - w};

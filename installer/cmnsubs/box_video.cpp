@@ -20,7 +20,7 @@ constexpr std::uint16_t kEquipmentMonochrome = 0x0030;
 
 using namespace box_chars;
 
-pc::Pc& the_pc() { return current_services().pc(); }
+pc::Pc& the_pc() { return current_program().pc(); }
 
 // Writes one row of cells: `left` and `right` at the ends, `middle` between.
 void write_row(const VideoBuffer& video, int row, int from, int to, std::uint8_t left, std::uint8_t middle,

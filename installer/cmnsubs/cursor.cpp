@@ -23,7 +23,7 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 
 CursorState SaveCursor()
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     pc::Console& console = pc.console();
     const pc::Memory& memory = pc.memory();
 
@@ -56,7 +56,7 @@ CursorState SaveCursor()
 
 void RestoreCursor(const CursorState& saved)
 {
-    pc::Console& console = current_services().pc().console();
+    pc::Console& console = current_program().pc().console();
     console.color(saved.fore, saved.back);
     console.cursor_shape(saved.start, saved.end);
     console.locate(saved.row, saved.column);

@@ -6,6 +6,7 @@
 
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/screen_state.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
@@ -56,9 +57,9 @@ void read_country(pc::Pc& pc, ScreenState& state)
 
 std::optional<std::string> DateText()
 {
-    Services& services = current_services();
-    pc::Pc& pc = services.pc();
-    ScreenState& state = services.screen_state();
+    Program& program = current_program();
+    pc::Pc& pc = program.pc();
+    ScreenState& state = screen_state(program);
     if (!state.country_read)
         read_country(pc, state);
 

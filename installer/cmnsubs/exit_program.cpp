@@ -18,12 +18,12 @@ constexpr int kRestartFlagNumber = 194;
 
 void EndProgram(const std::string& restart_flag, int code, std::string_view last_words)
 {
-    Services& services = current_services();
-    services.toolbox().clock_off();
+    Program& program = current_program();
+    program.toolbox().clock_off();
     if (!restart_flag.empty())
-        services.pc().dos().remove(restart_flag);
+        program.pc().dos().remove(restart_flag);
     try {
-        services.pc().dos().terminate(code);
+        program.pc().dos().terminate(code);
     } catch (pc::ProgramExit& end) {
         // The runner shows these words after restoring the terminal and
         // notes them in the transcript.

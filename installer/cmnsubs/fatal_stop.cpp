@@ -24,7 +24,7 @@ constexpr const char* kRestartFlag = "restart.flg";
 
 void StopWithoutMessages()
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     for (int beep = 0; beep < kAlarmBeeps; ++beep) {
         pc.tone(kAlarmDivisor, kAlarmTicks);
         pc.wait_ticks(kAlarmTicks);
@@ -35,7 +35,7 @@ void StopWithoutMessages()
 
 void StopWithText(std::string_view text)
 {
-    current_services().pc().console_write(std::string(text) + "\r\n");
+    current_program().pc().console_write(std::string(text) + "\r\n");
     ExitProgram(kFatalExitCode, text);
 }
 

@@ -12,6 +12,7 @@
 #include "installer/cmnsubs/date_text.h"
 #include "installer/cmnsubs/exit_program.h"
 #include "installer/cmnsubs/key_handoff.h"
+#include "installer/cmnsubs/key_state.h"
 #include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
@@ -40,23 +41,13 @@ constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // press of one button: a button held down for good must not stop the run.
 constexpr std::uint32_t kChordWaitTicks = 36;
 
-struct KeyState {
-    bool initialised = false;
-    std::string national = kStandardAltKeys;
-    std::string multitasker;
-    KeyInput last;
-    int day = -1;
-    int calls = 0;
-};
+pc::Pc& machine() { return current_program().pc(); }
 
-KeyState state;
-
-pc::Pc& machine() { return current_services().pc(); }
-
-void initialise()
+void initialise(KeyState& state)
 {
     state = KeyState {};
     state.initialised = true;
+    state.national = kStandardAltKeys;
     state.multitasker = GetMessage(2, 339);
     const std::string keyboard_file = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, 222);
     if (CountFiles(keyboard_file) == 1)
@@ -72,7 +63,7 @@ int dos_day()
     return r.dl();
 }
 
-void watch_date()
+void watch_date(KeyState& state)
 {
     if (state.day < 0)
         state.day = dos_day();
@@ -187,7 +178,7 @@ std::optional<Keystroke> mouse_key(const MousePresses& presses, bool have_key)
 // standard code at its place; a standard code whose place the national
 // list fills with another code is not a key on this keyboard. Nothing for
 // a dropped key.
-std::optional<int> standard_scan(int scan)
+std::optional<int> standard_scan(const KeyState& state, int scan)
 {
     const char c = static_cast<char>(scan);
     if (const std::size_t i = state.national.find(c); i != std::string::npos && i < kStandardAltKeys.size())
@@ -203,8 +194,9 @@ std::string extended_key(int scan) { return std::string {'\0', static_cast<char>
 
 KeyInput GetKey(KeyCall call)
 {
+    KeyState& state = key_state(current_program());
     if (call == KeyCall::initialise || !state.initialised) {
-        initialise();
+        initialise(state);
         if (call == KeyCall::initialise)
             return {};
     }
@@ -213,7 +205,7 @@ KeyInput GetKey(KeyCall call)
 
     if (common_data().number(field::kLineMonitor) != 0)
         LineMonitorTurn();
-    watch_date();
+    watch_date(state);
 
     const ScreenSettings& s = screen_settings();
     std::optional<Keystroke> stroke = read_keyboard();
@@ -238,7 +230,7 @@ KeyInput GetKey(KeyCall call)
         } else if (stroke->scan < 1 || stroke->scan > 58) {
             result.key = extended_key(stroke->scan);
             result.code = stroke->scan;
-        } else if (const std::optional<int> scan = standard_scan(stroke->scan)) {
+        } else if (const std::optional<int> scan = standard_scan(state, stroke->scan)) {
             result.key = extended_key(*scan);
             result.code = *scan;
         }

@@ -9,6 +9,7 @@
 #include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
+#include "installer/hotkeys/hot_key_state.h"
 #include "installer/hotkeys/hot_keys.h"
 #include "installer/readbyte/line_monitor.h"
 
@@ -26,17 +27,17 @@ constexpr int kArrivalNotice = 888;
 // opens on top of itself.
 void ShowHelp(std::string_view)
 {
-    static bool showing = false;
-    static std::string text;
-    if (showing)
+    HotKeyState& state = hot_key_state(current_program());
+    if (state.help_showing)
         return;
-    showing = true;
+    state.help_showing = true;
     struct Done {
-        ~Done() { showing = false; }
-    } done;
-    if (text.empty())
-        text = GetMessage(1, kHelpText);
-    InputBox(text, "X", 12, kCentredColumn, 0, true, "", "", kHelpFill);
+        HotKeyState& state;
+        ~Done() { state.help_showing = false; }
+    } done {state};
+    if (state.help_text.empty())
+        state.help_text = GetMessage(1, kHelpText);
+    InputBox(state.help_text, "X", 12, kCentredColumn, 0, true, "", "", kHelpFill);
 }
 
 // The key comes as character 0 and its scan code; anything else is no hot key.

@@ -46,11 +46,11 @@ void unpack(const std::vector<std::byte>& block, std::array<std::string, PromptS
 
 } // namespace
 
-std::string& PromptString(int number) { return current_services().prompts().at(number); }
+std::string& PromptString(int number) { return current_program().prompts().at(number); }
 
 void PromptStack(int mode)
 {
-    PromptStrings& prompts = current_services().prompts();
+    PromptStrings& prompts = current_program().prompts();
     BlockStore& blocks = block_store();
     if (mode == kPromptPush) {
         const std::vector<std::byte> block = pack(prompts.all());

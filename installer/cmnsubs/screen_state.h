@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "installer/cmnsubs/services.h"
+
 namespace installer {
 
 struct ScreenState {
@@ -30,5 +32,8 @@ struct ScreenState {
     // Draws the serial line monitor's status line instead of StatusLine.
     std::function<void()> line_monitor_redraw;
 };
+
+// The screen helpers' part of `program`.
+inline ScreenState& screen_state(Program& program) { return program.screen_state.get(); }
 
 } // namespace installer

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/screen_state.h"
 #include "installer/cmnsubs/video_cells.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
@@ -42,19 +43,19 @@ std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx)
 
 VideoBuffer writer_video()
 {
-    Services& services = current_services();
-    ScreenState& state = services.screen_state();
+    Program& program = current_program();
+    ScreenState& state = screen_state(program);
     if (!state.writer_loaded)
-        load_video_values(services.pc(), state);
+        load_video_values(program.pc(), state);
     return VideoBuffer {pc::FarPtr {state.writer_segment, state.writer_offset}, state.writer_snow};
 }
 
 void PrintAt(std::string_view text, int row, int column, int attribute)
 {
-    Services& services = current_services();
-    pc::Pc& pc = services.pc();
+    Program& program = current_program();
+    pc::Pc& pc = program.pc();
     if (attribute == kReloadVideo) {
-        load_video_values(pc, services.screen_state());
+        load_video_values(pc, screen_state(program));
         return;
     }
     const VideoBuffer video = writer_video();
@@ -70,30 +71,30 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
 
 std::uint8_t screen_char(int row, int column)
 {
-    Services& services = current_services();
-    const ScreenSettings& s = services.screen();
+    Program& program = current_program();
+    const ScreenSettings& s = program.screen();
     const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
-    return services.pc().memory().byte(video.cell(row, column));
+    return program.pc().memory().byte(video.cell(row, column));
 }
 
 void RefreshShadow(pc::FarPtr first, std::size_t cells)
 {
-    Services& services = current_services();
-    ScreenState& state = services.screen_state();
+    Program& program = current_program();
+    ScreenState& state = screen_state(program);
     if (cells == 0)
         return;
     // Fetched on the first write rather than the first call: the reload
     // call of the start-up check comes before the message file is chosen.
     if (!state.refresh_type)
         state.refresh_type = GetMessage(2, kRefreshTypeNumber);
-    if (services.screen().VideoType != *state.refresh_type)
+    if (program.screen().VideoType != *state.refresh_type)
         return;
     pc::Regs r;
     r.set_ah(kRefreshFunction);
     r.es = first.segment;
     r.di = first.offset;
     r.cx = static_cast<std::uint16_t>(cells);
-    services.pc().intr(0x10, r);
+    program.pc().intr(0x10, r);
 }
 
 } // namespace installer

@@ -1,4 +1,4 @@
-// The services object, its seams, and the current services.
+// The program state, its seams, and the current program.
 #include "installer/cmnsubs/services.h"
 
 #include <stdexcept>
@@ -12,14 +12,14 @@ namespace installer {
 
 namespace {
 
-Services* current = nullptr;
+Program* current = nullptr;
 
 // Message (1,10): the case-pair table of the national upper case.
 constexpr int kCasePairsNumber = 10;
 
 } // namespace
 
-Services::Services(pc::Pc& pc)
+Program::Program(pc::Pc& pc)
     : pc_(pc),
       blocks_([this](int module, int number) { StopWithText(messages_.fetch(module, number)); }),
       files_(pc.dos()),
@@ -30,46 +30,46 @@ Services::Services(pc::Pc& pc)
 {
 }
 
-Services::~Services() = default;
+Program::~Program() = default;
 
-void Services::set_message_notice(std::function<void(const std::string&)> notice)
+void Program::set_message_notice(std::function<void(const std::string&)> notice)
 {
     messages_.set_hooks(MessageService::Hooks {std::move(notice), [] { StopWithoutMessages(); }});
 }
 
-void Services::set_message_fallback(MessageFileAccess* fallback)
+void Program::set_message_fallback(MessageFileAccess* fallback)
 {
     files_.set_fallback(MessageService::kDefaultFile, fallback);
 }
 
-UseServices::UseServices(Services& services) : previous_(current) { current = &services; }
+UseProgram::UseProgram(Program& program) : previous_(current) { current = &program; }
 
-UseServices::~UseServices() { current = previous_; }
+UseProgram::~UseProgram() { current = previous_; }
 
-Services& current_services()
+Program& current_program()
 {
     if (current == nullptr)
-        throw std::logic_error("the installer's services are used before they were set up");
+        throw std::logic_error("the installer's program state is used before it was set up");
     return *current;
 }
 
-CommonData& common_data() { return current_services().common(); }
+CommonData& common_data() { return current_program().common(); }
 
-BlockStore& block_store() { return current_services().blocks(); }
+BlockStore& block_store() { return current_program().blocks(); }
 
-ScreenSettings& screen_settings() { return current_services().screen(); }
+ScreenSettings& screen_settings() { return current_program().screen(); }
 
-pc::Toolbox& toolbox() { return current_services().toolbox(); }
+pc::Toolbox& toolbox() { return current_program().toolbox(); }
 
 std::string GetMessage(int op, int number, std::string_view insert)
 {
-    return current_services().messages().fetch(op, number, insert);
+    return current_program().messages().fetch(op, number, insert);
 }
 
-void SuspendMessages() { current_services().messages().suspend(); }
+void SuspendMessages() { current_program().messages().suspend(); }
 
-std::int16_t MessagePoolFill() { return current_services().messages().fill_mark(); }
+std::int16_t MessagePoolFill() { return current_program().messages().fill_mark(); }
 
-void UpperCase(std::string& text) { current_services().national_case().upper(text); }
+void UpperCase(std::string& text) { current_program().national_case().upper(text); }
 
 } // namespace installer

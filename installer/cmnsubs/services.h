@@ -1,13 +1,18 @@
-// The shared services of the installer's modules over one virtual PC: the
-// common data block, the block store, the message service, the national
-// upper case, the prompt strings, the shared screen settings and the
-// virtual PC's toolbox. The DOS program kept them as module-level state;
-// here one Services object holds them, and the program names it as the
-// current one so that every module reaches the same services through the
-// routines at the end of this header.
+// The installer's program state over one virtual PC, held by one Program
+// object: the common data block, the block store, the message service with
+// its files, the national upper case, the prompt strings, the shared screen
+// settings and the virtual PC's toolbox, and the parts that the modules
+// above keep from one call to the next (the screen helpers', the key
+// input's, the line monitor's, the hot keys', the installation's and the
+// run record). The DOS program kept all of it as module-level state; here
+// the program makes one Program and names it the current one, so that the
+// routines whose fixed signatures take no state reach it through the
+// routines at the end of this header. Code that can take it takes a
+// Program& instead.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +23,6 @@
 #include "installer/cmnsubs/message_service.h"
 #include "installer/cmnsubs/prompt_stack.h"
 #include "installer/cmnsubs/screen_settings.h"
-#include "installer/cmnsubs/screen_state.h"
 #include "installer/function/file_helpers.h"
 #include "installer/function/national_case.h"
 
@@ -29,15 +33,41 @@ class Toolbox;
 
 namespace installer {
 
-class Services {
+struct HotKeyState;
+struct InstallState;
+struct KeyState;
+struct MonitorState;
+class RunRecord;
+struct ScreenState;
+
+// A part of the program's state whose type belongs to a module above this
+// one. The module reaches it through get(), which makes it on first use;
+// the program owns it, and it goes with the program.
+template <class T>
+class Part {
+public:
+    T& get()
+    {
+        if (!part_)
+            part_ = Owner(new T(), [](T* part) { delete part; });
+        return *part_;
+    }
+
+private:
+    using Owner = std::unique_ptr<T, void (*)(T*)>;
+    Owner part_ {nullptr, nullptr};
+};
+
+class Program {
 public:
     // A full block store shows its message on the console and ends the
-    // program; a missing message file sounds the alarm and ends it. Until
-    // the notice seam is filled, a missing message is not shown.
-    explicit Services(pc::Pc& pc);
-    ~Services();
-    Services(const Services&) = delete;
-    Services& operator=(const Services&) = delete;
+    // program; a missing message file sounds the alarm and ends it. A
+    // missing message is shown through the notice set with
+    // set_message_notice; without one it is passed over.
+    explicit Program(pc::Pc& pc);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     pc::Pc& pc() { return pc_; }
     CommonData& common() { return common_; }
@@ -48,10 +78,8 @@ public:
     PromptStrings& prompts() { return prompts_; }
     // The toolbox of the virtual PC (the on-screen clock among its routines).
     pc::Toolbox& toolbox() { return *toolbox_; }
-    // What the screen helpers keep between calls.
-    ScreenState& screen_state() { return screen_state_; }
-
-    // The seam of the missing-message notice (the one-line input box).
+    // Shows the notice of a missing message and waits for the answer (the
+    // one-line input box).
     void set_message_notice(std::function<void(const std::string&)> notice);
     // Where the message file comes from when the directory the program
     // started from has none: the program's own copy; nullptr for none.
@@ -67,24 +95,34 @@ private:
     ScreenSettings screen_;
     PromptStrings prompts_;
     std::unique_ptr<pc::Toolbox> toolbox_;
-    ScreenState screen_state_;
+
+public:
+    // The parts of the modules above, each reached through the accessor
+    // that the module owning its type gives: screen_state(), key_state(),
+    // monitor_state(), hot_key_state(), install_state(), run_record().
+    Part<ScreenState> screen_state;
+    Part<KeyState> keys;
+    Part<MonitorState> monitor;
+    Part<HotKeyState> hot_keys;
+    Part<InstallState> install;
+    Part<RunRecord> run_record;
 };
 
-// Makes `services` the current services for as long as the object lives,
-// and the previous ones current again afterwards.
-class UseServices {
+// Makes `program` the current program for as long as the object lives,
+// and the previous one current again afterwards.
+class UseProgram {
 public:
-    explicit UseServices(Services& services);
-    ~UseServices();
-    UseServices(const UseServices&) = delete;
-    UseServices& operator=(const UseServices&) = delete;
+    explicit UseProgram(Program& program);
+    ~UseProgram();
+    UseProgram(const UseProgram&) = delete;
+    UseProgram& operator=(const UseProgram&) = delete;
 
 private:
-    Services* previous_;
+    Program* previous_;
 };
 
-// The current services; throws std::logic_error when there are none.
-Services& current_services();
+// The current program; throws std::logic_error when there is none.
+Program& current_program();
 
 // The program-wide forms of the common routines.
 CommonData& common_data();

@@ -10,6 +10,7 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/cmnsubs/screen_state.h"
 #include "installer/function/file_helpers.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "pc/machine.h"
@@ -71,7 +72,7 @@ void switch_clock(bool on)
     setup.row = kHeaderRow;
     setup.column = kClockColumn;
     setup.attribute = colour_attribute(colours.fg1, colours.bg1);
-    setup.no_snow = !current_services().screen_state().writer_snow;
+    setup.no_snow = !screen_state(current_program()).writer_snow;
     box.clock_setup(setup);
     box.clock_on();
 }
@@ -80,7 +81,7 @@ void switch_clock(bool on)
 
 DriverColourSet DriverColours()
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const std::uint16_t first = driver_call(pc, kReadScreenColours);
     const std::uint16_t second = driver_call(pc, kReadNormalColours);
     const std::uint16_t shadow = driver_call(pc, kReadShadow);
@@ -100,7 +101,7 @@ int centre_column(int length) { return half_to_even(pc::kScreenColumns - length)
 void StatusLine(std::string_view centre, std::string_view left, std::string_view right)
 {
     if (common_data().number(field::kLineMonitor) != 0) {
-        if (const auto& redraw = current_services().screen_state().line_monitor_redraw)
+        if (const auto& redraw = screen_state(current_program()).line_monitor_redraw)
             redraw();
         return;
     }
@@ -149,7 +150,7 @@ void HeaderRight()
 
 void set_line_monitor_redraw(std::function<void()> redraw)
 {
-    current_services().screen_state().line_monitor_redraw = std::move(redraw);
+    screen_state(current_program()).line_monitor_redraw = std::move(redraw);
 }
 
 } // namespace installer

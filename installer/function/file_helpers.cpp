@@ -37,7 +37,7 @@ private:
     std::optional<std::uint16_t> handle_;
 };
 
-pc::Dos& dos_of_services() { return current_services().pc().dos(); }
+pc::Dos& dos_of_services() { return current_program().pc().dos(); }
 
 } // namespace
 

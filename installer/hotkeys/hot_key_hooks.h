@@ -18,7 +18,8 @@ struct HotKeyHooks {
     std::function<void(int scan)> feature;                    // the other keys, by scan code
 };
 
-// The hooks in force; every one starts empty, and an empty one does nothing.
+// The hooks in force in the current program; every one starts empty, and
+// an empty one does nothing.
 HotKeyHooks& hot_key_hooks();
 
 // The shared file-name text that the emulation hook reads while it runs.

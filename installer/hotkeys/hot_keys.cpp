@@ -16,6 +16,7 @@
 #include "installer/function/text_helpers.h"
 #include "installer/hotkeys/ask_line.h"
 #include "installer/hotkeys/hot_key_hooks.h"
+#include "installer/hotkeys/hot_key_state.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "installer/k7copy/k7copy.h"
 #include "installer/k7error/error_box.h"
@@ -27,7 +28,6 @@ namespace installer {
 
 namespace {
 
-constexpr std::size_t kMaskBytes = 32;
 constexpr std::size_t kContextPrefix = 7;
 // The name and path fields: 64 characters, typed in upper case.
 constexpr std::size_t kNameLength = 64;
@@ -35,11 +35,7 @@ constexpr const char* kEmulationModule = "HOTKEYS";
 constexpr const char* kEmulationScreen = "EMULATE.SCR";
 
 // One bit per scan code of the keys running now, kept for the run.
-std::string& active_mask()
-{
-    static std::string mask(kMaskBytes, '\0');
-    return mask;
-}
+std::string& active_mask() { return hot_key_state(current_program()).running; }
 
 bool any_running()
 {
@@ -95,7 +91,7 @@ void line_screen(const std::string& context)
 {
     if (context.substr(0, kContextPrefix) == GetMessage(2, 336))
         return;
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     std::uint16_t ax = driver_call(pc, kAskPort);
     if (ax != kNoLine)
         ax = driver_call(pc, kPortStatus, static_cast<std::uint16_t>(ax & 0xFF));

@@ -31,14 +31,14 @@ constexpr std::uint8_t kMonoMode = 7;
 {
     toolbox().beep();
     const std::string text = GetMessage(1, kNoDriverNumber);
-    current_services().pc().console_write(text + "\r\n");
-    current_services().pc().wait_ticks(kNoDriverTicks);
+    current_program().pc().console_write(text + "\r\n");
+    current_program().pc().wait_ticks(kNoDriverTicks);
     ExitProgram(kFatalExitCode, text);
 }
 
 pc::Regs call(std::uint8_t n, pc::Regs r)
 {
-    current_services().pc().intr(n, r);
+    current_program().pc().intr(n, r);
     return r;
 }
 
@@ -127,12 +127,12 @@ void CheckConfig(int mode)
     if (!DriverLoaded())
         stop_without_driver();
 
-    Services& services = current_services();
-    ScreenSettings& screen = services.screen();
+    Program& program = current_program();
+    ScreenSettings& screen = program.screen();
     const DriveConfig config = ReadDriveConfig();
     apply(config, screen);
 
-    services.pc().console().color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
+    program.pc().console().color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
     tell_driver_settings(config, screen);
     set_up_mouse(screen);
     const std::string date = DateText().value_or(std::string {});
@@ -147,7 +147,7 @@ void CheckConfig(int mode)
               static_cast<std::uint16_t>((multitasker != 0 ? 1 : 0) + (screen.NoSnowCheck == 0 ? 256 : 0)));
     PrintAt(screen.VideoType, 1, 1, kReloadVideo);
 
-    CommonData& common = services.common();
+    CommonData& common = program.common();
     common.put_text(field::kLanguageCode, config.language);
     common.put_text(field::kDate, date);
     common.put_number(field::kCleared19, 0);

@@ -18,7 +18,7 @@ constexpr std::uint16_t kTicksPerMinute = 1092;
 
 bool DriverLoaded()
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     pc::Regs vector;
     vector.ax = 0x3500 | kDriverInterrupt;
     pc.intr(0x21, vector);
@@ -33,7 +33,7 @@ void DriverSet(DriverFunction function, std::uint16_t value, std::uint8_t al)
     pc::Regs r;
     r.ax = static_cast<std::uint16_t>(static_cast<std::uint16_t>(function) | al);
     r.dx = value;
-    current_services().pc().intr(kDriverInterrupt, r);
+    current_program().pc().intr(kDriverInterrupt, r);
 }
 
 void SetBlanker(int minutes)
@@ -41,7 +41,7 @@ void SetBlanker(int minutes)
     pc::Regs r;
     r.ax = static_cast<std::uint16_t>(DriverFunction::blanker);
     r.cx = static_cast<std::uint16_t>(minutes * kTicksPerMinute);
-    current_services().pc().intr(kDriverInterrupt, r);
+    current_program().pc().intr(kDriverInterrupt, r);
 }
 
 } // namespace installer

@@ -52,7 +52,7 @@ std::string prepared_extension(std::string_view defext)
 bool diskette_fitted(char letter)
 {
     pc::Regs r;
-    current_services().pc().intr(0x11, r);
+    current_program().pc().intr(0x11, r);
     if ((r.ax & kEquipmentDiskettes) == 0)
         return false;
     const int count = ((r.ax >> kEquipmentDisketteShift) & 3) + 1;
@@ -63,7 +63,7 @@ bool diskette_fitted(char letter)
 // and back to the drive's old current directory.
 bool directory_exists(const std::string& dir)
 {
-    pc::Dos& dos = current_services().pc().dos();
+    pc::Dos& dos = current_program().pc().dos();
     const char letter = dir.front();
     auto saved = dos.current_dir(static_cast<std::uint8_t>(letter - 'A' + 1));
     if (!saved.ok())
@@ -164,7 +164,7 @@ NormalisedPath NormalisePath(std::string_view path, std::string_view defext)
     if (!rest.empty() && rest.front() == '\\') {
         rest.remove_prefix(1);
     } else {
-        auto cwd = current_services().pc().dos().current_dir(static_cast<std::uint8_t>(drive - 'A' + 1));
+        auto cwd = current_program().pc().dos().current_dir(static_cast<std::uint8_t>(drive - 'A' + 1));
         if (cwd.ok() && !cwd.value.empty())
             out += cwd.value + "\\";
     }

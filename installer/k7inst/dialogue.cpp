@@ -39,7 +39,7 @@ constexpr int kEdition = 352, kSeparateDataEdition = 353;
 constexpr int kDataAsked = 354, kDataSkipped = 355;
 constexpr int kDriveProbe = 137, kDirectoryProbe = 138, kRefusedCharacters = 241;
 
-pc::Console& console() { return current_services().pc().console(); }
+pc::Console& console() { return current_program().pc().console(); }
 
 // Whether the file `path` can be created; it is closed and removed at once.
 bool probe_file(const std::string& path)

@@ -29,7 +29,7 @@ constexpr int kChoiceAbandon = 2;
 // could not be read, so the answer of the test says nothing.
 bool drive_error_pending()
 {
-    const pc::Error e = current_services().pc().dos().last_error();
+    const pc::Error e = current_program().pc().dos().last_error();
     return e != pc::Error::none && e != pc::Error::file_not_found && e != pc::Error::path_not_found &&
            e != pc::Error::no_more_files;
 }
@@ -38,7 +38,7 @@ bool drive_error_pending()
 bool tag_present(int n, const std::string& ending)
 {
     InstallState& state = install_state();
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const std::string tag = std::string(1, state.source_drive) + state.texts.tag_beginning + std::to_string(n) + ending;
     for (int tries = 1;; ++tries) {
         if (state.source_free < kDisketteSpace) {

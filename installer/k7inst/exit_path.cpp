@@ -29,7 +29,7 @@ namespace {
 // it takes.
 void type_ahead(const std::string& text)
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     for (const char c : text) {
         pc::Regs r {.ax = 0x0500, .cx = pc::key_of_char(static_cast<std::uint8_t>(c)).code};
         pc.intr(0x16, r);
@@ -47,7 +47,7 @@ void leave_start_command()
     const InstallState& state = install_state();
     const std::string drive_change = std::string {state.program_drive, ':', '\r'};
     const std::string command = "\\" + state.texts.start_program + "\r";
-    const std::size_t waiting = current_services().pc().keyboard().count();
+    const std::size_t waiting = current_program().pc().keyboard().count();
     const std::size_t room = waiting < pc::kTypeAheadKeys ? pc::kTypeAheadKeys - waiting : 0;
     if (drive_change.size() + command.size() <= room)
         type_ahead(drive_change + command);
@@ -87,7 +87,7 @@ void ExitPath()
 
     CloseBox(-1);
     const ScreenSettings& screen = screen_settings();
-    pc::Console& console = current_services().pc().console();
+    pc::Console& console = current_program().pc().console();
     console.color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
     console.cls();
     ExitProgram(state.abort_flag == 1 ? 1 : 0);

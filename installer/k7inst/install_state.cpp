@@ -1,13 +1,10 @@
-// The one state of the main module, made on first use and kept for the
-// whole run of the program.
+// The installation's part of the program state.
 #include "installer/k7inst/install_state.h"
 
 namespace installer {
 
-InstallState& install_state()
-{
-    static InstallState state;
-    return state;
-}
+InstallState& install_state(Program& program) { return program.install.get(); }
+
+InstallState& install_state() { return install_state(current_program()); }
 
 } // namespace installer

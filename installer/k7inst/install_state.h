@@ -2,13 +2,14 @@
 // installation, the drives, the directory) and what the installation run
 // keeps while it goes (the abort flag, the disk counter and its flags, the
 // colour digits, the texts fetched once at start), and what the start
-// found of runs cut off on these drives. One object of it lives
-// for the whole program; the dialogue fills it and the run reads it.
+// found of runs cut off on these drives. The program holds one for its
+// whole run; the dialogue fills it and the run reads it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "installer/cmnsubs/services.h"
 #include "installer/k7inst/interrupted_runs.h"
 
 namespace installer {
@@ -50,9 +51,11 @@ struct InstallState {
     } texts;
 
     int title_box = 0;                // the title box's handle while it is open
+    int notice_highlight = 0;         // the highlight of the next notice box (reset after each)
 };
 
-// The one state of the program.
+// The installation's part of `program`, and of the current program.
+InstallState& install_state(Program& program);
 InstallState& install_state();
 
 } // namespace installer

@@ -49,13 +49,14 @@ void run(pc::Pc& pc)
 {
     // A run on these drives that was cut off is undone before anything
     // else; the first screen says so.
-    installer::install_state().interrupted_runs = installer::UndoInterruptedRuns(pc.drives());
+    const installer::InterruptedRuns cut_off = installer::UndoInterruptedRuns(pc.drives());
     driver::ResidentDriver resident(pc);
     std::optional<installer::OwnMessageFile> own = installer::OwnMessageFile::find(program_dir());
-    installer::Services services(pc);
+    installer::Program program(pc);
     if (own)
-        services.set_message_fallback(&*own);
-    installer::UseServices use(services);
+        program.set_message_fallback(&*own);
+    installer::install_state(program).interrupted_runs = cut_off;
+    installer::UseProgram use(program);
     installer::EntryChecks(pc);
     installer::StartUp();
 }

@@ -28,8 +28,7 @@ constexpr int kAcknowledgeNumber = 616;
 constexpr std::string_view kYesNoField = "XXXXXX";
 constexpr char kFill = 95;
 
-// What the notice boxes and typed questions take besides their arguments.
-int g_highlight = 0;
+// Typed questions show what is typed.
 constexpr bool kHidden = false;
 
 // A fixed text of the state, fetched when start-up has not done so yet.
@@ -42,16 +41,13 @@ const std::string& fixed_text(std::string& text, int number)
 
 } // namespace
 
-void SetNoticeHighlight(int highlight)
-{
-    g_highlight = highlight;
-}
+void SetNoticeHighlight(int highlight) { install_state().notice_highlight = highlight; }
 
 int NoticeBox(int row, int column, std::string_view text)
 {
     const int length = static_cast<int>(text.size());
     if (row == 0 || column == 0) {
-        const pc::Console& console = current_services().pc().console();
+        const pc::Console& console = current_program().pc().console();
         row = console.row() == 1 ? 1 : console.row() - 1;
         column = console.column() + 1;
     } else if (column < 0) {
@@ -62,8 +58,9 @@ int NoticeBox(int row, int column, std::string_view text)
     int bottom = row + 2;
     int right = column + length + 1;
     const int handle = OpenBox(top, left, bottom, right, "");
-    BoxPrint(1, 1, handle, text, g_highlight);
-    g_highlight = 0;
+    InstallState& state = install_state();
+    BoxPrint(1, 1, handle, text, state.notice_highlight);
+    state.notice_highlight = 0;
     return handle;
 }
 
@@ -87,7 +84,7 @@ std::string Question(std::string_view prompt, std::string_view field_template, i
     if (form == "Y" || form == "N") {
         const std::string other = form == "Y" ? "N" : "Y";
         const std::string choices = GetMessage(1, form == "Y" ? kYesNoList : kNoYesList);
-        const InputBoxPlace place = InputBoxLayout(row, column, prompt, kYesNoField, "", g_highlight);
+        const InputBoxPlace place = InputBoxLayout(row, column, prompt, kYesNoField, "", install_state().notice_highlight);
         const Choice choice = ChoiceBar(choices, place.field_row + 1, place.field_col);
         CloseBox(place.handle);
         if (choice.number == 1)
@@ -96,7 +93,7 @@ std::string Question(std::string_view prompt, std::string_view field_template, i
             return other;
         return std::string(kEscAnswer);
     }
-    return InputBox(prompt, form, row, column, g_highlight, kHidden, "", "", kFill);
+    return InputBox(prompt, form, row, column, install_state().notice_highlight, kHidden, "", "", kFill);
 }
 
 std::string BareField(int row, int column, std::string_view field_template)
@@ -112,7 +109,7 @@ void ErrorNotice(int module, int number, std::string_view insert)
 void TitleBox()
 {
     InstallState& state = install_state();
-    current_services().pc().console().cls();
+    current_program().pc().console().cls();
     state.title_box = NoticeBox(3, -1, fixed_text(state.texts.title, kTitleNumber));
 }
 

@@ -27,12 +27,12 @@ int RunCommand(const std::string& line, const CommandTargets& targets)
         record.before_writing_into(directory, false);
     for (const std::string& directory : targets.unpacked_into)
         record.before_writing_into(directory, true);
-    return current_services().pc().command().run(line);
+    return current_program().pc().command().run(line);
 }
 
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts)
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const int box = NoticeBox(16, -1, GetMessage(1, kUnpacking, source) + " " + target);
     pc.wait_ticks(18);
     pc.console().show_cursor(false);

@@ -80,7 +80,7 @@ void remove_program_copy(const std::string& dir, const RunTexts& texts, const st
         }
         RemoveFile(archive);
     }
-    const auto a = current_services().pc().dos().attributes(dir);
+    const auto a = current_program().pc().dos().attributes(dir);
     if (!a.ok() || (a.value & pc::attr::kDirectory) == 0)
         return;
     run_record().before_change(dir);
@@ -95,7 +95,7 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
 {
     InstallState& state = install_state();
     ScreenSettings& screen = screen_settings();
-    pc::Console& console = current_services().pc().console();
+    pc::Console& console = current_program().pc().console();
     const std::string program(1, state.program_drive);
     const std::string data(1, state.data_drive);
 

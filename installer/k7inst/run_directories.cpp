@@ -32,7 +32,7 @@ void Abandon()
 void MakeDirectory(const std::string& path)
 {
     const int box = NoticeBox(15, -1, GetMessage(1, kMakingDirectory, path));
-    current_services().pc().wait_ticks(18);
+    current_program().pc().wait_ticks(18);
     run_record().before_change(path);
     const int err = toolbox().directory(pc::Toolbox::DirOp::make, path);
     CloseBox(box);

@@ -73,17 +73,15 @@ JournalRecord line_of(Type type, char drive, const std::vector<std::string>& nam
 
 } // namespace
 
-RunRecord& run_record()
-{
-    static RunRecord record;
-    return record;
-}
+RunRecord& run_record(Program& program) { return program.run_record.get(); }
+
+RunRecord& run_record() { return run_record(current_program()); }
 
 bool RunRecord::begin()
 {
     forget();
     const InstallState& state = install_state();
-    pc::Drives& drives = current_services().pc().drives();
+    pc::Drives& drives = current_program().pc().drives();
     area_ = OpenRestoreArea(true);
     const pc::Drive* program = drives.find(state.program_drive);
     std::error_code error;
@@ -125,7 +123,7 @@ std::optional<HostPlace> RunRecord::place_of(const std::string& path)
 {
     if (!active())
         return std::nullopt;
-    return HostPlaceOf(current_services().pc().drives(), path);
+    return HostPlaceOf(current_program().pc().drives(), path);
 }
 
 int RunRecord::root_of(const HostPlace& place)

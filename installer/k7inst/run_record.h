@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "installer/cmnsubs/services.h"
 #include "installer/k7inst/host_paths.h"
 #include "installer/k7inst/host_tree.h"
 #include "installer/k7inst/restore_area.h"
@@ -81,6 +82,8 @@ private:
     int copies_ = 0;
 };
 
+// The run record of `program`, and of the current program.
+RunRecord& run_record(Program& program);
 RunRecord& run_record();
 
 } // namespace installer

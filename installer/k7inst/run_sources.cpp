@@ -34,7 +34,7 @@ bool SetFileFound(const std::string& path)
 
 std::string SourceFor(const std::string& source, const std::string& target)
 {
-    if (!SamePlace(current_services().pc().drives(), source, target))
+    if (!SamePlace(current_program().pc().drives(), source, target))
         return source;
     const std::string directory = ParentDirectory(source);
     const std::string stem = directory.ends_with('\\') ? directory + "K7SRC" : directory + "\\K7SRC";

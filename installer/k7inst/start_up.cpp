@@ -123,7 +123,7 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
 
 std::string ProgramPath()
 {
-    const pc::Memory& m = current_services().pc().memory();
+    const pc::Memory& m = current_program().pc().memory();
     const std::uint16_t env = m.word(pc::FarPtr {pc::Dos::kPspSegment, 0x2C});
     // The strings end with an empty one; a word count and the path follow.
     constexpr std::uint16_t kLimit = 0x8000;
@@ -144,10 +144,10 @@ std::string ProgramPath()
 
 void PrepareInstallation()
 {
-    Services& services = current_services();
-    ScreenSettings& screen = services.screen();
-    CommonData& common = services.common();
-    pc::Console& console = services.pc().console();
+    Program& program = current_program();
+    ScreenSettings& screen = program.screen();
+    CommonData& common = program.common();
+    pc::Console& console = program.pc().console();
     InstallState& state = install_state();
 
     // The block store is ready from the services' construction.

@@ -29,7 +29,7 @@ std::string ListBar(int handle, int row)
     const int screen_row = inside.top + row - 1;
     const bool on_inside = row >= 1 && row <= inside.rows();
 
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const VideoBuffer video = box_video();
     std::vector<std::uint16_t> kept;
     for (int c = inside.left; on_inside && c <= inside.right; ++c) {

@@ -290,7 +290,7 @@ std::vector<std::uint16_t> ListWindow::compose_row(int i) const
 // Writes whole inside rows from row `first` (from 0) on.
 void ListWindow::write_rows(int first, const std::vector<std::uint16_t>& cells) const
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const VideoBuffer video = box_video();
     const auto columns = static_cast<std::size_t>(inside_.columns());
     for (std::size_t k = 0; k < cells.size(); ++k)
@@ -313,7 +313,7 @@ void ListWindow::draw_inside() const
 // Moves the inside's rows one up (the list moved on) or one down.
 void ListWindow::shift_inside(bool up) const
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const VideoBuffer video = box_video();
     for (int k = 0; k + 1 < p_; ++k) {
         const int to = up ? inside_.top + k : inside_.bottom - k;
@@ -325,7 +325,7 @@ void ListWindow::shift_inside(bool up) const
 
 void ListWindow::draw_markers() const
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const VideoBuffer video = box_video();
     const std::uint8_t attribute = normal_attribute();
     const int frame_top = inside_.top - 1, frame_bottom = inside_.bottom + 1;
@@ -346,7 +346,7 @@ void ListWindow::draw_markers() const
 // far written into it from the second inside column on.
 void ListWindow::draw_prefix() const
 {
-    pc::Pc& pc = current_services().pc();
+    pc::Pc& pc = current_program().pc();
     const VideoBuffer video = box_video();
     const int row = inside_.bottom + 1;
     const std::uint8_t attribute = normal_attribute();

@@ -54,7 +54,7 @@ Placement place_box(int n, int width, int row, int col)
         p.left = std::max(kFirstColumn, centre_column(width));
     } else {
         StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
-        const pc::Console& console = current_services().pc().console();
+        const pc::Console& console = current_program().pc().console();
         const bool at_cursor = row == 0 || col == 0;
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;

@@ -18,6 +18,7 @@
 #include "installer/listmgr/pick_list.h"
 #include "installer/readbyte/line_display.h"
 #include "installer/readbyte/line_files.h"
+#include "installer/readbyte/monitor_state.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -38,31 +39,12 @@ constexpr int kMarkerNumber = 181;
 constexpr int kTableNumber = 188;
 constexpr int kSequenceCharsNumber = 328;
 
-constexpr int kPaceTick = 1;
-constexpr int kPaceEvery = 2;
 constexpr int kChoiceOff = 3;
 
 constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
 
-struct MonitorState {
-    bool ready = false; // the table file has been read
-    std::string title;
-    std::string watch;
-    bool watch_looked_for = false;
-    LineDisplay display;
-    int pace = kPaceTick;
-    // Monitoring has started: the display line was reset and the marker
-    // file made (when the data drive let it be made).
-    bool started = false;
-    std::optional<std::uint16_t> marker;
-    bool paused = false;
-    std::optional<std::uint32_t> last_shown_tick;
-};
-
-MonitorState state;
-
-pc::Pc& machine() { return current_services().pc(); }
+pc::Pc& machine() { return current_program().pc(); }
 
 // Writes `text` at row 25 from column 1 straight into video memory, cut at
 // the screen's right edge: the monitor writes on every character, so the
@@ -71,9 +53,9 @@ pc::Pc& machine() { return current_services().pc(); }
 // so that nothing of the status line's labels stays beside it.
 void write_status(const std::string& text, int attribute, bool whole_row)
 {
-    Services& services = current_services();
+    Program& program = current_program();
     const VideoBuffer video = writer_video();
-    const ScreenSettings& s = services.screen();
+    const ScreenSettings& s = program.screen();
     const auto blank = make_cell(' ', colour_attribute(s.ScreenFore, s.ScreenBack));
     const std::size_t end = whole_row ? pc::kScreenColumns : std::min<std::size_t>(text.size(), pc::kScreenColumns);
     pc::FarPtr at = video.cell(kStatusRow, 1);
@@ -81,7 +63,7 @@ void write_status(const std::string& text, int attribute, bool whole_row)
         const auto cell = i < text.size()
                               ? make_cell(static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(attribute))
                               : blank;
-        write_cell(services.pc(), video, at, cell);
+        write_cell(program.pc(), video, at, cell);
         at = at.plus(2);
     }
 }
@@ -92,23 +74,23 @@ int normal_attribute()
     return colour_attribute(s.NormalFore, s.NormalBack);
 }
 
-void draw_pause()
+void draw_pause(const MonitorState& state)
 {
     const ScreenSettings& s = screen_settings();
     write_status(" " + state.title + " ", colour_attribute(s.NormalFore, s.NormalBack | 8), false);
 }
 
-void redraw()
+void redraw(const MonitorState& state)
 {
     if (state.paused)
-        draw_pause();
+        draw_pause(state);
     else
         write_status(" " + state.title + " " + state.display.text(), normal_attribute(), true);
 }
 
 // Ends monitoring. `show` writes the title and the off text over the
 // monitor's line, so that none of its last characters stay.
-void switch_off(bool show)
+void switch_off(MonitorState& state, bool show)
 {
     if (show)
         write_status(" " + state.title + " " + GetMessage(1, kOffNumber), normal_attribute(), true);
@@ -123,7 +105,7 @@ void switch_off(bool show)
     common_data().put_number(field::kLineMonitor, 0);
 }
 
-bool first_call()
+bool first_call(MonitorState& state)
 {
     state.title = GetMessage(1, kTitleNumber);
     state.watch = common_data().text(field::kMonitorWatch);
@@ -140,7 +122,7 @@ bool first_call()
     return true;
 }
 
-void look_for_watch_file()
+void look_for_watch_file(MonitorState& state)
 {
     state.watch_looked_for = true;
     const std::string on_program_drive = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, kWatchOnProgramDrive);
@@ -148,7 +130,7 @@ void look_for_watch_file()
         state.watch = *text;
 }
 
-void start_monitoring()
+void start_monitoring(MonitorState& state)
 {
     const std::string marker = std::string(1, screen_settings().DataDrive) + GetMessage(2, kMarkerNumber);
     const auto created = toolbox().create(marker, 0);
@@ -158,35 +140,35 @@ void start_monitoring()
     state.last_shown_tick.reset();
     state.display.reset();
     common_data().put_text(field::kMonitorDisplay, state.display.text());
-    redraw();
+    redraw(state);
 }
 
 // One turn: at most one character taken from the line and shown.
-void turn(std::uint8_t port)
+void turn(MonitorState& state, std::uint8_t port)
 {
     common_data().put_number(field::kLineMonitor, 1);
     const bool scroll = (machine().memory().bda_byte(pc::bda::kKeyFlags) & pc::key_flag::kScrollLock) != 0;
     if (scroll) {
         if (!state.paused) {
             state.paused = true;
-            draw_pause();
+            draw_pause(state);
         }
         return;
     }
     if (state.paused) {
         state.paused = false;
-        redraw();
+        redraw(state);
     }
     if (!state.watch_looked_for)
-        look_for_watch_file();
+        look_for_watch_file(state);
     if (!state.started)
-        start_monitoring();
+        start_monitoring(state);
 
     const std::uint32_t now = machine().clock().ticks();
     if (state.pace == kPaceEvery || state.last_shown_tick != now) {
         const std::uint16_t status = driver_call(machine(), kPortStatus, port);
         if (status == kNoLine) {
-            switch_off(true);
+            switch_off(state, true);
             return;
         }
         if ((status & kDataWaiting) != 0) {
@@ -198,7 +180,7 @@ void turn(std::uint8_t port)
                     break;
                 case Received::shown:
                     state.last_shown_tick = now;
-                    redraw();
+                    redraw(state);
                     // The notification is raised by the character that
                     // completes the watch text, once for each time it
                     // arrives, not on every turn after it.
@@ -213,7 +195,7 @@ void turn(std::uint8_t port)
     }
 }
 
-void ask(std::uint8_t port)
+void ask(MonitorState& state, std::uint8_t port)
 {
     CommonData& common = common_data();
     const int was_on = common.number(field::kLineMonitor);
@@ -226,46 +208,47 @@ void ask(std::uint8_t port)
     common.put_number(field::kLineMonitor, was_on);
     video.set_cursor(row, column);
     if (was_on != 0)
-        redraw();
+        redraw(state);
     if (answer.text == kEscAnswer)
         return;
     if (answer.index == kChoiceOff) {
-        switch_off(true);
+        switch_off(state, true);
         return;
     }
     state.pace = answer.index == kPaceEvery ? kPaceEvery : kPaceTick;
-    turn(port);
+    turn(state, port);
 }
 
 } // namespace
 
 void LineMonitor(int op)
 {
+    MonitorState& state = monitor_state(current_program());
     if (op == kLineMonitorReset) {
         if (state.marker)
             toolbox().close(*state.marker);
         state = MonitorState {};
         return;
     }
-    if (!state.ready && !first_call())
+    if (!state.ready && !first_call(state))
         return;
     const std::uint16_t port = driver_call(machine(), kAskPort);
     if (port == kNoLine) {
         // The line went away: off without a word, but the row the monitor
         // held no longer shows characters as though it were still on.
-        switch_off(common_data().number(field::kLineMonitor) != 0);
+        switch_off(state, common_data().number(field::kLineMonitor) != 0);
         return;
     }
     const auto port_number = static_cast<std::uint8_t>(port & 0xFF);
     switch (op) {
     case kLineMonitorAsk:
-        ask(port_number);
+        ask(state, port_number);
         break;
     case kLineMonitorTurn:
-        turn(port_number);
+        turn(state, port_number);
         break;
     case kLineMonitorRedraw:
-        redraw();
+        redraw(state);
         break;
     default:
         break;

@@ -111,8 +111,8 @@ TEST(CommonData, AShorterPutReplacesTheWholeField)
 TEST(F3Key, ResetClearsTheAbortFlagOnly)
 {
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
     CommonData& common = installer::common_data();
     common.put_number(47, 1);
     common.put_number(48, 1);

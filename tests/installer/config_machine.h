@@ -35,8 +35,8 @@ struct ConfigMachine {
     VirtualPc machine;
     pc::Pc* pc;
     std::unique_ptr<pc::ResidentStub> driver;
-    std::unique_ptr<installer::Services> services;
-    std::unique_ptr<installer::UseServices> use;
+    std::unique_ptr<installer::Program> services;
+    std::unique_ptr<installer::UseProgram> use;
     // The driver's calls, AX and DX, in order; and what it keeps by function.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> calls;
     std::map<std::uint8_t, std::uint16_t> kept;
@@ -49,8 +49,8 @@ struct ConfigMachine {
             driver = std::make_unique<pc::ResidentStub>(*pc, 32);
             driver->hook(0x14, driver->install(16, "K7S", [this](pc::Regs& r) { answer(r); }));
         }
-        services = std::make_unique<installer::Services>(*pc);
-        use = std::make_unique<installer::UseServices>(*services);
+        services = std::make_unique<installer::Program>(*pc);
+        use = std::make_unique<installer::UseProgram>(*services);
     }
 
     void answer(pc::Regs& r)

@@ -63,8 +63,8 @@ struct DialogueSetup {
 struct DialogueMachine {
     testing_support::TempDir a, d;
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
     test_screen::StandInDriver driver {*machine.pc};
     test_lists::KeyFeed feed;
 

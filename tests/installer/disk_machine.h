@@ -19,8 +19,8 @@ namespace test_pc {
 struct DiskMachine {
     testing_support::TempDir disk, d;
     VirtualPc machine;
-    std::unique_ptr<installer::Services> services;
-    std::unique_ptr<installer::UseServices> use;
+    std::unique_ptr<installer::Program> services;
+    std::unique_ptr<installer::UseProgram> use;
 
     // `read_only` lists the write-protected drives.
     explicit DiskMachine(std::set<char> read_only = {})
@@ -33,8 +33,8 @@ struct DiskMachine {
     {
         machine.put("K7SVCMSG.ENC",
                     messages::build_message_file(messages::read_source("module 1\n10 \"\\x87\\x80\"\n", "test")));
-        services = std::make_unique<installer::Services>(*machine.pc);
-        use = std::make_unique<installer::UseServices>(*services);
+        services = std::make_unique<installer::Program>(*machine.pc);
+        use = std::make_unique<installer::UseProgram>(*services);
     }
 
     pc::Dos& dos() { return machine.dos(); }

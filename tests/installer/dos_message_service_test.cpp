@@ -102,11 +102,11 @@ TEST(DosMessageService, SuspendLetsGoOfTheMessageFile)
 // The shared services of the program on one virtual PC.
 struct Program {
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
 };
 
-TEST(Services, RoutinesReachTheCurrentServices)
+TEST(Program, RoutinesReachTheCurrentServices)
 {
     Program p;
     p.machine.put("K7SVCMSG.ENC", compiled());
@@ -122,7 +122,7 @@ TEST(Services, RoutinesReachTheCurrentServices)
     EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
 }
 
-TEST(Services, TheNationalUpperCaseUsesMessage10)
+TEST(Program, TheNationalUpperCaseUsesMessage10)
 {
     Program p;
     p.machine.put("K7SVCMSG.ENC", compiled());
@@ -141,7 +141,7 @@ TEST(Services, TheNationalUpperCaseUsesMessage10)
     EXPECT_EQ(text, "\x80");
 }
 
-TEST(Services, AMissingMessageGoesToTheNoticeSeam)
+TEST(Program, AMissingMessageGoesToTheNoticeSeam)
 {
     Program p;
     p.machine.put("K7SVCMSG.ENC", compiled());
@@ -151,7 +151,7 @@ TEST(Services, AMissingMessageGoesToTheNoticeSeam)
     EXPECT_EQ(notices, std::vector<std::string> {" Requested message #99 in module #1 does not exist. "});
 }
 
-TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
+TEST(Program, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
 {
     // Three tones of timer divisor 1331 (1193180 / 1331 is about 896 Hz)
     // through timer channel 2 and the speaker gate, the clock off, the
@@ -176,13 +176,13 @@ TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
     EXPECT_FALSE(p.machine.has("RESTART.FLG"));
 }
 
-TEST(Services, TheEndIsTheSameWithoutARestartFlag)
+TEST(Program, TheEndIsTheSameWithoutARestartFlag)
 {
     Program p;
     EXPECT_THROW(installer::GetMessage(2, 1), pc::ProgramExit);
 }
 
-TEST(Services, ASeventeenthBlockEndsTheProgram)
+TEST(Program, ASeventeenthBlockEndsTheProgram)
 {
     Program p;
     p.machine.put("K7SVCMSG.ENC", compiled());
@@ -202,7 +202,7 @@ TEST(Services, ASeventeenthBlockEndsTheProgram)
     EXPECT_EQ(p.machine.pc->video().char_at(0, 0), 'T');   // the text on the console
 }
 
-TEST(Services, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
+TEST(Program, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
 {
     test_files::MemoryFiles own;
     own.files["K7SVCMSG.ENC"] = compiled("module 2\n1 \"OWN.LST\"\n2 \"MORE.LST\"\n");
@@ -221,9 +221,9 @@ TEST(Services, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
     EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
 }
 
-TEST(Services, NoneAreCurrentOutsideAUse)
+TEST(Program, NoneAreCurrentOutsideAUse)
 {
-    EXPECT_THROW(installer::current_services(), std::logic_error);
+    EXPECT_THROW(installer::current_program(), std::logic_error);
 }
 
 } // namespace

@@ -58,8 +58,8 @@ TEST(DriveConfig, EveryPositionOfTheRecordAndTheDefaults)
 TEST(DriveConfig, TheFileIsReadFromTheCurrentDirectory)
 {
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
     EXPECT_EQ(installer::ReadDriveConfig().language, "EN");
     EXPECT_EQ(installer::ReadDriveConfig().program_drive, 'C');
 

@@ -28,8 +28,8 @@ protected:
                   pc::Error::none);
     }
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
 };
 
 TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)

@@ -225,7 +225,6 @@ TEST(HotKeys, LineKeyAsksTheDriverForTheLine)
         EXPECT_EQ(s.handed, c.handed);
         EXPECT_EQ(installer::hot_key_file_name(), "was") << "the shared file name is put back";
     }
-    installer::hot_key_file_name().clear();
 }
 
 TEST(HotKeys, MemoryKeyShowsTheFiguresOnlyWithItsFlagFile)

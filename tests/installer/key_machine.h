@@ -40,8 +40,8 @@ inline const std::string kKeyMessages = "module 1\n"
 
 struct KeyMachine {
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
 
     // `keyboard_file`, when given, is the national Alt-key layout on C:.
     explicit KeyMachine(const std::function<void(pc::Config&)>& adjust = {}, const std::string* keyboard_file = nullptr)

@@ -51,8 +51,8 @@ std::string table_file(const std::string& changes = {})
 struct LineMachine {
     testing_support::TempDir dir;
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
     test_lists::KeyFeed feed;
     std::unique_ptr<Peer> peer;
     std::unique_ptr<driver_test::DriverProcess> process;

@@ -19,8 +19,8 @@ using Strings = std::array<std::string, installer::PromptStrings::kCount>;
 
 struct PromptStackTest : ::testing::Test {
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
 
     // Fills every prompt string with a text that names `tag` and its number;
     // one is empty and one holds bytes of every kind, to show that lengths,

@@ -79,8 +79,8 @@ private:
 
 struct Screen {
     test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    installer::Program services {*machine.pc};
+    installer::UseProgram use {services};
     StandInDriver driver {*machine.pc};
 
     // A screen, blank in grey on black, with the screen colours white on
