@@ -8,7 +8,7 @@
 #include "installer/boxmgr/edit_template.h"
 #include "installer/cmnsubs/boxes.h"
 #include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/key_handoff.h"
+#include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/cmnsubs/status_lines.h"
 #include "installer/function/text_helpers.h"

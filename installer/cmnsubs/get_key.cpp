@@ -11,7 +11,6 @@
 #include "installer/cmnsubs/common_fields.h"
 #include "installer/cmnsubs/date_text.h"
 #include "installer/cmnsubs/exit_program.h"
-#include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/key_state.h"
 #include "installer/cmnsubs/scan_codes.h"
 #include "installer/cmnsubs/services.h"
@@ -192,9 +191,16 @@ std::optional<int> standard_scan(const KeyState& state, int scan)
 
 std::string extended_key(int scan) { return std::string {'\0', static_cast<char>(scan)}; }
 
+bool HandOverKey(int scan, int context_number)
+{
+    const auto& hand_over = current_program().key_hand_offs.key;
+    return hand_over && hand_over(scan, context_number);
+}
+
 KeyInput GetKey(KeyCall call)
 {
-    KeyState& state = key_state(current_program());
+    Program& program = current_program();
+    KeyState& state = key_state(program);
     if (call == KeyCall::initialise || !state.initialised) {
         initialise(state);
         if (call == KeyCall::initialise)
@@ -203,8 +209,8 @@ KeyInput GetKey(KeyCall call)
     if (call == KeyCall::repeat_last)
         return state.last;
 
-    if (common_data().number(field::kLineMonitor) != 0)
-        LineMonitorTurn();
+    if (program.common().number(field::kLineMonitor) != 0 && program.key_hand_offs.monitor_turn)
+        program.key_hand_offs.monitor_turn();
     watch_date(state);
 
     const ScreenSettings& s = screen_settings();

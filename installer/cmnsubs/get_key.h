@@ -48,4 +48,10 @@ std::string WaitForKey();
 // The extended key (character 0 and `scan`).
 std::string extended_key(int scan);
 
+// Hands the extended key `scan` that an input loop gives back to the key
+// dispatcher connected to the current program, with the number of the
+// message (module 2) that names the loop; true when the key went to the
+// hot keys. Without a dispatcher the key is dropped.
+bool HandOverKey(int scan, int context_number);
+
 } // namespace installer

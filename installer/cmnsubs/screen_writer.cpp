@@ -32,15 +32,6 @@ void load_video_values(pc::Pc& pc, ScreenState& state)
 
 } // namespace
 
-std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx)
-{
-    pc::Regs r;
-    r.ax = ax;
-    r.dx = dx;
-    pc.intr(0x14, r);
-    return r.ax;
-}
-
 VideoBuffer writer_video()
 {
     Program& program = current_program();

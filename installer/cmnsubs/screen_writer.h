@@ -41,8 +41,4 @@ void RefreshShadow(pc::FarPtr first, std::size_t cells);
 // the shared screen settings.
 std::uint8_t screen_char(int row, int column);
 
-// One call of the resident driver through interrupt 14h: AX and DX in, AX
-// out.
-std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx = 0);
-
 } // namespace installer

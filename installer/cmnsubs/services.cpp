@@ -72,4 +72,10 @@ std::int16_t MessagePoolFill() { return current_program().messages().fill_mark()
 
 void UpperCase(std::string& text) { current_program().national_case().upper(text); }
 
+int CountFiles(std::string_view pattern) { return CountFiles(current_program().pc().dos(), pattern); }
+
+std::uint32_t FileSize(std::string_view name) { return FileSize(current_program().pc().dos(), name); }
+
+std::string ReadSmallFile(std::string_view name) { return ReadSmallFile(current_program().pc().dos(), name); }
+
 } // namespace installer

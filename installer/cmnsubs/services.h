@@ -58,6 +58,17 @@ private:
     Owner part_ {nullptr, nullptr};
 };
 
+// The hand-offs of the key loops to the modules above them, which connect
+// them (ConnectKeyHandOffs): the extended key that an input box or a pick
+// list does not handle itself, handed on with the number of the message
+// (module 2) that names the loop, true when it went to the hot keys; and
+// the line monitor's turn at every poll of the keys while the monitor is
+// on. Left empty, neither does anything.
+struct KeyHandOffs {
+    std::function<bool(int scan, int context_number)> key;
+    std::function<void()> monitor_turn;
+};
+
 class Program {
 public:
     // A full block store shows its message on the console and ends the
@@ -97,6 +108,8 @@ private:
     std::unique_ptr<pc::Toolbox> toolbox_;
 
 public:
+    KeyHandOffs key_hand_offs;
+
     // The parts of the modules above, each reached through the accessor
     // that the module owning its type gives: screen_state(), key_state(),
     // monitor_state(), hot_key_state(), install_state(), run_record().
@@ -137,5 +150,10 @@ void SuspendMessages();
 std::int16_t MessagePoolFill();
 // National upper case with the case-pair table of message (1,10).
 void UpperCase(std::string& text);
+// The file queries (installer/function/file_helpers.h) over the DOS of the
+// current program.
+int CountFiles(std::string_view pattern);
+std::uint32_t FileSize(std::string_view name);
+std::string ReadSmallFile(std::string_view name);
 
 } // namespace installer

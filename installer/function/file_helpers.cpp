@@ -1,12 +1,11 @@
-// CountFiles, FileSize and ReadSmallFile over the DOS of the current
-// services.
+// CountFiles, FileSize and ReadSmallFile over a DOS.
 #include "installer/function/file_helpers.h"
 
+#include <optional>
+#include <span>
 #include <vector>
 
-#include "installer/cmnsubs/services.h"
 #include "pc/dos.h"
-#include "pc/machine.h"
 
 namespace installer {
 
@@ -37,15 +36,12 @@ private:
     std::optional<std::uint16_t> handle_;
 };
 
-pc::Dos& dos_of_services() { return current_program().pc().dos(); }
-
 } // namespace
 
 std::string_view dos_name(std::string_view name) { return name.substr(0, name.find('\0')); }
 
-int CountFiles(std::string_view pattern)
+int CountFiles(pc::Dos& dos, std::string_view pattern)
 {
-    pc::Dos& dos = dos_of_services();
     pc::FindState state;
     int count = 0;
     for (auto found = dos.find_first(dos_name(pattern), pc::attr::kHidden | pc::attr::kSystem, state); found.ok();
@@ -54,9 +50,8 @@ int CountFiles(std::string_view pattern)
     return count;
 }
 
-std::uint32_t FileSize(std::string_view name)
+std::uint32_t FileSize(pc::Dos& dos, std::string_view name)
 {
-    pc::Dos& dos = dos_of_services();
     Handle file(dos, dos_name(name));
     if (!file.ok())
         return 0;
@@ -64,13 +59,12 @@ std::uint32_t FileSize(std::string_view name)
     return end.ok() ? end.value : 0;
 }
 
-std::string ReadSmallFile(std::string_view name)
+std::string ReadSmallFile(pc::Dos& dos, std::string_view name)
 {
-    pc::Dos& dos = dos_of_services();
     name = dos_name(name);
-    if (CountFiles(name) == 0)
+    if (CountFiles(dos, name) == 0)
         return {};
-    const std::uint32_t size = FileSize(name);
+    const std::uint32_t size = FileSize(dos, name);
     if (size == 0)
         return {};
     Handle file(dos, name);

@@ -8,15 +8,15 @@
 #include <type_traits>
 
 #include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/key_handoff.h"
 #include "installer/cmnsubs/prompt_stack.h"
 #include "installer/cmnsubs/screen_writer.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/function/file_helpers.h"
 #include "installer/function/text_helpers.h"
-#include "installer/hotkeys/ask_line.h"
+#include "installer/boxmgr/ask_line.h"
 #include "installer/hotkeys/hot_key_hooks.h"
 #include "installer/hotkeys/hot_key_state.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "installer/k7chkcfg/driver_calls.h"
 #include "installer/k7copy/k7copy.h"
 #include "installer/k7error/error_box.h"

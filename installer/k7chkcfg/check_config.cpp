@@ -57,12 +57,12 @@ void apply(const DriveConfig& config, ScreenSettings& screen)
     screen.MouseMode = config.mouse_mode;
 }
 
-void tell_driver_settings(const DriveConfig& config, const ScreenSettings& screen)
+void tell_driver_settings(pc::Pc& pc, const DriveConfig& config, const ScreenSettings& screen)
 {
     TellDriverColours(screen);
-    DriverSet(DriverFunction::data_drive, static_cast<std::uint8_t>(screen.DataDrive));
-    DriverSet(DriverFunction::program_drive, static_cast<std::uint8_t>(screen.ProgramDrive));
-    DriverSet(DriverFunction::option, static_cast<std::uint8_t>(screen.ProgramDrive),
+    DriverSet(pc, DriverFunction::data_drive, static_cast<std::uint8_t>(screen.DataDrive));
+    DriverSet(pc, DriverFunction::program_drive, static_cast<std::uint8_t>(screen.ProgramDrive));
+    DriverSet(pc, DriverFunction::option, static_cast<std::uint8_t>(screen.ProgramDrive),
               static_cast<std::uint8_t>(config.driver_option));
 }
 
@@ -114,26 +114,28 @@ bool MonochromeDisplay() { return call(0x10, pc::Regs {.ax = 0x0F00}).al() == kM
 
 void TellDriverColours(const ScreenSettings& screen)
 {
+    pc::Pc& pc = current_program().pc();
     auto pair = [](int high, int low) { return static_cast<std::uint16_t>(high * 256 + low); };
-    DriverSet(DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
-    DriverSet(DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
-    DriverSet(DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
+    DriverSet(pc, DriverFunction::screen_colours, pair(screen.ScreenBack, screen.ScreenFore));
+    DriverSet(pc, DriverFunction::normal_colours, pair(screen.NormalBack, screen.NormalFore));
+    DriverSet(pc, DriverFunction::shadow, static_cast<std::uint16_t>(screen.ShadowAttr));
 }
 
 void CheckConfig(int mode)
 {
     if (mode != 0)
         return;
-    if (!DriverLoaded())
+    Program& program = current_program();
+    pc::Pc& pc = program.pc();
+    if (!DriverLoaded(pc))
         stop_without_driver();
 
-    Program& program = current_program();
     ScreenSettings& screen = program.screen();
     const DriveConfig config = ReadDriveConfig();
     apply(config, screen);
 
-    program.pc().console().color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
-    tell_driver_settings(config, screen);
+    pc.console().color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
+    tell_driver_settings(pc, config, screen);
     set_up_mouse(screen);
     const std::string date = DateText().value_or(std::string {});
 
@@ -141,9 +143,9 @@ void CheckConfig(int mode)
     const bool plain_cga = screen.VideoType == "CGA" && screen.NoSnowCheck == 1;
     toolbox().set_line_segment(plain_cga ? -1 : screen.VideoSegment);
 
-    DriverSet(DriverFunction::video_segment, screen.VideoSegment);
-    DriverSet(DriverFunction::video_offset, screen.VideoOffset);
-    DriverSet(DriverFunction::video_flags,
+    DriverSet(pc, DriverFunction::video_segment, screen.VideoSegment);
+    DriverSet(pc, DriverFunction::video_offset, screen.VideoOffset);
+    DriverSet(pc, DriverFunction::video_flags,
               static_cast<std::uint16_t>((multitasker != 0 ? 1 : 0) + (screen.NoSnowCheck == 0 ? 256 : 0)));
     PrintAt(screen.VideoType, 1, 1, kReloadVideo);
 

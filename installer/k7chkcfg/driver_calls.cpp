@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "installer/cmnsubs/services.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 
@@ -16,9 +15,8 @@ constexpr std::uint16_t kTicksPerMinute = 1092;
 
 } // namespace
 
-bool DriverLoaded()
+bool DriverLoaded(pc::Pc& pc)
 {
-    pc::Pc& pc = current_program().pc();
     pc::Regs vector;
     vector.ax = 0x3500 | kDriverInterrupt;
     pc.intr(0x21, vector);
@@ -28,20 +26,26 @@ bool DriverLoaded()
     return bytes == "K7S" || bytes == "ZUV";
 }
 
-void DriverSet(DriverFunction function, std::uint16_t value, std::uint8_t al)
+void DriverSet(pc::Pc& pc, DriverFunction function, std::uint16_t value, std::uint8_t al)
 {
-    pc::Regs r;
-    r.ax = static_cast<std::uint16_t>(static_cast<std::uint16_t>(function) | al);
-    r.dx = value;
-    current_program().pc().intr(kDriverInterrupt, r);
+    driver_call(pc, static_cast<std::uint16_t>(static_cast<std::uint16_t>(function) | al), value);
 }
 
-void SetBlanker(int minutes)
+void SetBlanker(pc::Pc& pc, int minutes)
 {
     pc::Regs r;
     r.ax = static_cast<std::uint16_t>(DriverFunction::blanker);
     r.cx = static_cast<std::uint16_t>(minutes * kTicksPerMinute);
-    current_program().pc().intr(kDriverInterrupt, r);
+    pc.intr(kDriverInterrupt, r);
+}
+
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx)
+{
+    pc::Regs r;
+    r.ax = ax;
+    r.dx = dx;
+    pc.intr(kDriverInterrupt, r);
+    return r.ax;
 }
 
 } // namespace installer

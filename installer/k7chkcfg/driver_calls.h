@@ -1,8 +1,13 @@
 // The calls the installer makes of the mail service's resident driver on
-// interrupt 14h, and the test whether the driver is loaded at all.
+// interrupt 14h, and the test whether the driver is loaded at all, each on
+// the virtual PC it is given.
 #pragma once
 
 #include <cstdint>
+
+namespace pc {
+class Pc;
+}
 
 namespace installer {
 
@@ -36,12 +41,15 @@ inline constexpr std::uint16_t kNoLine = 0xFFFF;     // no line, line gone, or a
 
 // Whether the three bytes just before the entry of the interrupt 14h
 // handler read "K7S" or "ZUV", the driver's signature.
-bool DriverLoaded();
+bool DriverLoaded(pc::Pc& pc);
 
 // Tells the driver a value: AX = `function` (plus `al`), DX = `value`.
-void DriverSet(DriverFunction function, std::uint16_t value, std::uint8_t al = 0);
+void DriverSet(pc::Pc& pc, DriverFunction function, std::uint16_t value, std::uint8_t al = 0);
 
 // The screen blanker: off for 0 minutes, else on after that many minutes.
-void SetBlanker(int minutes);
+void SetBlanker(pc::Pc& pc, int minutes);
+
+// One call of the driver: AX and DX in, AX out.
+std::uint16_t driver_call(pc::Pc& pc, std::uint16_t ax, std::uint16_t dx = 0);
 
 } // namespace installer

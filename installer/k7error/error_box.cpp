@@ -6,7 +6,7 @@
 #include <string>
 
 #include "installer/cmnsubs/services.h"
-#include "installer/hotkeys/ask_line.h"
+#include "installer/boxmgr/ask_line.h"
 #include "pc/toolbox.h"
 
 namespace installer {

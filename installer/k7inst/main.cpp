@@ -12,6 +12,7 @@
 #include "driver/resident_driver.h"
 #include "installer/cmnsubs/services.h"
 #include "installer/entry/entry_checks.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "installer/k7inst/install_state.h"
 #include "installer/k7inst/interrupted_runs.h"
 #include "installer/k7inst/own_message_file.h"
@@ -56,6 +57,7 @@ void run(pc::Pc& pc)
     if (own)
         program.set_message_fallback(&*own);
     installer::install_state(program).interrupted_runs = cut_off;
+    installer::ConnectKeyHandOffs(program);
     installer::UseProgram use(program);
     installer::EntryChecks(pc);
     installer::StartUp();

@@ -148,9 +148,9 @@ void PrepareInstallation()
     ScreenSettings& screen = program.screen();
     CommonData& common = program.common();
     pc::Console& console = program.pc().console();
-    InstallState& state = install_state();
+    InstallState& state = install_state(program);
 
-    // The block store is ready from the services' construction.
+    // The block store is ready from the program's construction.
     console.cls();
 
     CheckConfig(0);
@@ -160,7 +160,7 @@ void PrepareInstallation()
         set_up_clock(screen, common);
         screen.ClockFlag = 1;
     }
-    SetBlanker(0);
+    SetBlanker(program.pc(), 0);
     common.put_number(field::kHour24, 0);
     common.put_number(field::kBlanker, 0);
     screen.ClockFlag = 0;

@@ -16,6 +16,7 @@
 
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "installer/k7inst/install_state.h"
 #include "list_screen.h"
 #include "messages/message_file.h"
@@ -89,6 +90,7 @@ struct DialogueMachine {
         services.screen().ExplodeBoxes = 0;
         driver.keep(0xF5, 0x0007);
         driver.keep(0xF6, 0x0700);
+        installer::ConnectKeyHandOffs(services);
         driver.keep(0xFC, 0xB800);
         installer::GetKey(installer::KeyCall::initialise);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialogue_machine.h"
-#include "installer/cmnsubs/key_handoff.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "installer/k7inst/colour_line.h"
 #include "installer/k7inst/dialogue.h"
 #include "installer/k7inst/prompts.h"

@@ -9,7 +9,7 @@
 #include "edit_screen.h"
 #include "installer/boxmgr/input_box.h"
 #include "installer/cmnsubs/boxes.h"
-#include "installer/hotkeys/ask_line.h"
+#include "installer/boxmgr/ask_line.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "installer/cmnsubs/get_key.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/errors.h"
@@ -47,6 +48,7 @@ struct KeyMachine {
     explicit KeyMachine(const std::function<void(pc::Config&)>& adjust = {}, const std::string* keyboard_file = nullptr)
         : machine(adjust)
     {
+        installer::ConnectKeyHandOffs(services);
         machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kKeyMessages, "test")));
         if (keyboard_file)
             machine.put("K7KEYS.DAT", *keyboard_file);

@@ -15,6 +15,7 @@
 #include "driver/resident_driver.h"
 #include "driver_process.h"
 #include "installer/cmnsubs/services.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "installer/readbyte/line_display.h"
 #include "installer/readbyte/line_monitor.h"
 #include "line_peers.h"
@@ -73,6 +74,7 @@ struct LineMachine {
         s.VideoSegment = pc::kColourVideoSegment;
         s.NormalFore = 0;
         s.NormalBack = 7;
+        installer::ConnectKeyHandOffs(services);
         LineMonitor(installer::kLineMonitorReset);
         installer::GetKey(installer::KeyCall::initialise);
     }

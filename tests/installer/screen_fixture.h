@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "installer/cmnsubs/services.h"
+#include "installer/hotkeys/key_handoff.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/cp437.h"
@@ -89,6 +90,7 @@ struct Screen {
     // monochrome buffer.
     explicit Screen(const std::function<void(pc::Config&)>& adjust = {}) : machine(adjust)
     {
+        installer::ConnectKeyHandOffs(services);
         machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kMessages, "test")));
         const bool mono = machine.pc->video().monochrome();
         const std::uint16_t segment = mono ? pc::kMonoVideoSegment : pc::kColourVideoSegment;

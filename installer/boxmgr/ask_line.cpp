@@ -1,5 +1,5 @@
 // AskLine over InputBox.
-#include "installer/hotkeys/ask_line.h"
+#include "installer/boxmgr/ask_line.h"
 
 #include "installer/boxmgr/input_box.h"
 

@@ -1,5 +1,5 @@
 // The key hand-offs to the help screen, the hot keys and the line monitor.
-#include "installer/cmnsubs/key_handoff.h"
+#include "installer/hotkeys/key_handoff.h"
 
 #include <string>
 
@@ -47,7 +47,7 @@ void HandleHotKey(std::string_view key, std::string_view context)
         RunHotKey(static_cast<unsigned char>(key[1]), context);
 }
 
-bool HandOverKey(int scan, int context_number)
+bool DispatchKey(int scan, int context_number)
 {
     if (scan == kScanF1) {
         ShowHelp("");
@@ -62,6 +62,10 @@ bool HandOverKey(int scan, int context_number)
     return true;
 }
 
-void LineMonitorTurn() { LineMonitor(kLineMonitorTurn); }
+void ConnectKeyHandOffs(Program& program)
+{
+    program.key_hand_offs.key = DispatchKey;
+    program.key_hand_offs.monitor_turn = [] { LineMonitor(kLineMonitorTurn); };
+}
 
 } // namespace installer

@@ -1,13 +1,15 @@
 // The routines the key loops hand work to: the help screen (F1), the
 // hot-key dispatcher (every other Alt or function key a loop does not
-// handle itself), the serial line monitor's turn while it is on, and the
-// one hand-over of the keys that the input boxes and the pick lists give
-// back.
+// handle itself), and the key dispatcher that takes the keys the input
+// boxes and the pick lists give back. ConnectKeyHandOffs connects the
+// loops to them and the line monitor's turn.
 #pragma once
 
 #include <string_view>
 
 namespace installer {
+
+class Program;
 
 // Shows the help text of `topic` (empty: the help of the current screen).
 void ShowHelp(std::string_view topic);
@@ -20,9 +22,10 @@ void HandleHotKey(std::string_view key, std::string_view context);
 // the help, the notification key shows the arrival notice on the header
 // line, and any other key goes to the hot keys in the context text of
 // message (2, `context_number`). True when the key went to the hot keys.
-bool HandOverKey(int scan, int context_number);
+bool DispatchKey(int scan, int context_number);
 
-// Lets the serial line monitor look at the line once.
-void LineMonitorTurn();
+// Connects the key hand-offs of `program`: the keys the loops give back to
+// DispatchKey, and the serial line monitor's turn at each poll of the keys.
+void ConnectKeyHandOffs(Program& program);
 
 } // namespace installer
