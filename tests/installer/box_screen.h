@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/cmnsubs/boxes.h"
+#include "installer/screen/boxes.h"
 #include "screen_fixture.h"
 
 namespace test_screen {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "box_screen.h"
-#include "installer/cmnsubs/boxes.h"
+#include "installer/screen/boxes.h"
 
 namespace {
 

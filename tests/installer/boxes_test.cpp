@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/boxes.h"
 #include "box_screen.h"
+#include "installer/screen/boxes.h"
 
 namespace {
 

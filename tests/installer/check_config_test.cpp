@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config_machine.h"
-#include "installer/cmnsubs/fatal_stop.h"
-#include "installer/k7chkcfg/check_config.h"
+#include "installer/config/check_config.h"
+#include "installer/program/fatal_stop.h"
 #include "pc/console.h"
 #include "pc/errors.h"
 #include "pc/mouse.h"

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "installer/cmnsubs/common_data.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/f3key/f3key.h"
+#include "installer/input/f3key.h"
+#include "installer/program/program.h"
+#include "installer/shared/common_data.h"
 #include "virtual_pc.h"
 
 namespace {

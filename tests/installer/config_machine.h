@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "installer/cmnsubs/services.h"
+#include "installer/program/program.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/machine.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "disk_machine.h"
-#include "installer/k7copy/k7copy.h"
+#include "installer/files/file_services.h"
 #include "pc/toolbox.h"
 
 namespace {

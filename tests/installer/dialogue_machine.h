@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/hotkeys/key_handoff.h"
-#include "installer/k7inst/install_state.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/input/get_key.h"
+#include "installer/program/program.h"
+#include "installer/run/install_state.h"
 #include "list_screen.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
-#include "screen_fixture.h"
 #include "pc/console.h"
 #include "pc/errors.h"
+#include "screen_fixture.h"
 #include "test_support.h"
 #include "virtual_pc.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dialogue_machine.h"
-#include "installer/hotkeys/key_handoff.h"
-#include "installer/k7inst/colour_line.h"
-#include "installer/k7inst/dialogue.h"
-#include "installer/k7inst/prompts.h"
+#include "installer/dialogue/colour_line.h"
+#include "installer/dialogue/dialogue.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/run/prompts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "installer/cmnsubs/services.h"
+#include "installer/program/program.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/settings.h"

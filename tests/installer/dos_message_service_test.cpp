@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "installer/cmnsubs/dos_message_files.h"
-#include "installer/cmnsubs/fatal_stop.h"
-#include "installer/cmnsubs/services.h"
+#include "installer/messages/dos_message_files.h"
+#include "installer/program/fatal_stop.h"
+#include "installer/program/program.h"
 #include "memory_files.h"
 #include "messages/message_cache.h"
 #include "messages/message_file.h"

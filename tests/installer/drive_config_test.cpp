@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "installer/k7chkcfg/drive_config.h"
-#include "installer/cmnsubs/services.h"
+#include "installer/config/drive_config.h"
+#include "installer/program/program.h"
 #include "virtual_pc.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "edit_screen.h"
-#include "installer/boxmgr/edit_field.h"
-#include "installer/boxmgr/edit_template.h"
+#include "installer/input/edit_field.h"
+#include "installer/input/edit_template.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/k7error/error_box.h"
+#include "installer/errors/error_box.h"
 #include "list_screen.h"
 
 namespace {

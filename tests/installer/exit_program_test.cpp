@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config_machine.h"
-#include "installer/cmnsubs/exit_program.h"
+#include "installer/program/exit_program.h"
 #include "pc/errors.h"
 #include "pc/toolbox.h"
 

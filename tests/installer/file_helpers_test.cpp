@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "installer/cmnsubs/services.h"
-#include "installer/function/file_helpers.h"
+#include "installer/helpers/file_helpers.h"
+#include "installer/program/program.h"
 #include "virtual_pc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/get_key.h"
+#include "installer/input/get_key.h"
 #include "key_machine.h"
 #include "pc/console.h"
 #include "pc/mouse.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/prompt_stack.h"
-#include "installer/hotkeys/hot_key_hooks.h"
+#include "installer/hot_keys/hot_key_hooks.h"
+#include "installer/program/prompt_stack.h"
 #include "list_screen.h"
 #include "pc/resident.h"
 

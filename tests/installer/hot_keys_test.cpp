@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "hot_key_screen.h"
-#include "installer/boxmgr/input_box.h"
-#include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/get_key.h"
-#include "installer/hotkeys/key_handoff.h"
-#include "installer/cmnsubs/prompt_stack.h"
-#include "installer/boxmgr/ask_line.h"
-#include "installer/listmgr/pick_list.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/input/ask_line.h"
+#include "installer/input/get_key.h"
+#include "installer/input/input_box.h"
+#include "installer/lists/pick_list.h"
+#include "installer/program/prompt_stack.h"
+#include "installer/shared/common_fields.h"
 #include "pc/dos.h"
 #include "pc/toolbox.h"
 

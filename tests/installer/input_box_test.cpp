@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "edit_screen.h"
-#include "installer/boxmgr/input_box.h"
-#include "installer/cmnsubs/boxes.h"
-#include "installer/boxmgr/ask_line.h"
+#include "installer/input/ask_line.h"
+#include "installer/input/input_box.h"
+#include "installer/screen/boxes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/hotkeys/key_handoff.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/input/get_key.h"
+#include "installer/program/program.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/errors.h"

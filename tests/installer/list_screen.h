@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "box_screen.h"
-#include "installer/cmnsubs/get_key.h"
+#include "installer/input/get_key.h"
 #include "pc/errors.h"
 #include "pc/frontend.h"
 #include "pc/keyboard.h"

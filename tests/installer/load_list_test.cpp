@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/load_list.h"
+#include "installer/lists/load_list.h"
 #include "key_machine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "disk_machine.h"
-#include "installer/k7copy/k7copy.h"
+#include "installer/files/file_services.h"
 #include "pc/memory.h"
 #include "pc/toolbox.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/box_record.h"
-#include "installer/cmnsubs/boxes.h"
-#include "installer/listmgr/pick_list.h"
+#include "installer/lists/pick_list.h"
+#include "installer/screen/box_record.h"
+#include "installer/screen/boxes.h"
 #include "list_screen.h"
 #include "pc/console.h"
 #include "pc/toolbox.h"

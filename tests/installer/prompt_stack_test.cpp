@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "installer/cmnsubs/prompt_stack.h"
-#include "installer/cmnsubs/services.h"
+#include "installer/program/program.h"
+#include "installer/program/prompt_stack.h"
 #include "virtual_pc.h"
 
 namespace {

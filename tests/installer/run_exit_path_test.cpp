@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "config_machine.h"
-#include "installer/k7inst/install_run.h"
-#include "installer/k7inst/install_state.h"
-#include "installer/k7inst/run_steps.h"
+#include "installer/run/install_run.h"
+#include "installer/run/install_state.h"
+#include "installer/run/run_steps.h"
 #include "pc/errors.h"
 #include "pc/keyboard.h"
 #include "pc/keys.h"

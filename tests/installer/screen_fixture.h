@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/services.h"
-#include "installer/hotkeys/key_handoff.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/program/program.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/cp437.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/boxes.h"
-#include "installer/cmnsubs/cursor.h"
-#include "installer/cmnsubs/date_text.h"
-#include "installer/cmnsubs/screen_writer.h"
-#include "installer/cmnsubs/status_lines.h"
+#include "installer/screen/boxes.h"
+#include "installer/screen/cursor.h"
+#include "installer/screen/date_text.h"
+#include "installer/screen/screen_writer.h"
+#include "installer/screen/status_lines.h"
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/toolbox.h"
