@@ -57,7 +57,7 @@ void run(pc::Pc& pc)
     if (own)
         program.set_message_fallback(&*own);
     installer::install_state(program).interrupted_runs = cut_off;
-    installer::ConnectKeyHandOffs(program);
+    installer::connect_key_hand_offs(program);
     installer::UseProgram use(program);
     installer::EntryChecks(pc);
     installer::StartUp();

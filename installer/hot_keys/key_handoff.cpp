@@ -62,7 +62,7 @@ bool DispatchKey(int scan, int context_number)
     return true;
 }
 
-void ConnectKeyHandOffs(Program& program)
+void connect_key_hand_offs(Program& program)
 {
     program.key_hand_offs.key = DispatchKey;
     program.key_hand_offs.monitor_turn = [] { LineMonitor(kLineMonitorTurn); };

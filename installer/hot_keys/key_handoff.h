@@ -1,7 +1,7 @@
 // The routines the key loops hand work to: the help screen (F1), the
 // hot-key dispatcher (every other Alt or function key a loop does not
 // handle itself), and the key dispatcher that takes the keys the input
-// boxes and the pick lists give back. ConnectKeyHandOffs connects the
+// boxes and the pick lists give back. connect_key_hand_offs connects the
 // loops to them and the line monitor's turn.
 #pragma once
 
@@ -26,6 +26,6 @@ bool DispatchKey(int scan, int context_number);
 
 // Connects the key hand-offs of `program`: the keys the loops give back to
 // DispatchKey, and the serial line monitor's turn at each poll of the keys.
-void ConnectKeyHandOffs(Program& program);
+void connect_key_hand_offs(Program& program);
 
 } // namespace installer

@@ -59,7 +59,7 @@ private:
 };
 
 // The hand-offs of the key loops to the modules above them, which connect
-// them (ConnectKeyHandOffs): the extended key that an input box or a pick
+// them (connect_key_hand_offs): the extended key that an input box or a pick
 // list does not handle itself, handed on with the number of the message
 // (module 2) that names the loop, true when it went to the hot keys; and
 // the line monitor's turn at every poll of the keys while the monitor is

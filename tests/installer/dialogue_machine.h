@@ -90,7 +90,7 @@ struct DialogueMachine {
         services.screen().ExplodeBoxes = 0;
         driver.keep(0xF5, 0x0007);
         driver.keep(0xF6, 0x0700);
-        installer::ConnectKeyHandOffs(services);
+        installer::connect_key_hand_offs(services);
         driver.keep(0xFC, 0xB800);
         installer::GetKey(installer::KeyCall::initialise);
 

@@ -48,7 +48,7 @@ struct KeyMachine {
     explicit KeyMachine(const std::function<void(pc::Config&)>& adjust = {}, const std::string* keyboard_file = nullptr)
         : machine(adjust)
     {
-        installer::ConnectKeyHandOffs(services);
+        installer::connect_key_hand_offs(services);
         machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kKeyMessages, "test")));
         if (keyboard_file)
             machine.put("K7KEYS.DAT", *keyboard_file);

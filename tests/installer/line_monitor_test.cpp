@@ -74,7 +74,7 @@ struct LineMachine {
         s.VideoSegment = pc::kColourVideoSegment;
         s.NormalFore = 0;
         s.NormalBack = 7;
-        installer::ConnectKeyHandOffs(services);
+        installer::connect_key_hand_offs(services);
         LineMonitor(installer::kLineMonitorReset);
         installer::GetKey(installer::KeyCall::initialise);
     }

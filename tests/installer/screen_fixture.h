@@ -90,7 +90,7 @@ struct Screen {
     // monochrome buffer.
     explicit Screen(const std::function<void(pc::Config&)>& adjust = {}) : machine(adjust)
     {
-        installer::ConnectKeyHandOffs(services);
+        installer::connect_key_hand_offs(services);
         machine.put("K7SVCMSG.ENC", messages::build_message_file(messages::read_source(kMessages, "test")));
         const bool mono = machine.pc->video().monochrome();
         const std::uint16_t segment = mono ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
