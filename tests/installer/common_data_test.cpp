@@ -10,7 +10,7 @@
 #include "installer/input/f3key.h"
 #include "installer/program/program.h"
 #include "installer/shared/common_data.h"
-#include "virtual_pc.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -110,9 +110,7 @@ TEST(CommonData, AShorterPutReplacesTheWholeField)
 
 TEST(F3Key, ResetClearsTheAbortFlagOnly)
 {
-    test_pc::VirtualPc machine;
-    installer::Program services {*machine.pc};
-    installer::UseProgram use {services};
+    test_installer::ProgramFixture f {test_installer::ProgramFixture::bare()};
     CommonData& common = installer::common_data();
     common.put_number(47, 1);
     common.put_number(48, 1);

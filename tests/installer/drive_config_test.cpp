@@ -7,7 +7,7 @@
 
 #include "installer/config/drive_config.h"
 #include "installer/program/program.h"
-#include "virtual_pc.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -57,9 +57,7 @@ TEST(DriveConfig, EveryPositionOfTheRecordAndTheDefaults)
 
 TEST(DriveConfig, TheFileIsReadFromTheCurrentDirectory)
 {
-    test_pc::VirtualPc machine;
-    installer::Program services {*machine.pc};
-    installer::UseProgram use {services};
+    test_installer::ProgramFixture machine {test_installer::ProgramFixture::bare()};
     EXPECT_EQ(installer::ReadDriveConfig().language, "EN");
     EXPECT_EQ(installer::ReadDriveConfig().program_drive, 'C');
 

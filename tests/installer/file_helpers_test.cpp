@@ -7,7 +7,7 @@
 
 #include "installer/helpers/file_helpers.h"
 #include "installer/program/program.h"
-#include "virtual_pc.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -27,9 +27,7 @@ protected:
         ASSERT_EQ(machine.dos().set_attributes("C:\\SECRET.SYS", pc::attr::kHidden | pc::attr::kSystem),
                   pc::Error::none);
     }
-    test_pc::VirtualPc machine;
-    installer::Program services {*machine.pc};
-    installer::UseProgram use {services};
+    test_installer::ProgramFixture machine {test_installer::ProgramFixture::bare()};
 };
 
 TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)
