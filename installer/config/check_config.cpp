@@ -27,18 +27,18 @@ constexpr int kNoDriverNumber = 79;
 constexpr std::uint32_t kNoDriverTicks = 36;
 constexpr std::uint8_t kMonoMode = 7;
 
-[[noreturn]] void stop_without_driver()
+[[noreturn]] void stop_without_driver(pc::Pc& pc)
 {
     toolbox().beep();
     const std::string text = GetMessage(1, kNoDriverNumber);
-    current_program().pc().console_write(text + "\r\n");
-    current_program().pc().wait_ticks(kNoDriverTicks);
+    pc.console_write(text + "\r\n");
+    pc.wait_ticks(kNoDriverTicks);
     ExitProgram(kFatalExitCode, text);
 }
 
-pc::Regs call(std::uint8_t n, pc::Regs r)
+pc::Regs call(pc::Pc& pc, std::uint8_t n, pc::Regs r)
 {
-    current_program().pc().intr(n, r);
+    pc.intr(n, r);
     return r;
 }
 
@@ -69,40 +69,42 @@ void tell_driver_settings(pc::Pc& pc, const DriveConfig& config, const ScreenSet
 // Pixel coordinates of the mouse driver: 8 by 8 per character cell.
 constexpr std::uint16_t cell_pixel(int cell) { return static_cast<std::uint16_t>((cell - 1) * 8); }
 
-void set_up_mouse(ScreenSettings& screen)
+void set_up_mouse(pc::Pc& pc, ScreenSettings& screen)
 {
-    const pc::Regs reset = call(0x33, pc::Regs {.ax = 0x0000});
+    const pc::Regs reset = call(pc, 0x33, pc::Regs {.ax = 0x0000});
     screen.MouseButtons = reset.ax == 0xFFFF ? reset.bx : 0;
     if (screen.MouseButtons == 0)
         return;
-    call(0x33, pc::Regs {.ax = 0x0002});
-    call(0x33, pc::Regs {.ax = 0x0007, .cx = cell_pixel(1), .dx = cell_pixel(80)});
-    call(0x33, pc::Regs {.ax = 0x0008, .cx = cell_pixel(1), .dx = cell_pixel(25)});
-    call(0x33, pc::Regs {.ax = 0x0004, .cx = static_cast<std::uint16_t>(cell_pixel(40) + 3),
+    call(pc, 0x33, pc::Regs {.ax = 0x0002});
+    call(pc, 0x33, pc::Regs {.ax = 0x0007, .cx = cell_pixel(1), .dx = cell_pixel(80)});
+    call(pc, 0x33, pc::Regs {.ax = 0x0008, .cx = cell_pixel(1), .dx = cell_pixel(25)});
+    call(pc, 0x33, pc::Regs {.ax = 0x0004, .cx = static_cast<std::uint16_t>(cell_pixel(40) + 3),
                          .dx = static_cast<std::uint16_t>(cell_pixel(12) + 3)});
 }
 
+bool monochrome_display(pc::Pc& pc) { return call(pc, 0x10, pc::Regs {.ax = 0x0F00}).al() == kMonoMode; }
+
 // The display decision: VideoType, VideoSegment and VideoOffset for this
 // machine. Gives the multitasker's version, 0 when there is none.
-std::uint16_t DecideVideo(ScreenSettings& screen)
+std::uint16_t decide_video(pc::Pc& pc, ScreenSettings& screen)
 {
     screen.VideoSegment = pc::kMonoVideoSegment;
     screen.VideoOffset = 0;
     screen.VideoType = "MONO";
-    const std::uint16_t version = call(0x15, pc::Regs {.ax = 0x1022, .bx = 0}).bx;
+    const std::uint16_t version = call(pc, 0x15, pc::Regs {.ax = 0x1022, .bx = 0}).bx;
     if (version == 0) {
-        if (!MonochromeDisplay()) {
+        if (!monochrome_display(pc)) {
             screen.VideoType = "CGA";
             screen.VideoSegment = pc::kColourVideoSegment;
         }
         return 0;
     }
     screen.VideoType = "TVIEW";
-    if (call(0x21, pc::Regs {.ax = 0x2B01, .cx = 0x4445, .dx = 0x5351}).al() != 0xFF)
+    if (call(pc, 0x21, pc::Regs {.ax = 0x2B01, .cx = 0x4445, .dx = 0x5351}).al() != 0xFF)
         screen.VideoType = "DESQ";
-    if (!MonochromeDisplay())
+    if (!monochrome_display(pc))
         screen.VideoSegment = pc::kColourVideoSegment;
-    const pc::Regs shadow = call(0x10, pc::Regs {.ax = 0xFE00, .di = screen.VideoOffset, .es = screen.VideoSegment});
+    const pc::Regs shadow = call(pc, 0x10, pc::Regs {.ax = 0xFE00, .di = screen.VideoOffset, .es = screen.VideoSegment});
     screen.VideoSegment = shadow.es;
     screen.VideoOffset = shadow.di;
     return version;
@@ -110,7 +112,7 @@ std::uint16_t DecideVideo(ScreenSettings& screen)
 
 } // namespace
 
-bool MonochromeDisplay() { return call(0x10, pc::Regs {.ax = 0x0F00}).al() == kMonoMode; }
+bool MonochromeDisplay() { return monochrome_display(current_program().pc()); }
 
 void TellDriverColours(const ScreenSettings& screen)
 {
@@ -128,7 +130,7 @@ void CheckConfig(int mode)
     Program& program = current_program();
     pc::Pc& pc = program.pc();
     if (!DriverLoaded(pc))
-        stop_without_driver();
+        stop_without_driver(pc);
 
     ScreenSettings& screen = program.screen();
     const DriveConfig config = ReadDriveConfig();
@@ -136,10 +138,10 @@ void CheckConfig(int mode)
 
     pc.console().color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
     tell_driver_settings(pc, config, screen);
-    set_up_mouse(screen);
+    set_up_mouse(pc, screen);
     const std::string date = DateText().value_or(std::string {});
 
-    const std::uint16_t multitasker = DecideVideo(screen);
+    const std::uint16_t multitasker = decide_video(pc, screen);
     const bool plain_cga = screen.VideoType == "CGA" && screen.NoSnowCheck == 1;
     toolbox().set_line_segment(plain_cga ? -1 : screen.VideoSegment);
 

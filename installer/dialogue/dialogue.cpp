@@ -39,12 +39,9 @@ constexpr int kEdition = 352, kSeparateDataEdition = 353;
 constexpr int kDataAsked = 354, kDataSkipped = 355;
 constexpr int kDriveProbe = 137, kDirectoryProbe = 138, kRefusedCharacters = 241;
 
-pc::Console& console() { return current_program().pc().console(); }
-
 // Whether the file `path` can be created; it is closed and removed at once.
-bool probe_file(const std::string& path)
+bool probe_file(pc::Toolbox& box, const std::string& path)
 {
-    pc::Toolbox& box = toolbox();
     const pc::Result<std::uint16_t> made = box.create(path);
     if (!made.ok())
         return false;
@@ -58,10 +55,10 @@ char upper_letter(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Step ask_kind()
+Step ask_kind(Program& program)
 {
-    InstallState& state = install_state();
-    pc::Console& screen = console();
+    InstallState& state = install_state(program);
+    pc::Console& screen = program.pc().console();
     screen.locate(10, 1);
     screen.print(GetMessage(1, kChoosePrompt));
     screen.print("   " + GetMessage(1, kChooseArrow) + "   ");
@@ -76,11 +73,11 @@ Step ask_kind()
     return Step::edition;
 }
 
-Step ask_edition()
+Step ask_edition(Program& program)
 {
     std::string edition = GetMessage(2, kEdition);
     const std::string wanted = GetMessage(2, kSeparateDataEdition);
-    while (edition != wanted && install_state().installation_type != "1") {
+    while (edition != wanted && install_state(program).installation_type != "1") {
         const std::string answer = Question(GetMessage(1, kEditionQuestion), "Y", 9, -1);
         if (answer == kEsc)
             return Step::kind;
@@ -92,18 +89,18 @@ Step ask_edition()
 }
 
 // Whether the program drive has room and can be written.
-bool program_drive_usable(char drive)
+bool program_drive_usable(Program& program, char drive)
 {
-    return toolbox().free_space(drive) >= kProgramDriveSpace &&
-           probe_file(std::string(1, drive) + GetMessage(2, kDriveProbe));
+    return program.toolbox().free_space(drive) >= kProgramDriveSpace &&
+           probe_file(program.toolbox(), std::string(1, drive) + GetMessage(2, kDriveProbe));
 }
 
-Step ask_program_drive()
+Step ask_program_drive(Program& program)
 {
-    InstallState& state = install_state();
+    InstallState& state = install_state(program);
     state.program_drive = 0;
     state.back_marker = GetMessage(2, kDataAsked);
-    console().locate(7, 1);
+    program.pc().console().locate(7, 1);
     const int box = NoticeBox(12, -1, GetMessage(1, kProgramDriveQuestion) + "    ");
     for (;;) {
         const std::string answer = BareField(13, 66, "U");
@@ -116,7 +113,7 @@ Step ask_program_drive()
         const char drive = upper_letter(answer[0]);
         if (drive < 'C' || drive > 'Z')
             continue;
-        if (program_drive_usable(drive)) {
+        if (program_drive_usable(program, drive)) {
             state.program_drive = drive;
             break;
         }
@@ -128,9 +125,9 @@ Step ask_program_drive()
 
 // The data drive's field until it holds a letter the user stands by;
 // nothing after Esc. The box of the question stays open meanwhile.
-std::optional<char> data_drive_answer()
+std::optional<char> data_drive_answer(Program& program)
 {
-    const InstallState& state = install_state();
+    const InstallState& state = install_state(program);
     for (;;) {
         std::string answer = BareField(10, 72, "U");
         if (answer == kEsc)
@@ -151,9 +148,9 @@ std::optional<char> data_drive_answer()
     }
 }
 
-Step ask_data_drive()
+Step ask_data_drive(Program& program)
 {
-    InstallState& state = install_state();
+    InstallState& state = install_state(program);
     if (state.installation_type == "1") {
         state.data_drive = state.program_drive;
         state.back_marker = GetMessage(2, kDataSkipped);
@@ -162,17 +159,17 @@ Step ask_data_drive()
     state.data_drive = 0;
     state.back_marker = GetMessage(2, kDataAsked);
     const int box = NoticeBox(9, -1, GetMessage(1, kDataDriveQuestion) + "  ");
-    const std::optional<char> drive = data_drive_answer();
+    const std::optional<char> drive = data_drive_answer(program);
     CloseBox(box);
     if (!drive)
         return Step::kind;
-    if (!toolbox().drive_exists(*drive)) {
+    if (!program.toolbox().drive_exists(*drive)) {
         AcknowledgedNotice(7, GetMessage(1, kNoSuchDrive), 10);
         return Step::data_drive;
     }
     // A drive that cannot be read now (a diskette drive without its disk)
     // is made ready before the data move there, where it is asked again.
-    const std::int64_t free = *drive == state.program_drive ? -1 : toolbox().free_space(*drive);
+    const std::int64_t free = *drive == state.program_drive ? -1 : program.toolbox().free_space(*drive);
     if (free >= 0 && free < kDataDriveSpace) {
         AcknowledgedNotice(7, GetMessage(1, kDriveRefused), 10);
         return Step::data_drive;
@@ -183,9 +180,9 @@ Step ask_data_drive()
     return Step::directory;
 }
 
-Step ask_directory()
+Step ask_directory(Program& program)
 {
-    InstallState& state = install_state();
+    InstallState& state = install_state(program);
     state.directory.clear();
     while (state.directory.empty()) {
         std::string answer = Question(GetMessage(1, kDirectoryQuestion), "UUUUUUUU", 9, -1);
@@ -220,19 +217,20 @@ bool DirectoryNameUsable(char drive, const std::string& name)
         box.directory(pc::Toolbox::DirOp::remove, directory);
         return true;
     }
-    return probe_file(directory + GetMessage(2, kDirectoryProbe));
+    return probe_file(box, directory + GetMessage(2, kDirectoryProbe));
 }
 
 void AskQuestions()
 {
+    Program& program = current_program();
     Step step = Step::kind;
     while (step != Step::done) {
         switch (step) {
-        case Step::kind: step = ask_kind(); break;
-        case Step::edition: step = ask_edition(); break;
-        case Step::program_drive: step = ask_program_drive(); break;
-        case Step::data_drive: step = ask_data_drive(); break;
-        case Step::directory: step = ask_directory(); break;
+        case Step::kind: step = ask_kind(program); break;
+        case Step::edition: step = ask_edition(program); break;
+        case Step::program_drive: step = ask_program_drive(program); break;
+        case Step::data_drive: step = ask_data_drive(program); break;
+        case Step::directory: step = ask_directory(program); break;
         case Step::done: break;
         }
     }

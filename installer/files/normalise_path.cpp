@@ -49,10 +49,10 @@ std::string prepared_extension(std::string_view defext)
 }
 
 // Whether the BIOS equipment list reports diskette drive `letter` (A or B).
-bool diskette_fitted(char letter)
+bool diskette_fitted(pc::Pc& pc, char letter)
 {
     pc::Regs r;
-    current_program().pc().intr(0x11, r);
+    pc.intr(0x11, r);
     if ((r.ax & kEquipmentDiskettes) == 0)
         return false;
     const int count = ((r.ax >> kEquipmentDisketteShift) & 3) + 1;
@@ -61,9 +61,8 @@ bool diskette_fitted(char letter)
 
 // Whether `dir` ("D:\A\B", no final "\") is a directory: changes into it
 // and back to the drive's old current directory.
-bool directory_exists(const std::string& dir)
+bool directory_exists(pc::Dos& dos, const std::string& dir)
 {
-    pc::Dos& dos = current_program().pc().dos();
     const char letter = dir.front();
     auto saved = dos.current_dir(static_cast<std::uint8_t>(letter - 'A' + 1));
     if (!saved.ok())
@@ -77,9 +76,9 @@ bool directory_exists(const std::string& dir)
 
 // The directory `out` names, without its final "\", must exist (the root
 // always does).
-bool out_directory_exists(const std::string& out)
+bool out_directory_exists(pc::Dos& dos, const std::string& out)
 {
-    return out.size() <= kRootLength || directory_exists(out.substr(0, out.size() - 1));
+    return out.size() <= kRootLength || directory_exists(dos, out.substr(0, out.size() - 1));
 }
 
 // A component cut as DOS cuts it: the name to 8 characters and the
@@ -124,6 +123,7 @@ int classify(const std::string& out)
 
 NormalisedPath NormalisePath(std::string_view path, std::string_view defext)
 {
+    pc::Pc& pc = current_program().pc();
     NormalisedPath result;
     std::string& out = result.path;
     auto fail = [&result](int err) {
@@ -153,7 +153,7 @@ NormalisedPath NormalisePath(std::string_view path, std::string_view defext)
         if (colon != 1 || rest.find(':', colon + 1) != std::string_view::npos)
             return fail(kPathInvalid);
         drive = rest.front();
-        if ((drive == 'A' || drive == 'B') && (!diskette_fitted(drive) || !box.first_sector_readable(drive)))
+        if ((drive == 'A' || drive == 'B') && (!diskette_fitted(pc, drive) || !box.first_sector_readable(drive)))
             return fail(kPathNoDrive);
         if (!box.drive_exists(drive))
             return fail(kPathNoDrive);
@@ -164,7 +164,7 @@ NormalisedPath NormalisePath(std::string_view path, std::string_view defext)
     if (!rest.empty() && rest.front() == '\\') {
         rest.remove_prefix(1);
     } else {
-        auto cwd = current_program().pc().dos().current_dir(static_cast<std::uint8_t>(drive - 'A' + 1));
+        auto cwd = pc.dos().current_dir(static_cast<std::uint8_t>(drive - 'A' + 1));
         if (cwd.ok() && !cwd.value.empty())
             out += cwd.value + "\\";
     }
@@ -181,7 +181,7 @@ NormalisedPath NormalisePath(std::string_view path, std::string_view defext)
     }
 
     if (rest.empty()) {
-        if (!out_directory_exists(out))
+        if (!out_directory_exists(pc.dos(), out))
             return fail(kPathNoDirectory);
         out += kAllFiles;
     } else if (rest.front() == '.') {
@@ -190,15 +190,15 @@ NormalisedPath NormalisePath(std::string_view path, std::string_view defext)
         // One dot only: a second one makes no DOS name.
         if (rest.find('.', dot + 1) != std::string_view::npos)
             return fail(kPathInvalid);
-        if (!out_directory_exists(out))
+        if (!out_directory_exists(pc.dos(), out))
             return fail(kPathNoDirectory);
         out += cut_component(rest);
     } else {
         const std::string name(rest.substr(0, kNameLength));
-        if (directory_exists(out + name)) {
+        if (directory_exists(pc.dos(), out + name)) {
             out += name + "\\" + std::string(kAllFiles);
         } else {
-            if (!out_directory_exists(out))
+            if (!out_directory_exists(pc.dos(), out))
                 return fail(kPathNoDirectory);
             out += name + "." + ext;
         }

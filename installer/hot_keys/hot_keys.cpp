@@ -34,12 +34,10 @@ constexpr std::size_t kNameLength = 64;
 constexpr const char* kEmulationModule = "HOTKEYS";
 constexpr const char* kEmulationScreen = "EMULATE.SCR";
 
-// One bit per scan code of the keys running now, kept for the run.
-std::string& active_mask() { return hot_key_state(current_program()).running; }
-
-bool any_running()
+// Whether any bit of the mask of the keys running is set.
+bool any_running(const std::string& mask)
 {
-    for (char c : active_mask())
+    for (char c : mask)
         if (c != '\0')
             return true;
     return false;
@@ -50,12 +48,13 @@ bool any_running()
 // never left marked as running.
 class RunningKey {
 public:
-    explicit RunningKey(int scan) : scan_(scan) { BitFlag(active_mask(), scan_, BitOp::set); }
-    ~RunningKey() { BitFlag(active_mask(), scan_, BitOp::clear); }
+    RunningKey(std::string& mask, int scan) : mask_(mask), scan_(scan) { BitFlag(mask_, scan_, BitOp::set); }
+    ~RunningKey() { BitFlag(mask_, scan_, BitOp::clear); }
     RunningKey(const RunningKey&) = delete;
     RunningKey& operator=(const RunningKey&) = delete;
 
 private:
+    std::string& mask_;
     int scan_;
 };
 
@@ -74,7 +73,7 @@ void call_hook(const std::function<void(Arg)>& hook, const std::remove_cvref_t<A
 // A number as the memory line writes it: a leading blank when not negative.
 std::string signed_text(std::int64_t n) { return (n >= 0 ? " " : "") + std::to_string(n); }
 
-void edit_file()
+void edit_file(HotKeyState& keys)
 {
     const std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 873), "", "");
     if (answer.empty() || answer == "X")
@@ -84,25 +83,24 @@ void edit_file()
         ErrorBox(1, 41);
         return;
     }
-    call_hook(hot_key_hooks().name, name.path);
+    call_hook(keys.hooks.name, name.path);
 }
 
-void line_screen(const std::string& context)
+void line_screen(Program& program, HotKeyState& keys, const std::string& context)
 {
     if (context.substr(0, kContextPrefix) == GetMessage(2, 336))
         return;
-    pc::Pc& pc = current_program().pc();
+    pc::Pc& pc = program.pc();
     std::uint16_t ax = driver_call(pc, kAskPort);
     if (ax != kNoLine)
         ax = driver_call(pc, kPortStatus, static_cast<std::uint16_t>(ax & 0xFF));
     if (ax == kNoLine) {
-        std::string& file_name = hot_key_file_name();
-        const std::string kept = file_name;
-        file_name = kEmulationScreen;
-        call_hook(hot_key_hooks().emulation, std::string(kEmulationModule));
-        file_name = kept;
+        const std::string kept = keys.file_name;
+        keys.file_name = kEmulationScreen;
+        call_hook(keys.hooks.emulation, std::string(kEmulationModule));
+        keys.file_name = kept;
     } else {
-        call_hook(hot_key_hooks().line);
+        call_hook(keys.hooks.line);
     }
 }
 
@@ -131,21 +129,23 @@ std::optional<std::string> ask_path()
 
 void RunHotKey(int scan, std::string_view context)
 {
+    Program& program = current_program();
+    HotKeyState& keys = hot_key_state(program);
     PromptStack(kPromptPush);
     const bool own_window = scan == kScanAltE || scan == kScanAltT || scan == kScanAltA;
-    if (BitFlag(active_mask(), scan, BitOp::test) == 1) {
+    if (BitFlag(keys.running, scan, BitOp::test) == 1) {
         // The same key is running already: pressing it in its own window does nothing.
-    } else if (own_window && any_running()) {
+    } else if (own_window && any_running(keys.running)) {
         AskLine("X", GetMessage(1, 145), "", "");
     } else {
-        const RunningKey running(scan);
-        common_data().put_number(field::kHotKeyRunning, 1);
+        const RunningKey running(keys.running, scan);
+        program.common().put_number(field::kHotKeyRunning, 1);
         std::string upper(context);
         UpperCase(upper);
         std::optional<std::string> path;
         switch (scan) {
-        case kScanAltE: edit_file(); break;
-        case kScanAltT: line_screen(upper); break;
+        case kScanAltE: edit_file(keys); break;
+        case kScanAltT: line_screen(program, keys, upper); break;
         case kScanAltX: memory_figures(); break;
         case kScanAltV: path = ask_path(); break;
         case kScanAltM: LineMonitor(kLineMonitorAsk); break;
@@ -155,16 +155,16 @@ void RunHotKey(int scan, std::string_view context)
             break;
         case kScanAltZ: break;
         case kScanF5:
-            if (common_data().number(field::kFeatureLock) == 0)
-                call_hook(hot_key_hooks().feature, scan);
+            if (program.common().number(field::kFeatureLock) == 0)
+                call_hook(keys.hooks.feature, scan);
             break;
-        default: call_hook(hot_key_hooks().feature, scan); break;
+        default: call_hook(keys.hooks.feature, scan); break;
         }
         if (path && upper != GetMessage(2, 337))
-            call_hook(hot_key_hooks().path, *path);
+            call_hook(keys.hooks.path, *path);
     }
-    if (!any_running())
-        common_data().put_number(field::kHotKeyRunning, 0);
+    if (!any_running(keys.running))
+        program.common().put_number(field::kHotKeyRunning, 0);
     PromptStack(kPromptPop);
 }
 

@@ -33,17 +33,19 @@ struct CursorShape {
     int start, end;
 };
 
-CursorShape cursor_shape(bool insert)
+CursorShape cursor_shape(const ScreenSettings& screen, bool insert)
 {
-    if (screen_settings().VideoType == "MONO")
+    if (screen.VideoType == "MONO")
         return insert ? CursorShape {6, 12} : CursorShape {11, 12};
     return insert ? CursorShape {3, 7} : CursorShape {6, 7};
 }
 
 class Editor {
 public:
-    Editor(std::string_view field_template, int row, int col, char fill, std::string_view value, bool hidden)
-        : template_(field_template), row_(row), col_(col), fill_(fill), hidden_(hidden),
+    Editor(Program& program, std::string_view field_template, int row, int col, char fill, std::string_view value,
+           bool hidden)
+        : program_(program), console_(program.pc().console()), template_(field_template), row_(row), col_(col),
+          fill_(fill), hidden_(hidden),
           length_(static_cast<int>(field_template.size())), history_(LoadHistory())
     {
         set_buffer(value);
@@ -54,10 +56,10 @@ public:
 
     std::string run()
     {
-        pc::Console& console = current_program().pc().console();
-        console.cursor_shape(cursor_shape(true).start, cursor_shape(true).end);
-        console.locate(row_, col_);
-        console.show_cursor(true);
+        const CursorShape shape = cursor_shape(program_.screen(), true);
+        console_.cursor_shape(shape.start, shape.end);
+        console_.locate(row_, col_);
+        console_.show_cursor(true);
         if (hidden_)
             PrintAt(std::string(static_cast<std::size_t>(width_), '*'), row_, col_, attribute());
         else
@@ -71,9 +73,9 @@ public:
     }
 
 private:
-    static std::uint8_t attribute()
+    std::uint8_t attribute() const
     {
-        const ScreenSettings& s = screen_settings();
+        const ScreenSettings& s = program_.screen();
         return colour_attribute(s.NormalFore, s.NormalBack);
     }
 
@@ -98,7 +100,7 @@ private:
         const bool past_screen = col_ + length_ > pc::kScreenColumns;
         const int cells = past_screen ? pc::kScreenColumns + 1 - col_ : length_;
         for (int k = 0; k < cells; ++k) {
-            if (screen_char(row_, col_ + k) == kBoxBorder)
+            if (screen_char(program_, row_, col_ + k) == kBoxBorder)
                 return std::max(k, 1);
         }
         return std::max(past_screen ? pc::kScreenColumns - col_ : length_, 1);
@@ -178,8 +180,8 @@ private:
     void toggle_insert()
     {
         insert_ = !insert_;
-        const CursorShape shape = cursor_shape(insert_);
-        current_program().pc().console().cursor_shape(shape.start, shape.end);
+        const CursorShape shape = cursor_shape(program_.screen(), insert_);
+        console_.cursor_shape(shape.start, shape.end);
     }
 
     bool is_separator(char c) const { return c == ' ' || separators_.find(c) != std::string::npos; }
@@ -262,9 +264,11 @@ private:
         const int shown = std::clamp(first_empty() - (first_shown_ - 1), 0, width_);
         std::copy_n(buffer_.begin() + (first_shown_ - 1), shown, cells.begin());
         PrintAt(cells, row_, col_, attribute());
-        current_program().pc().console().locate(row_, col_ + cursor_ - first_shown_ + 1);
+        console_.locate(row_, col_ + cursor_ - first_shown_ + 1);
     }
 
+    Program& program_;
+    pc::Console& console_;
     std::string template_;
     int row_, col_;
     char fill_;
@@ -294,15 +298,16 @@ void trim_answer(std::string& answer, char fill)
 std::string EditField(std::string_view field_template, int row, int col, char fill, std::string_view value,
                       bool hidden)
 {
-    if (common_data().number(field::kAbort) == 1)
+    Program& program = current_program();
+    if (program.common().number(field::kAbort) == 1)
         F3Reset();
     const CursorState saved = SaveCursor();
-    const ScreenSettings& s = screen_settings();
-    current_program().pc().console().color(s.NormalFore, s.NormalBack);
+    const ScreenSettings& s = program.screen();
+    program.pc().console().color(s.NormalFore, s.NormalBack);
     std::string upper(field_template);
     UpperCase(upper);
 
-    std::string result = Editor(upper, row, col, fill, value, hidden).run();
+    std::string result = Editor(program, upper, row, col, fill, value, hidden).run();
 
     const bool extended = !result.empty() && result[0] == '\0';
     if (!extended)

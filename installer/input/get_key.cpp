@@ -17,6 +17,7 @@
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/console.h"
+#include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -40,39 +41,38 @@ constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // press of one button: a button held down for good must not stop the run.
 constexpr std::uint32_t kChordWaitTicks = 36;
 
-pc::Pc& machine() { return current_program().pc(); }
-
-void initialise(KeyState& state)
+void initialise(Program& program, KeyState& state)
 {
     state = KeyState {};
     state.initialised = true;
     state.national = kStandardAltKeys;
     state.multitasker = GetMessage(2, 339);
-    const std::string keyboard_file = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, 222);
-    if (CountFiles(keyboard_file) == 1)
-        state.national = ReadSmallFile(keyboard_file).substr(0, kMaxAltKeys);
-    common_data().put_text(field::kNationalAltKeys, kListFrame + state.national + kListFrame);
-    common_data().put_text(field::kStandardAltKeys, kListFrame + kStandardAltKeys + kListFrame);
+    const std::string keyboard_file = std::string(1, program.screen().ProgramDrive) + GetMessage(2, 222);
+    pc::Dos& dos = program.pc().dos();
+    if (CountFiles(dos, keyboard_file) == 1)
+        state.national = ReadSmallFile(dos, keyboard_file).substr(0, kMaxAltKeys);
+    program.common().put_text(field::kNationalAltKeys, kListFrame + state.national + kListFrame);
+    program.common().put_text(field::kStandardAltKeys, kListFrame + kStandardAltKeys + kListFrame);
 }
 
-int dos_day()
+int dos_day(pc::Pc& pc)
 {
     pc::Regs r {.ax = 0x2A00};
-    machine().intr(0x21, r);
+    pc.intr(0x21, r);
     return r.dl();
 }
 
-void watch_date(KeyState& state)
+void watch_date(Program& program, KeyState& state)
 {
     if (state.day < 0)
-        state.day = dos_day();
+        state.day = dos_day(program.pc());
     if (++state.calls % kDateWatchEvery != 0)
         return;
-    const int today = dos_day();
+    const int today = dos_day(program.pc());
     if (today == state.day)
         return;
     if (const std::optional<std::string> date = DateText())
-        common_data().put_text(field::kDate, *date);
+        program.common().put_text(field::kDate, *date);
     HeaderLeft();
     state.day = today;
 }
@@ -82,14 +82,14 @@ struct Keystroke {
     int scan = 0;
 };
 
-std::optional<Keystroke> read_keyboard()
+std::optional<Keystroke> read_keyboard(pc::Pc& pc)
 {
     pc::Regs peek {.ax = 0x0100};
-    machine().intr(0x16, peek);
+    pc.intr(0x16, peek);
     if (peek.zero)
         return std::nullopt;
     pc::Regs read {.ax = 0x0000};
-    machine().intr(0x16, read);
+    pc.intr(0x16, read);
     return Keystroke {read.al(), read.ah()};
 }
 
@@ -98,59 +98,59 @@ struct MousePresses {
     bool any() const { return left + middle + right > 0; }
 };
 
-int press_count(int button)
+int press_count(pc::Pc& pc, int button)
 {
     pc::Regs r {.ax = 0x0005, .bx = static_cast<std::uint16_t>(button)};
-    machine().intr(0x33, r);
+    pc.intr(0x33, r);
     return r.bx;
 }
 
-pc::Regs mouse_status()
+pc::Regs mouse_status(pc::Pc& pc)
 {
     pc::Regs r {.ax = 0x0003};
-    machine().intr(0x33, r);
+    pc.intr(0x33, r);
     return r;
 }
 
-void pointer_to_centre()
+void pointer_to_centre(pc::Pc& pc)
 {
     pc::Regs r {.ax = 0x0004, .cx = (kCentreColumn - 1) * 8, .dx = (kCentreRow - 1) * 8};
-    machine().intr(0x33, r);
+    pc.intr(0x33, r);
 }
 
-void give_up_time_slice()
+void give_up_time_slice(pc::Pc& pc)
 {
     pc::Regs r {.ax = 0x1000};
-    machine().intr(0x15, r);
+    pc.intr(0x15, r);
 }
 
 // A two-button mouse gives F1 with both buttons down: after a press of one
 // button, waits until either the other one joins it (true) or the pressed
 // one is let go (false).
-bool chord_of_two(int pressed)
+bool chord_of_two(pc::Pc& pc, int pressed)
 {
     const std::uint16_t pressed_bit = pressed == kMouseLeft ? 1 : 2;
-    const std::uint32_t start = machine().clock().ticks();
+    const std::uint32_t start = pc.clock().ticks();
     for (;;) {
-        const std::uint16_t down = mouse_status().bx & 3;
+        const std::uint16_t down = mouse_status(pc).bx & 3;
         if (down == 3)
             return true;
         if ((down & pressed_bit) == 0)
             return false;
-        if (machine().clock().ticks() - start >= kChordWaitTicks)
+        if (pc.clock().ticks() - start >= kChordWaitTicks)
             return false;
-        machine().idle();
+        pc.idle();
     }
 }
 
 // The key the mouse gives, if any; the pointer's distance from the centre
 // of the screen counts only when nothing else gave a key.
-std::optional<Keystroke> mouse_key(const MousePresses& presses, bool have_key)
+std::optional<Keystroke> mouse_key(Program& program, const MousePresses& presses, bool have_key)
 {
-    const ScreenSettings& s = screen_settings();
+    const ScreenSettings& s = program.screen();
     const bool mode0 = s.MouseMode == 0, mode1 = s.MouseMode == 1;
     if (s.MouseButtons == 2 && (presses.left > 0 || presses.right > 0) &&
-        chord_of_two(presses.left > 0 ? kMouseLeft : kMouseRight))
+        chord_of_two(program.pc(), presses.left > 0 ? kMouseLeft : kMouseRight))
         return Keystroke {0, kScanF1};
     if ((presses.left > 0 && mode0) || (presses.right > 0 && mode1))
         return Keystroke {13, kScanEnter};
@@ -160,7 +160,7 @@ std::optional<Keystroke> mouse_key(const MousePresses& presses, bool have_key)
         return Keystroke {0, kScanF1};
     if (have_key)
         return std::nullopt;
-    const pc::Regs at = mouse_status();
+    const pc::Regs at = mouse_status(program.pc());
     const int row = at.dx / 8 + 1, column = at.cx / 8 + 1, sense = s.MouseSensitivity;
     if (row - sense > kCentreRow)
         return Keystroke {0, kScanDown};
@@ -202,7 +202,7 @@ KeyInput GetKey(KeyCall call)
     Program& program = current_program();
     KeyState& state = key_state(program);
     if (call == KeyCall::initialise || !state.initialised) {
-        initialise(state);
+        initialise(program, state);
         if (call == KeyCall::initialise)
             return {};
     }
@@ -211,21 +211,22 @@ KeyInput GetKey(KeyCall call)
 
     if (program.common().number(field::kLineMonitor) != 0 && program.key_hand_offs.monitor_turn)
         program.key_hand_offs.monitor_turn();
-    watch_date(state);
+    watch_date(program, state);
 
-    const ScreenSettings& s = screen_settings();
-    std::optional<Keystroke> stroke = read_keyboard();
+    pc::Pc& pc = program.pc();
+    const ScreenSettings& s = program.screen();
+    std::optional<Keystroke> stroke = read_keyboard(pc);
     MousePresses presses;
     if (s.MouseButtons != 0)
-        presses = {press_count(kMouseLeft), press_count(kMouseMiddle), press_count(kMouseRight)};
+        presses = {press_count(pc, kMouseLeft), press_count(pc, kMouseMiddle), press_count(pc, kMouseRight)};
     if (!stroke && !presses.any() && s.VideoType == state.multitasker)
-        give_up_time_slice();
+        give_up_time_slice(pc);
 
     if (s.MouseButtons != 0) {
-        if (std::optional<Keystroke> from_mouse = mouse_key(presses, stroke.has_value()))
+        if (std::optional<Keystroke> from_mouse = mouse_key(program, presses, stroke.has_value()))
             stroke = from_mouse;
         if (stroke && !(stroke->character == 0 && stroke->scan == kScanF1))
-            pointer_to_centre();
+            pointer_to_centre(pc);
     }
 
     KeyInput result;
@@ -242,7 +243,7 @@ KeyInput GetKey(KeyCall call)
         }
     }
 
-    const std::uint8_t flags = machine().memory().bda_byte(pc::bda::kKeyFlags);
+    const std::uint8_t flags = pc.memory().bda_byte(pc::bda::kKeyFlags);
     result.insert = (flags & pc::key_flag::kInsert) != 0;
     result.caps = (flags & pc::key_flag::kCapsLock) != 0;
     result.num = (flags & pc::key_flag::kNumLock) != 0;
@@ -250,7 +251,7 @@ KeyInput GetKey(KeyCall call)
 
     constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
     if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt) {
-        machine().console().cls();
+        pc.console().cls();
         ExitProgram(0);
     }
     if (!result.key.empty())
@@ -258,7 +259,7 @@ KeyInput GetKey(KeyCall call)
     return result;
 }
 
-void WaitForInput() { machine().wait_ticks(1); }
+void WaitForInput() { current_program().pc().wait_ticks(1); }
 
 std::string WaitForKey()
 {

@@ -44,17 +44,14 @@ constexpr int kChoiceOff = 3;
 constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
 
-pc::Pc& machine() { return current_program().pc(); }
-
 // Writes `text` at row 25 from column 1 straight into video memory, cut at
 // the screen's right edge: the monitor writes on every character, so the
 // multitasker's shadow buffer is left to the other screen writes. With
 // `whole_row`, the columns after the text are blanked in the screen colours,
 // so that nothing of the status line's labels stays beside it.
-void write_status(const std::string& text, int attribute, bool whole_row)
+void write_status(Program& program, const std::string& text, int attribute, bool whole_row)
 {
-    Program& program = current_program();
-    const VideoBuffer video = writer_video();
+    const VideoBuffer video = writer_video(program);
     const ScreenSettings& s = program.screen();
     const auto blank = make_cell(' ', colour_attribute(s.ScreenFore, s.ScreenBack));
     const std::size_t end = whole_row ? pc::kScreenColumns : std::min<std::size_t>(text.size(), pc::kScreenColumns);
@@ -74,26 +71,26 @@ int normal_attribute()
     return colour_attribute(s.NormalFore, s.NormalBack);
 }
 
-void draw_pause(const MonitorState& state)
+void draw_pause(Program& program, const MonitorState& state)
 {
     const ScreenSettings& s = screen_settings();
-    write_status(" " + state.title + " ", colour_attribute(s.NormalFore, s.NormalBack | 8), false);
+    write_status(program, " " + state.title + " ", colour_attribute(s.NormalFore, s.NormalBack | 8), false);
 }
 
-void redraw(const MonitorState& state)
+void redraw(Program& program, const MonitorState& state)
 {
     if (state.paused)
-        draw_pause(state);
+        draw_pause(program, state);
     else
-        write_status(" " + state.title + " " + state.display.text(), normal_attribute(), true);
+        write_status(program, " " + state.title + " " + state.display.text(), normal_attribute(), true);
 }
 
 // Ends monitoring. `show` writes the title and the off text over the
 // monitor's line, so that none of its last characters stay.
-void switch_off(MonitorState& state, bool show)
+void switch_off(Program& program, MonitorState& state, bool show)
 {
     if (show)
-        write_status(" " + state.title + " " + GetMessage(1, kOffNumber), normal_attribute(), true);
+        write_status(program, " " + state.title + " " + GetMessage(1, kOffNumber), normal_attribute(), true);
     if (state.marker) {
         toolbox().close(*state.marker);
         state.marker.reset();
@@ -105,7 +102,7 @@ void switch_off(MonitorState& state, bool show)
     common_data().put_number(field::kLineMonitor, 0);
 }
 
-bool first_call(MonitorState& state)
+bool first_call(Program& program, MonitorState& state)
 {
     state.title = GetMessage(1, kTitleNumber);
     state.watch = common_data().text(field::kMonitorWatch);
@@ -117,7 +114,7 @@ bool first_call(MonitorState& state)
     }
     state.display.set_table(table.table);
     state.display.set_sequence_chars(GetMessage(2, kSequenceCharsNumber));
-    set_line_monitor_redraw([] { LineMonitor(kLineMonitorRedraw); });
+    set_line_monitor_redraw(program, [] { LineMonitor(kLineMonitorRedraw); });
     state.ready = true;
     return true;
 }
@@ -130,7 +127,7 @@ void look_for_watch_file(MonitorState& state)
         state.watch = *text;
 }
 
-void start_monitoring(MonitorState& state)
+void start_monitoring(Program& program, MonitorState& state)
 {
     const std::string marker = std::string(1, screen_settings().DataDrive) + GetMessage(2, kMarkerNumber);
     const auto created = toolbox().create(marker, 0);
@@ -140,39 +137,39 @@ void start_monitoring(MonitorState& state)
     state.last_shown_tick.reset();
     state.display.reset();
     common_data().put_text(field::kMonitorDisplay, state.display.text());
-    redraw(state);
+    redraw(program, state);
 }
 
 // One turn: at most one character taken from the line and shown.
-void turn(MonitorState& state, std::uint8_t port)
+void turn(Program& program, MonitorState& state, std::uint8_t port)
 {
     common_data().put_number(field::kLineMonitor, 1);
-    const bool scroll = (machine().memory().bda_byte(pc::bda::kKeyFlags) & pc::key_flag::kScrollLock) != 0;
+    const bool scroll = (program.pc().memory().bda_byte(pc::bda::kKeyFlags) & pc::key_flag::kScrollLock) != 0;
     if (scroll) {
         if (!state.paused) {
             state.paused = true;
-            draw_pause(state);
+            draw_pause(program, state);
         }
         return;
     }
     if (state.paused) {
         state.paused = false;
-        redraw(state);
+        redraw(program, state);
     }
     if (!state.watch_looked_for)
         look_for_watch_file(state);
     if (!state.started)
-        start_monitoring(state);
+        start_monitoring(program, state);
 
-    const std::uint32_t now = machine().clock().ticks();
+    const std::uint32_t now = program.pc().clock().ticks();
     if (state.pace == kPaceEvery || state.last_shown_tick != now) {
-        const std::uint16_t status = driver_call(machine(), kPortStatus, port);
+        const std::uint16_t status = driver_call(program.pc(), kPortStatus, port);
         if (status == kNoLine) {
-            switch_off(state, true);
+            switch_off(program, state, true);
             return;
         }
         if ((status & kDataWaiting) != 0) {
-            const std::uint16_t got = driver_call(machine(), kReceive, port);
+            const std::uint16_t got = driver_call(program.pc(), kReceive, port);
             if ((got & kNegative) == 0) {
                 switch (state.display.receive(static_cast<std::uint8_t>(got & 0xFF))) {
                 case Received::beep:
@@ -180,7 +177,7 @@ void turn(MonitorState& state, std::uint8_t port)
                     break;
                 case Received::shown:
                     state.last_shown_tick = now;
-                    redraw(state);
+                    redraw(program, state);
                     // The notification is raised by the character that
                     // completes the watch text, once for each time it
                     // arrives, not on every turn after it.
@@ -195,12 +192,12 @@ void turn(MonitorState& state, std::uint8_t port)
     }
 }
 
-void ask(MonitorState& state, std::uint8_t port)
+void ask(Program& program, MonitorState& state, std::uint8_t port)
 {
     CommonData& common = common_data();
     const int was_on = common.number(field::kLineMonitor);
     common.put_number(field::kLineMonitor, 0);
-    pc::Video& video = machine().video();
+    pc::Video& video = program.pc().video();
     const int row = video.cursor_row();
     const int column = video.cursor_column();
     const PickResult answer =
@@ -208,47 +205,48 @@ void ask(MonitorState& state, std::uint8_t port)
     common.put_number(field::kLineMonitor, was_on);
     video.set_cursor(row, column);
     if (was_on != 0)
-        redraw(state);
+        redraw(program, state);
     if (answer.text == kEscAnswer)
         return;
     if (answer.index == kChoiceOff) {
-        switch_off(state, true);
+        switch_off(program, state, true);
         return;
     }
     state.pace = answer.index == kPaceEvery ? kPaceEvery : kPaceTick;
-    turn(state, port);
+    turn(program, state, port);
 }
 
 } // namespace
 
 void LineMonitor(int op)
 {
-    MonitorState& state = monitor_state(current_program());
+    Program& program = current_program();
+    MonitorState& state = monitor_state(program);
     if (op == kLineMonitorReset) {
         if (state.marker)
             toolbox().close(*state.marker);
         state = MonitorState {};
         return;
     }
-    if (!state.ready && !first_call(state))
+    if (!state.ready && !first_call(program, state))
         return;
-    const std::uint16_t port = driver_call(machine(), kAskPort);
+    const std::uint16_t port = driver_call(program.pc(), kAskPort);
     if (port == kNoLine) {
         // The line went away: off without a word, but the row the monitor
         // held no longer shows characters as though it were still on.
-        switch_off(state, common_data().number(field::kLineMonitor) != 0);
+        switch_off(program, state, common_data().number(field::kLineMonitor) != 0);
         return;
     }
     const auto port_number = static_cast<std::uint8_t>(port & 0xFF);
     switch (op) {
     case kLineMonitorAsk:
-        ask(state, port_number);
+        ask(program, state, port_number);
         break;
     case kLineMonitorTurn:
-        turn(state, port_number);
+        turn(program, state, port_number);
         break;
     case kLineMonitorRedraw:
-        redraw(state);
+        redraw(program, state);
         break;
     default:
         break;

@@ -29,8 +29,9 @@ std::string ListBar(int handle, int row)
     const int screen_row = inside.top + row - 1;
     const bool on_inside = row >= 1 && row <= inside.rows();
 
-    pc::Pc& pc = current_program().pc();
-    const VideoBuffer video = box_video();
+    Program& program = current_program();
+    pc::Pc& pc = program.pc();
+    const VideoBuffer video = box_video(program);
     std::vector<std::uint16_t> kept;
     for (int c = inside.left; on_inside && c <= inside.right; ++c) {
         const pc::FarPtr at = video.cell(screen_row, c);

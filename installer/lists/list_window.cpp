@@ -60,8 +60,8 @@ std::uint8_t normal_attribute()
 
 class ListWindow {
 public:
-    ListWindow(const CellRect& inside, const ListEntries& entries, WindowState& state)
-        : inside_(inside), entries_(entries), s_(state), n_(entries.count()), p_(inside.rows())
+    ListWindow(Program& program, const CellRect& inside, const ListEntries& entries, WindowState& state)
+        : program_(program), inside_(inside), entries_(entries), s_(state), n_(entries.count()), p_(inside.rows())
     {
     }
 
@@ -125,6 +125,7 @@ private:
     void draw_markers() const;
     void draw_prefix() const;
 
+    Program& program_;
     CellRect inside_;
     const ListEntries& entries_;
     WindowState& s_;
@@ -290,8 +291,8 @@ std::vector<std::uint16_t> ListWindow::compose_row(int i) const
 // Writes whole inside rows from row `first` (from 0) on.
 void ListWindow::write_rows(int first, const std::vector<std::uint16_t>& cells) const
 {
-    pc::Pc& pc = current_program().pc();
-    const VideoBuffer video = box_video();
+    pc::Pc& pc = program_.pc();
+    const VideoBuffer video = box_video(program_);
     const auto columns = static_cast<std::size_t>(inside_.columns());
     for (std::size_t k = 0; k < cells.size(); ++k)
         write_cell(pc, video,
@@ -313,8 +314,8 @@ void ListWindow::draw_inside() const
 // Moves the inside's rows one up (the list moved on) or one down.
 void ListWindow::shift_inside(bool up) const
 {
-    pc::Pc& pc = current_program().pc();
-    const VideoBuffer video = box_video();
+    pc::Pc& pc = program_.pc();
+    const VideoBuffer video = box_video(program_);
     for (int k = 0; k + 1 < p_; ++k) {
         const int to = up ? inside_.top + k : inside_.bottom - k;
         const int from = up ? to + 1 : to - 1;
@@ -325,8 +326,8 @@ void ListWindow::shift_inside(bool up) const
 
 void ListWindow::draw_markers() const
 {
-    pc::Pc& pc = current_program().pc();
-    const VideoBuffer video = box_video();
+    pc::Pc& pc = program_.pc();
+    const VideoBuffer video = box_video(program_);
     const std::uint8_t attribute = normal_attribute();
     const int frame_top = inside_.top - 1, frame_bottom = inside_.bottom + 1;
     const int frame_left = inside_.left - 1, frame_right = inside_.right + 1;
@@ -346,8 +347,8 @@ void ListWindow::draw_markers() const
 // far written into it from the second inside column on.
 void ListWindow::draw_prefix() const
 {
-    pc::Pc& pc = current_program().pc();
-    const VideoBuffer video = box_video();
+    pc::Pc& pc = program_.pc();
+    const VideoBuffer video = box_video(program_);
     const int row = inside_.bottom + 1;
     const std::uint8_t attribute = normal_attribute();
     for (int c = inside_.left + 1; c < inside_.right; ++c)
@@ -377,7 +378,7 @@ void ListWindow::draw()
     draw_markers();
     // Under a multitasker that keeps a shadow buffer, the frame and the
     // inside are shown from it.
-    refresh_rows(box_video(), inside_.top - 1, inside_.bottom + 1);
+    refresh_rows(box_video(program_), inside_.top - 1, inside_.bottom + 1);
 }
 
 } // namespace
@@ -395,7 +396,7 @@ WindowResult RunListWindow(int handle, const ListEntries& entries, WindowState& 
         RestoreCursor(saved);
         return WindowResult {WindowEnd::esc, 0};
     }
-    ListWindow window(record->inside(), entries, state);
+    ListWindow window(current_program(), record->inside(), entries, state);
     window.place_bar();
     for (;;) {
         window.draw();

@@ -46,7 +46,7 @@ struct Placement {
     int top = 0, left = 0, bottom = 0, right = 0;
 };
 
-Placement place_box(int n, int width, int row, int col)
+Placement place_box(pc::Pc& pc, int n, int width, int row, int col)
 {
     Placement p;
     if (row == kCentreRow) {
@@ -54,7 +54,7 @@ Placement place_box(int n, int width, int row, int col)
         p.left = std::max(kFirstColumn, centre_column(width));
     } else {
         StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
-        const pc::Console& console = current_program().pc().console();
+        const pc::Console& console = pc.console();
         const bool at_cursor = row == 0 || col == 0;
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
@@ -90,7 +90,7 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
     bool clock_stopped = false;
     int box_top = 0;
     if (handle == 0) {
-        Placement p = place_box(n, entries.width, row, col);
+        Placement p = place_box(current_program().pc(), n, entries.width, row, col);
         if (p.top < kClockClearRow) {
             toolbox().clock_off();
             clock_stopped = true;

@@ -1,4 +1,4 @@
-// The program state, its seams, and the current program.
+// The program state, its hooks, and the current program.
 #include "installer/program/program.h"
 
 #include <stdexcept>

@@ -27,18 +27,18 @@ constexpr int kChoiceAbandon = 2;
 
 // Whether a DOS error other than "no such file" is pending: the drive
 // could not be read, so the answer of the test says nothing.
-bool drive_error_pending()
+bool drive_error_pending(pc::Dos& dos)
 {
-    const pc::Error e = current_program().pc().dos().last_error();
+    const pc::Error e = dos.last_error();
     return e != pc::Error::none && e != pc::Error::file_not_found && e != pc::Error::path_not_found &&
            e != pc::Error::no_more_files;
 }
 
 // Whether the tag file with `ending` of disk `n` is on the source.
-bool tag_present(int n, const std::string& ending)
+bool tag_present(Program& program, int n, const std::string& ending)
 {
-    InstallState& state = install_state();
-    pc::Pc& pc = current_program().pc();
+    pc::Pc& pc = program.pc();
+    const InstallState& state = install_state(program);
     const std::string tag = std::string(1, state.source_drive) + state.texts.tag_beginning + std::to_string(n) + ending;
     for (int tries = 1;; ++tries) {
         if (state.source_free < kDisketteSpace) {
@@ -47,18 +47,18 @@ bool tag_present(int n, const std::string& ending)
         }
         pc.dos().clear_last_error();
         const bool found = CountFiles(tag) > 0;
-        if (!drive_error_pending() || tries >= kTagRetries)
+        if (!drive_error_pending(pc.dos()) || tries >= kTagRetries)
             return found;
     }
 }
 
 // Disk n, or the last disk (which clears the more-disks flag).
-bool disk_present(int n)
+bool disk_present(Program& program, int n)
 {
-    InstallState& state = install_state();
-    if (tag_present(n, state.texts.tag_ending))
+    InstallState& state = install_state(program);
+    if (tag_present(program, n, state.texts.tag_ending))
         return true;
-    if (tag_present(n, state.texts.last_tag_ending)) {
+    if (tag_present(program, n, state.texts.last_tag_ending)) {
         state.more_disks = 0;
         return true;
     }
@@ -82,11 +82,12 @@ Choice ask_for_disk(const std::string& prompt)
 
 bool DiskProtocol()
 {
-    InstallState& state = install_state();
+    Program& program = current_program();
+    InstallState& state = install_state(program);
     const int n = state.disk_counter + 1;
     const std::string source(1, state.source_drive);
     bool asked = false;
-    while (!disk_present(n)) {
+    while (!disk_present(program, n)) {
         asked = true;
         pc::Toolbox& box = toolbox();
         box.beep();
@@ -101,7 +102,7 @@ bool DiskProtocol()
         }
         if (choice.number == kChoiceAbandon)
             Abandon();
-        if (disk_present(n))
+        if (disk_present(program, n))
             break;
         ErrorBox(1, kNotThisDisk, std::to_string(n));
     }

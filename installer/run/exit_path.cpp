@@ -27,9 +27,8 @@ namespace {
 
 // Stores the keystrokes of `text` in the BIOS keyboard buffer, as many as
 // it takes.
-void type_ahead(const std::string& text)
+void type_ahead(pc::Pc& pc, const std::string& text)
 {
-    pc::Pc& pc = current_program().pc();
     for (const char c : text) {
         pc::Regs r {.ax = 0x0500, .cx = pc::key_of_char(static_cast<std::uint8_t>(c)).code};
         pc.intr(0x16, r);
@@ -42,24 +41,25 @@ void type_ahead(const std::string& text)
 // the installed program. Each of the two goes in whole or not at all, as
 // far as the buffer has room beside keys the user typed ahead, so that no
 // cut command runs.
-void leave_start_command()
+void leave_start_command(Program& program)
 {
-    const InstallState& state = install_state();
+    const InstallState& state = install_state(program);
     const std::string drive_change = std::string {state.program_drive, ':', '\r'};
     const std::string command = "\\" + state.texts.start_program + "\r";
-    const std::size_t waiting = current_program().pc().keyboard().count();
+    const std::size_t waiting = program.pc().keyboard().count();
     const std::size_t room = waiting < pc::kTypeAheadKeys ? pc::kTypeAheadKeys - waiting : 0;
     if (drive_change.size() + command.size() <= room)
-        type_ahead(drive_change + command);
+        type_ahead(program.pc(), drive_change + command);
     else if (drive_change.size() <= room)
-        type_ahead(drive_change);
+        type_ahead(program.pc(), drive_change);
 }
 
 } // namespace
 
 void ExitPath()
 {
-    InstallState& state = install_state();
+    Program& program = current_program();
+    InstallState& state = install_state(program);
     state.in_exit_path = true;
     const std::string source(1, state.source_drive);
     // Before the fixed texts are known there is no disk to ask back. An
@@ -73,21 +73,21 @@ void ExitPath()
         state.asking_disk_1_back = false;
     }
 
-    pc::Toolbox& box = toolbox();
+    pc::Toolbox& box = program.toolbox();
     if (state.abort_flag == 1) {
-        run_record().undo();
+        run_record(program).undo();
         box.set_exit_code(1);
     } else if (state.program_drive != 0) {
-        run_record().commit();
+        run_record(program).commit();
         const std::string flag = std::string(1, state.program_drive) + state.texts.success_flag;
         if (CountFiles(flag) > 0)
             box.remove(flag);
-        leave_start_command();
+        leave_start_command(program);
     }
 
     CloseBox(-1);
-    const ScreenSettings& screen = screen_settings();
-    pc::Console& console = current_program().pc().console();
+    const ScreenSettings& screen = program.screen();
+    pc::Console& console = program.pc().console();
     console.color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
     console.cls();
     ExitProgram(state.abort_flag == 1 ? 1 : 0);

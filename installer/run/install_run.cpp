@@ -15,6 +15,7 @@
 #include "installer/run/run_steps.h"
 #include "installer/screen/boxes.h"
 #include "pc/errors.h"
+#include "pc/machine.h"
 #include "pc/toolbox.h"
 
 namespace installer {
@@ -90,12 +91,12 @@ void convert_old_settings(const RunTexts& texts)
 }
 
 // The run itself, from the directories to the exit path.
-[[noreturn]] void run_steps()
+[[noreturn]] void run_steps(Program& program)
 {
-    InstallState& state = install_state();
+    InstallState& state = install_state(program);
     const std::string source(1, state.source_drive);
-    const std::string program(1, state.program_drive);
-    if (!run_record().begin()) {
+    const std::string target(1, state.program_drive);
+    if (!run_record(program).begin(program.pc().drives())) {
         ErrorNotice(1, kNoRecordNotice);
         Abandon();
     }
@@ -103,10 +104,10 @@ void convert_old_settings(const RunTexts& texts)
     const int working = NoticeBox(12, -1, GetMessage(1, kCreatingDirectories));
     Directories dirs = make_directories();
 
-    copy_in(source + GetMessage(2, kMoveList), program + GetMessage(2, kMoveList));
-    copy_in(source + state.texts.setup_file, program + state.texts.setup_file);
-    copy_in(source + GetMessage(2, kReadMe), program + GetMessage(2, kReadMeCopy));
-    copy_in(source + GetMessage(2, kSetupSource), program + state.texts.setup_program);
+    copy_in(source + GetMessage(2, kMoveList), target + GetMessage(2, kMoveList));
+    copy_in(source + state.texts.setup_file, target + state.texts.setup_file);
+    copy_in(source + GetMessage(2, kReadMe), target + GetMessage(2, kReadMeCopy));
+    copy_in(source + GetMessage(2, kSetupSource), target + state.texts.setup_program);
 
     std::vector<RunItem> items;
     const std::string item_list = source + GetMessage(2, kItemList);
@@ -140,12 +141,12 @@ void convert_old_settings(const RunTexts& texts)
     // The temporary copies on the program drive go; on a source that is the
     // program drive itself they are the source set and stay.
     if (state.program_drive != state.source_drive) {
-        RemoveFile(program + GetMessage(2, kMoveList));
-        RemoveFile(program + state.texts.setup_file);
+        RemoveFile(target + GetMessage(2, kMoveList));
+        RemoveFile(target + state.texts.setup_file);
     }
     convert_old_settings(texts);
-    RemoveFile(program + texts.removed_1);
-    RemoveFile(program + texts.removed_2);
+    RemoveFile(target + texts.removed_1);
+    RemoveFile(target + texts.removed_2);
     ExitPath();
 }
 
@@ -153,14 +154,15 @@ void convert_old_settings(const RunTexts& texts)
 
 void RunInstallation()
 {
+    Program& program = current_program();
     try {
-        run_steps();
+        run_steps(program);
     } catch (pc::ProgramExit& end) {
         // A program end from inside the run that the exit path has not
         // settled (Ctrl+Alt+X at any prompt, a termination signal, the end
         // of a test's script) leaves no half installation behind, and a
         // caller learns that nothing was installed.
-        RunRecord& record = run_record();
+        RunRecord& record = run_record(program);
         if (record.active()) {
             record.undo();
             if (end.kind == pc::ProgramExit::Kind::terminate || end.kind == pc::ProgramExit::Kind::interrupted)
@@ -168,7 +170,7 @@ void RunInstallation()
         }
         throw;
     } catch (...) {
-        run_record().undo();
+        run_record(program).undo();
         throw;
     }
 }

@@ -70,7 +70,8 @@ std::set<std::string> move_data(const RunTexts& texts)
 // Takes a data-only directory off the program drive once its data is on
 // the data drive. Data that did not arrive there stay where they are, and
 // the user is told; so is a directory that cannot be removed.
-void remove_program_copy(const std::string& dir, const RunTexts& texts, const std::set<std::string>& moved)
+void remove_program_copy(pc::Dos& dos, const std::string& dir, const RunTexts& texts,
+                         const std::set<std::string>& moved)
 {
     const std::string archive = dir + texts.archive_ending;
     if (CountFiles(archive) > 0) {
@@ -80,7 +81,7 @@ void remove_program_copy(const std::string& dir, const RunTexts& texts, const st
         }
         RemoveFile(archive);
     }
-    const auto a = current_program().pc().dos().attributes(dir);
+    const auto a = dos.attributes(dir);
     if (!a.ok() || (a.value & pc::attr::kDirectory) == 0)
         return;
     run_record().before_change(dir);
@@ -95,7 +96,8 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
 {
     InstallState& state = install_state();
     ScreenSettings& screen = screen_settings();
-    pc::Console& console = current_program().pc().console();
+    pc::Pc& pc = current_program().pc();
+    pc::Console& console = pc.console();
     const std::string program(1, state.program_drive);
     const std::string data(1, state.data_drive);
 
@@ -138,7 +140,7 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
     if (!program_copies.empty()) {
         const int removing = NoticeBox(13, -1, "    " + texts.data_text_4 + "   ");
         for (const std::string& dir : program_copies)
-            remove_program_copy(dir, texts, moved);
+            remove_program_copy(pc.dos(), dir, texts, moved);
         CloseBox(removing);
     }
 

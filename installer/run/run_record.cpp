@@ -77,11 +77,11 @@ RunRecord& run_record(Program& program) { return program.run_record.get(); }
 
 RunRecord& run_record() { return run_record(current_program()); }
 
-bool RunRecord::begin()
+bool RunRecord::begin(pc::Drives& drives)
 {
     forget();
+    drives_ = &drives;
     const InstallState& state = install_state();
-    pc::Drives& drives = current_program().pc().drives();
     area_ = OpenRestoreArea(true);
     const pc::Drive* program = drives.find(state.program_drive);
     std::error_code error;
@@ -123,7 +123,7 @@ std::optional<HostPlace> RunRecord::place_of(const std::string& path)
 {
     if (!active())
         return std::nullopt;
-    return HostPlaceOf(current_program().pc().drives(), path);
+    return HostPlaceOf(*drives_, path);
 }
 
 int RunRecord::root_of(const HostPlace& place)

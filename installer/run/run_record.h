@@ -30,11 +30,11 @@ namespace installer {
 class RunRecord {
 public:
     // Starts the journal of a run onto the program and data drives of the
-    // state. False, with nothing written on the drives, when no journal
+    // state, which `drives` map. False, with nothing written on the drives, when no journal
     // can be kept: no restore area, one inside a drive folder where DOS
     // would list it, or a journal of another run on the same program
     // drive's folder.
-    bool begin();
+    bool begin(pc::Drives& drives);
     // Before the run or a program it starts creates, replaces or removes
     // `path` (a full DOS path). A record that cannot be kept (a copy or the
     // journal cannot be written, the path runs through a link) ends the run
@@ -71,6 +71,7 @@ private:
     [[noreturn]] void fail();
     void forget();
 
+    pc::Drives* drives_ = nullptr;
     std::optional<RestoreArea> area_;
     host::Fd run_, journal_;
     std::string run_name_;

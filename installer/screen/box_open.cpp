@@ -65,9 +65,9 @@ void wait_for_tick(pc::Pc& pc)
 
 // Grows the frame from the centre of the inside to its full size, one
 // step per clock tick.
-void grow_frame(const CellRect& target, std::uint8_t attribute)
+void grow_frame(Program& program, const CellRect& target, std::uint8_t attribute)
 {
-    pc::Pc& pc = current_program().pc();
+    pc::Pc& pc = program.pc();
     const int w = target.columns() / 2;
     const int h = target.rows() / 2;
     CellRect now {target.top + h, target.left + w, target.bottom - h, target.right - w};
@@ -76,7 +76,7 @@ void grow_frame(const CellRect& target, std::uint8_t attribute)
         now.right = std::min(now.right + kGrowColumns, target.right);
         now.top = std::max(now.top - kGrowRows, target.top);
         now.bottom = std::min(now.bottom + kGrowRows, target.bottom);
-        draw_frame(now, attribute);
+        draw_frame(program, now, attribute);
         wait_for_tick(pc);
     } while (now.left != target.left || now.right != target.right || now.top != target.top ||
              now.bottom != target.bottom);
@@ -93,14 +93,14 @@ void draw_title(const CellRect& inside, std::string_view title, int attribute)
     PrintAt(edge, inside.top - 1, inside.left - 1, attribute);
 }
 
-void draw_shadow(const CellRect& inside)
+void draw_shadow(Program& program, const CellRect& inside)
 {
     const CellRect side {inside.top, inside.right + 2, inside.bottom + 1, inside.right + 3};
     const CellRect below {inside.bottom + 2, inside.left + 1, inside.bottom + 2, inside.right + 3};
-    const int attribute = screen_settings().ShadowAttr;
+    const int attribute = program.screen().ShadowAttr;
     if (attribute == 0) {
-        set_attributes(side, kSeeThroughShadow);
-        set_attributes(below, kSeeThroughShadow);
+        set_attributes(program, side, kSeeThroughShadow);
+        set_attributes(program, below, kSeeThroughShadow);
         return;
     }
     for (int row = side.top; row <= side.bottom; ++row)
@@ -125,22 +125,23 @@ int OpenBox(int& top, int& left, int& bottom, int& right, std::string_view title
     left = std::min(left, right);
     const CellRect inside {top, left, bottom, right};
 
-    const ScreenSettings& s = screen_settings();
+    Program& program = current_program();
+    const ScreenSettings& s = program.screen();
     const bool shadow =
-        bottom <= kLastShadowedBottom && right <= kLastShadowedRight && common_data().number(field::kAbort) == 0;
+        bottom <= kLastShadowedBottom && right <= kLastShadowedRight && program.common().number(field::kAbort) == 0;
     BoxRecord record(saved_rect(inside, shadow), shadow);
-    save_cells(record);
+    save_cells(program, record);
 
     const std::uint8_t attribute = colour_attribute(s.NormalFore, s.NormalBack);
     const bool full_width = top == kFirstRow && left == kFirstColumn && right == kLastColumn;
     if (s.ExplodeBoxes == 0 || full_width)
-        draw_frame(inside, attribute);
+        draw_frame(program, inside, attribute);
     else
-        grow_frame(inside, attribute);
+        grow_frame(program, inside, attribute);
     if (!title.empty())
         draw_title(inside, title, attribute);
     if (shadow)
-        draw_shadow(inside);
+        draw_shadow(program, inside);
 
     const int handle = record.store();
     mark_box_open(handle, true);
@@ -161,7 +162,7 @@ void CloseBox(int handle)
     block_store().free(handle);
     mark_box_open(handle, false);
     if (record)
-        restore_cells(*record);
+        restore_cells(current_program(), *record);
 }
 
 } // namespace installer

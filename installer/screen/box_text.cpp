@@ -100,7 +100,7 @@ void ClearBox(int handle)
     auto record = BoxRecord::load(handle);
     if (!record || record->holds_no_box())
         return;
-    fill_blanks(record->inside(), normal_attribute());
+    fill_blanks(current_program(), record->inside(), normal_attribute());
     record->set_cursor(0, 0);
     record->save(handle);
 }
@@ -117,7 +117,7 @@ void ScrollBox(int handle, int lines, int mode)
         ClearBox(handle);
         return;
     }
-    scroll_up(inside, lines, normal_attribute());
+    scroll_up(current_program(), inside, lines, normal_attribute());
 }
 
 BoxInfo GetBoxInfo(int handle)

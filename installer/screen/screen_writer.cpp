@@ -32,9 +32,8 @@ void load_video_values(pc::Pc& pc, ScreenState& state)
 
 } // namespace
 
-VideoBuffer writer_video()
+VideoBuffer writer_video(Program& program)
 {
-    Program& program = current_program();
     ScreenState& state = screen_state(program);
     if (!state.writer_loaded)
         load_video_values(program.pc(), state);
@@ -49,7 +48,7 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
         load_video_values(pc, screen_state(program));
         return;
     }
-    const VideoBuffer video = writer_video();
+    const VideoBuffer video = writer_video(program);
     const pc::FarPtr first = video.cell(row, column);
     const auto attr = static_cast<std::uint8_t>(attribute);
     pc::FarPtr at = first;
@@ -60,9 +59,8 @@ void PrintAt(std::string_view text, int row, int column, int attribute)
     RefreshShadow(first, text.size());
 }
 
-std::uint8_t screen_char(int row, int column)
+std::uint8_t screen_char(Program& program, int row, int column)
 {
-    Program& program = current_program();
     const ScreenSettings& s = program.screen();
     const VideoBuffer video {pc::FarPtr {s.VideoSegment, s.VideoOffset}};
     return program.pc().memory().byte(video.cell(row, column));

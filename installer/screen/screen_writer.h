@@ -17,6 +17,8 @@ class Pc;
 
 namespace installer {
 
+class Program;
+
 // The attribute that writes nothing but makes the writer read the video
 // values from the resident driver again.
 inline constexpr int kReloadVideo = 255;
@@ -31,7 +33,7 @@ void PrintAt(std::string_view text, int row, int column, int attribute);
 
 // The screen buffer PrintAt writes to, its video values read from the
 // resident driver first when the writer has none yet.
-VideoBuffer writer_video();
+VideoBuffer writer_video(Program& program);
 
 // Under the display type that keeps a shadow buffer, has the multitasker
 // show `cells` cells of it from `first` on; elsewhere does nothing.
@@ -39,6 +41,6 @@ void RefreshShadow(pc::FarPtr first, std::size_t cells);
 
 // The character at (row, column), counted from 1, of the screen buffer of
 // the shared screen settings.
-std::uint8_t screen_char(int row, int column);
+std::uint8_t screen_char(Program& program, int row, int column);
 
 } // namespace installer

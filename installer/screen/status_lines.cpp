@@ -54,7 +54,7 @@ std::optional<std::string> take_notice_file()
     return notice;
 }
 
-void switch_clock(bool on)
+void switch_clock(Program& program, bool on)
 {
     pc::Toolbox& box = toolbox();
     if (!on) {
@@ -72,7 +72,7 @@ void switch_clock(bool on)
     setup.row = kHeaderRow;
     setup.column = kClockColumn;
     setup.attribute = colour_attribute(colours.fg1, colours.bg1);
-    setup.no_snow = !screen_state(current_program()).writer_snow;
+    setup.no_snow = !screen_state(program).writer_snow;
     box.clock_setup(setup);
     box.clock_on();
 }
@@ -100,8 +100,9 @@ int centre_column(int length) { return half_to_even(pc::kScreenColumns - length)
 
 void StatusLine(std::string_view centre, std::string_view left, std::string_view right)
 {
-    if (common_data().number(field::kLineMonitor) != 0) {
-        if (const auto& redraw = screen_state(current_program()).line_monitor_redraw)
+    Program& program = current_program();
+    if (program.common().number(field::kLineMonitor) != 0) {
+        if (const auto& redraw = screen_state(program).line_monitor_redraw)
             redraw();
         return;
     }
@@ -117,7 +118,7 @@ void HeaderLeft()
 {
     const std::string date = common_data().text(field::kDate);
     // A box's frame corner there means a box lies over the header's end.
-    if (screen_char(kHeaderRow, 1) == box_chars::kTopLeft)
+    if (screen_char(current_program(), kHeaderRow, 1) == box_chars::kTopLeft)
         return;
     const DriverColourSet colours = DriverColours();
     const int attribute = colour_attribute(colours.fg1, colours.bg1);
@@ -128,8 +129,9 @@ void HeaderLeft()
 void HeaderRight()
 {
     // A box's frame corner there means a box lies over the header's end.
-    const bool covered = screen_char(kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight;
-    switch_clock(false);
+    Program& program = current_program();
+    const bool covered = screen_char(program, kHeaderRow, pc::kScreenColumns) == box_chars::kTopRight;
+    switch_clock(program, false);
     if (covered)
         return;
     const DriverColourSet colours = DriverColours();
@@ -145,12 +147,12 @@ void HeaderRight()
         s.ClockFlag = 0;
         return;
     }
-    switch_clock(s.ClockFlag != 0);
+    switch_clock(program, s.ClockFlag != 0);
 }
 
-void set_line_monitor_redraw(std::function<void()> redraw)
+void set_line_monitor_redraw(Program& program, std::function<void()> redraw)
 {
-    screen_state(current_program()).line_monitor_redraw = std::move(redraw);
+    screen_state(program).line_monitor_redraw = std::move(redraw);
 }
 
 } // namespace installer

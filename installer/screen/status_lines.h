@@ -11,6 +11,8 @@
 
 namespace installer {
 
+class Program;
+
 // The status line is the screen's bottom row.
 inline constexpr int kStatusRow = pc::kScreenRows;
 
@@ -50,6 +52,6 @@ void HeaderRight();
 
 // The redraw of the serial line monitor's own status line, set while the
 // monitor exists.
-void set_line_monitor_redraw(std::function<void()> redraw);
+void set_line_monitor_redraw(Program& program, std::function<void()> redraw);
 
 } // namespace installer

@@ -107,7 +107,7 @@ TEST(StatusLine, LeavesRow25ToTheLineMonitorWhileItIsOn)
 {
     Screen s;
     int redraws = 0;
-    installer::set_line_monitor_redraw([&redraws] { ++redraws; });
+    installer::set_line_monitor_redraw(s.program, [&redraws] { ++redraws; });
     s.program.common().put_number(22, 1);
     const std::string before = s.memory();
     installer::StatusLine("centre", "left", "right");
