@@ -13,9 +13,9 @@
 
 #include "fuzz_pc.h"
 #include "fuzz_support.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/k7inst/install_state.h"
-#include "installer/k7inst/run_steps.h"
+#include "installer/program/program.h"
+#include "installer/run/install_state.h"
+#include "installer/run/run_steps.h"
 #include "pc/toolbox.h"
 
 using fuzz_support::check;

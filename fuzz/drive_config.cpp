@@ -10,9 +10,9 @@
 
 #include "fuzz_pc.h"
 #include "fuzz_support.h"
-#include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/k7chkcfg/check_config.h"
+#include "installer/shared/common_fields.h"
+#include "installer/program/program.h"
+#include "installer/config/check_config.h"
 #include "pc/machine/errors.h"
 
 using fuzz_support::check;

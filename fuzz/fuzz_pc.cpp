@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/k7inst/install_state.h"
-#include "installer/k7inst/run_steps.h"
-#include "installer/readbyte/line_monitor.h"
+#include "installer/program/program.h"
+#include "installer/run/install_state.h"
+#include "installer/run/run_steps.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/line_monitor/line_monitor.h"
 #include "messages/message_file.h"
 #include "pc/bios/keyboard.h"
 #include "pc/frontend/keys.h"
@@ -148,7 +149,7 @@ Machine::Machine(const Layout& layout) : layout_(layout)
 Machine::~Machine()
 {
     use_.reset();
-    services_.reset();
+    program_.reset();
     driver_.reset();
     pc_.reset();
 }
@@ -168,13 +169,10 @@ void Machine::start_installer()
         else
             kept_[r.ah()] = r.dx;
     }));
-    services_ = std::make_unique<installer::Services>(*pc_);
-    use_ = std::make_unique<installer::UseServices>(*services_);
-    // The installer keeps a little state of its own between runs; each
-    // input starts as the program does.
-    installer::install_state() = installer::InstallState{};
-    installer::run_record() = installer::RunRecord{};
-    installer::LineMonitor(installer::kLineMonitorReset);
+    // A fresh program state for each input, as the program starts.
+    program_ = std::make_unique<installer::Program>(*pc_);
+    use_ = std::make_unique<installer::UseProgram>(*program_);
+    installer::connect_key_hand_offs(*program_);
 }
 
 void Machine::check_contained() const

@@ -26,8 +26,8 @@ struct Regs;
 }
 
 namespace installer {
-class Services;
-class UseServices;
+class Program;
+class UseProgram;
 }
 
 namespace fuzz_pc {
@@ -103,8 +103,8 @@ private:
     std::unique_ptr<pc::ResidentStub> driver_;
     std::map<std::uint8_t, std::uint16_t> kept_;
     std::function<bool(pc::Regs&)> line_;
-    std::unique_ptr<installer::Services> services_;
-    std::unique_ptr<installer::UseServices> use_;
+    std::unique_ptr<installer::Program> program_;
+    std::unique_ptr<installer::UseProgram> use_;
 };
 
 // The message file the build made, as the diskettes carry it.

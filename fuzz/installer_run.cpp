@@ -3,10 +3,10 @@
 #include "installer_run.h"
 
 #include "fuzz_support.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/k7inst/install_run.h"
-#include "installer/k7inst/install_state.h"
-#include "installer/k7inst/start_up.h"
+#include "installer/program/program.h"
+#include "installer/run/install_run.h"
+#include "installer/run/install_state.h"
+#include "installer/dialogue/start_up.h"
 #include "pc/machine/errors.h"
 #include "pc/machine/machine.h"
 

@@ -12,7 +12,7 @@
 
 #include "fuzz_pc.h"
 #include "fuzz_support.h"
-#include "installer/cmnsubs/services.h"
+#include "installer/program/program.h"
 #include "pc/machine/errors.h"
 
 using fuzz_support::check;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "installer/cmnsubs/block_store.h"
+#include "installer/shared/block_store.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "box_screen.h"
-#include "installer/cmnsubs/boxes.h"
+#include "installer/screen/boxes.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::BoxPrint;
 using installer::GetBoxInfo;
 using installer::kNextLine;
-using test_screen::Boxes;
-using test_screen::kLegend;
+using test_installer::Boxes;
+const auto& kLegend = test_installer::ProgramFixture::kBoxLegend;
 using Rows = std::vector<std::string>;
 
 // A box with its inside at rows 5 to 8 and columns 10 to 19, with a shadow.
@@ -92,7 +92,7 @@ TEST(BoxPrint, AHandleWithoutABoxWritesNothingAndKeepsNoSlot)
     BoxPrint(installer::kReleaseStorage, 0, 3, "text", 0);
     EXPECT_EQ(s.memory(), screen);
     for (int slot = 1; slot <= 16; ++slot)
-        EXPECT_FALSE(s.services.blocks().in_use(slot)) << slot;
+        EXPECT_FALSE(s.program.blocks().in_use(slot)) << slot;
     EXPECT_EQ(GetBoxInfo(3).r1, 0);
 }
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/boxes.h"
-#include "box_screen.h"
+#include "installer/screen/boxes.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::CloseBox;
 using installer::GetBoxInfo;
-using test_screen::Boxes;
-using test_screen::Corners;
-using test_screen::kLegend;
-using test_screen::repeat;
+using test_installer::Boxes;
+using test_installer::Corners;
+const auto& kLegend = test_installer::ProgramFixture::kBoxLegend;
+using test_installer::repeat;
 using Rows = std::vector<std::string>;
 
 TEST(OpenBox, DrawsTheFrameTheTitleAndTheSeeThroughShadow)
@@ -57,7 +57,7 @@ TEST(OpenBox, TheSeeThroughShadowLeavesTheTextUnderItAndTheDrawnOneCoversIt)
     EXPECT_EQ(s.attributes(3, 6, 17, 18, kLegend), (Rows {"ss", "ss", "ss", "ss"}));
     CloseBox(handle);
 
-    s.services.screen().ShadowAttr = 0x4E;
+    s.program.screen().ShadowAttr = 0x4E;
     s.open({3, 4, 4, 15});
     EXPECT_EQ(s.text(3, 6, 17, 18), (Rows {"░░", "░░", "░░", "░░"}));
     EXPECT_EQ(s.text(6, 6, 5, 18), (Rows {repeat("░", 14)}));
@@ -116,7 +116,7 @@ TEST(OpenBox, SavesTheFrameAndShadowOrTheFrameAloneWithoutAShadow)
          }) {
         SCOPED_TRACE(c.name);
         Boxes s;
-        s.services.common().put_number(47, static_cast<std::int16_t>(c.no_shadow));
+        s.program.common().put_number(47, static_cast<std::int16_t>(c.no_shadow));
         const int handle = s.open(c.inside);
         const installer::BoxInfo info = GetBoxInfo(handle);
         EXPECT_EQ((Corners {info.r1, info.c1, info.r2, info.c2}), (Corners {c.info.r1, c.info.c1, c.info.r2, c.info.c2}));
@@ -132,7 +132,7 @@ TEST(CloseBox, NestedBoxesPutBackTheScreenExactly)
     for (int no_snow : {1, 0}) {
         SCOPED_TRACE(no_snow);
         Boxes s;
-        s.services.screen().NoSnowCheck = no_snow;
+        s.program.screen().NoSnowCheck = no_snow;
         s.fill_pattern();
         const std::string bare = s.memory();
         const int a = s.open({5, 10, 12, 50}, "First");
@@ -145,7 +145,7 @@ TEST(CloseBox, NestedBoxesPutBackTheScreenExactly)
         EXPECT_EQ(s.memory(), with_a);
         CloseBox(a);
         EXPECT_EQ(s.memory(), bare);
-        EXPECT_EQ(s.services.common().number(46), 0);
+        EXPECT_EQ(s.program.common().number(46), 0);
     }
 }
 
@@ -156,32 +156,32 @@ TEST(CloseBox, ZeroDoesNothingAndBelowZeroDropsEveryBoxLeavingTheScreen)
     const int b = s.open({6, 12, 9, 30});
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
-    EXPECT_EQ(s.services.common().number(46), 0x00C0); // handle 1 is the top bit of the low byte
+    EXPECT_EQ(s.program.common().number(46), 0x00C0); // handle 1 is the top bit of the low byte
     const std::string screen = s.memory();
 
     CloseBox(0);
     EXPECT_EQ(s.memory(), screen);
-    EXPECT_EQ(s.services.common().number(46), 0x00C0);
+    EXPECT_EQ(s.program.common().number(46), 0x00C0);
 
     CloseBox(-1);
     EXPECT_EQ(s.memory(), screen);
-    EXPECT_EQ(s.services.common().number(46), 0);
-    EXPECT_FALSE(s.services.blocks().in_use(a));
-    EXPECT_FALSE(s.services.blocks().in_use(b));
+    EXPECT_EQ(s.program.common().number(46), 0);
+    EXPECT_FALSE(s.program.blocks().in_use(a));
+    EXPECT_FALSE(s.program.blocks().in_use(b));
 
     // A handle whose box is gone is left alone, even when its slot has been
     // taken again by other data.
-    const int slot = s.services.blocks().store("other data");
+    const int slot = s.program.blocks().store("other data");
     EXPECT_EQ(slot, a);
     CloseBox(a);
-    EXPECT_TRUE(s.services.blocks().in_use(slot));
+    EXPECT_TRUE(s.program.blocks().in_use(slot));
     EXPECT_EQ(s.memory(), screen);
 }
 
 TEST(OpenBox, OnACgaDrawsIntoTheAdaptersSegmentFromTheEquipmentWord)
 {
     Boxes s;
-    s.services.screen().VideoSegment = 0xA000; // not used on a CGA
+    s.program.screen().VideoSegment = 0xA000; // not used on a CGA
     pc::Memory& m = s.mem();
     m.set_bda_word(pc::bda::kEquipment, static_cast<std::uint16_t>(m.bda_word(pc::bda::kEquipment) | 0x0030));
     s.open({5, 10, 8, 20});
@@ -194,10 +194,10 @@ TEST(OpenBox, OnACgaDrawsIntoTheAdaptersSegmentFromTheEquipmentWord)
 TEST(OpenBox, GrowsFromTheCentreOneFramePerTick)
 {
     Boxes s;
-    s.services.screen().ExplodeBoxes = 1;
+    s.program.screen().ExplodeBoxes = 1;
     std::vector<Corners> frames;
     std::vector<std::uint32_t> first_tick;
-    test_screen::InterruptSpy spy(*s.machine.pc, 0x1A, [&](const pc::Regs& in, const pc::Regs& out) {
+    test_installer::InterruptSpy spy(s.pc, 0x1A, [&](const pc::Regs& in, const pc::Regs& out) {
         if (in.ah() != 0)
             return;
         const Corners frame = s.frame_on_screen();
@@ -228,9 +228,9 @@ TEST(OpenBox, DrawsAtOnceWithoutTheAnimationAndForTheFullWidthBox)
     for (const Case& c : {Case {"animation off", 0, {5, 10, 10, 49}}, Case {"full width", 1, {2, 2, 20, 79}}}) {
         SCOPED_TRACE(c.name);
         Boxes s;
-        s.services.screen().ExplodeBoxes = c.explode;
+        s.program.screen().ExplodeBoxes = c.explode;
         int tick_reads = 0;
-        test_screen::InterruptSpy spy(*s.machine.pc, 0x1A, [&](const pc::Regs& in, const pc::Regs&) {
+        test_installer::InterruptSpy spy(s.pc, 0x1A, [&](const pc::Regs& in, const pc::Regs&) {
             tick_reads += in.ah() == 0 ? 1 : 0;
         });
         s.open(c.inside);

@@ -8,27 +8,27 @@
 #include <utility>
 #include <vector>
 
-#include "config_machine.h"
-#include "installer/cmnsubs/fatal_stop.h"
-#include "installer/k7chkcfg/check_config.h"
+#include "installer/config/check_config.h"
+#include "installer/program/fatal_stop.h"
 #include "pc/bios/console.h"
 #include "pc/machine/errors.h"
 #include "pc/bios/mouse.h"
 #include "pc/toolbox.h"
 #include "pc/bios/video.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::CheckConfig;
-using test_pc::ConfigMachine;
+using test_installer::ProgramFixture;
 using Calls = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 
 // The calls that tell the driver something (AL 0 or an option digit), in
 // order; read-backs are left out.
-Calls settings_calls(const ConfigMachine& m)
+Calls settings_calls(const ProgramFixture& m)
 {
     Calls out;
-    for (const auto& call : m.calls)
+    for (const auto& call : m.driver->calls)
         if ((call.first & 0xFF) != 1 || call.first == 0xF101)
             out.push_back(call);
     return out;
@@ -36,10 +36,10 @@ Calls settings_calls(const ConfigMachine& m)
 
 TEST(CheckConfig, WithoutTheDriverItBeepsShowsTheMessageAndEnds)
 {
-    ConfigMachine m({}, false);
+    ProgramFixture m {ProgramFixture::without_driver()};
     m.put("RESTART.FLG", "");
     m.put("DRIVE.CFG", "DEFC1E3F8\r\n");
-    const std::uint32_t start = m.pc->clock().ticks();
+    const std::uint32_t start = m.pc.clock().ticks();
     try {
         CheckConfig(0);
         FAIL() << "the program went on";
@@ -47,9 +47,9 @@ TEST(CheckConfig, WithoutTheDriverItBeepsShowsTheMessageAndEnds)
         EXPECT_EQ(end.code, installer::kFatalExitCode);
         EXPECT_EQ(end.message, "No driver.");
     }
-    EXPECT_GE(m.pc->clock().ticks() - start, 36u);
-    EXPECT_EQ(m.pc->transcript().lines(), std::vector<std::string> {"beep"});
-    EXPECT_EQ(m.pc->video().char_at(0, 0), 'N');
+    EXPECT_GE(m.pc.clock().ticks() - start, 36u);
+    EXPECT_EQ(m.pc.transcript().lines(), std::vector<std::string> {"beep"});
+    EXPECT_EQ(m.pc.video().char_at(0, 0), 'N');
     EXPECT_FALSE(m.has("RESTART.FLG"));
     // Nothing else was read or set.
     EXPECT_EQ(m.screen().ProgramDrive, 'C');
@@ -59,14 +59,14 @@ TEST(CheckConfig, WithoutTheDriverItBeepsShowsTheMessageAndEnds)
 
 TEST(CheckConfig, AnotherModeDoesNothing)
 {
-    ConfigMachine m({}, false);
+    ProgramFixture m;
     CheckConfig(1);
-    EXPECT_TRUE(m.calls.empty());
+    EXPECT_TRUE(m.driver->calls.empty());
 }
 
 TEST(CheckConfig, TellsTheDriverTheSettingsInOrderAndFillsTheCommonData)
 {
-    ConfigMachine m([](pc::Config& c) { c.mouse_buttons = 3; });
+    ProgramFixture m([](pc::Config& c) { c.mouse_buttons = 3; });
     m.put("DRIVE.CFG", "DEFC1E3F842A2512345\r\nDE\r\n");
     CheckConfig(0);
     const Calls expected {
@@ -84,14 +84,14 @@ TEST(CheckConfig, TellsTheDriverTheSettingsInOrderAndFillsTheCommonData)
     EXPECT_EQ(s.MouseButtons, 3);
 
     // The mouse is reset, hidden, kept inside the screen and put in the middle.
-    const pc::Mouse& mouse = m.pc->mouse();
+    const pc::Mouse& mouse = m.pc.mouse();
     EXPECT_FALSE(mouse.visible());
     EXPECT_EQ(std::pair(mouse.row(), mouse.column()), std::pair(12, 40));
     EXPECT_EQ(std::pair(mouse.x(), mouse.y()), std::pair(315, 91));
 
     // The screen colours, border too, for the console.
-    EXPECT_EQ(m.pc->console().attribute(), pc::make_attribute(14, 1));
-    EXPECT_EQ(m.pc->video().border(), 1);
+    EXPECT_EQ(m.pc.console().attribute(), pc::make_attribute(14, 1));
+    EXPECT_EQ(m.pc.video().border(), 1);
 
     const installer::CommonData& d = m.common();
     EXPECT_EQ(d.text(1), "DE");
@@ -107,11 +107,11 @@ TEST(CheckConfig, TellsTheDriverTheSettingsInOrderAndFillsTheCommonData)
 TEST(CheckConfig, WithoutAConfigurationTheDefaultsAndTheCurrentDriveApply)
 {
     // D: is current, and C: shows the same folder.
-    ConfigMachine m([](pc::Config& c) {
+    ProgramFixture m([](pc::Config& c) {
         const std::string folder = c.drives[0].folders[0].string();
         c.drives = pc::parse_drive_map("C=" + folder + ";D=" + folder);
     });
-    ASSERT_TRUE(m.pc->drives().select('D'));
+    ASSERT_TRUE(m.pc.drives().select('D'));
     CheckConfig(0);
     const Calls expected {
         {0xF500, 0x0007}, {0xF600, 0x0700}, {0xF700, 0x0000}, {0xF300, 'D'}, {0xF400, 'D'}, {0xF100, 'D'},
@@ -144,7 +144,7 @@ TEST(CheckConfig, TheDisplayDecision)
          0x0001},
     };
     for (const Case& c : cases) {
-        ConfigMachine m([&](pc::Config& config) {
+        ProgramFixture m([&](pc::Config& config) {
             config.display = c.display;
             config.multitasker = c.multitasker;
             config.multitasker_version = 0x021A;
@@ -154,17 +154,17 @@ TEST(CheckConfig, TheDisplayDecision)
         EXPECT_EQ(s.VideoType, c.type) << c.what;
         const pc::FarPtr buffer {s.VideoSegment, s.VideoOffset};
         if (c.shadow) {
-            EXPECT_FALSE(m.pc->video().shadow_buffer().is_null()) << c.what;
-            EXPECT_EQ(buffer, m.pc->video().shadow_buffer()) << c.what;
+            EXPECT_FALSE(m.pc.video().shadow_buffer().is_null()) << c.what;
+            EXPECT_EQ(buffer, m.pc.video().shadow_buffer()) << c.what;
         } else {
             EXPECT_EQ(buffer, (pc::FarPtr {c.segment, 0})) << c.what;
         }
-        EXPECT_EQ(m.kept[0xFC], s.VideoSegment) << c.what;
-        EXPECT_EQ(m.kept[0xFD], s.VideoOffset) << c.what;
-        EXPECT_EQ(m.kept[0xFE], c.flags) << c.what;
+        EXPECT_EQ(m.driver->kept[0xFC], s.VideoSegment) << c.what;
+        EXPECT_EQ(m.driver->kept[0xFD], s.VideoOffset) << c.what;
+        EXPECT_EQ(m.driver->kept[0xFE], c.flags) << c.what;
         EXPECT_EQ(m.common().number(26), c.multitasker == pc::MultitaskerKind::none ? 0 : 0x021A) << c.what;
         // The direct screen writer read the video values back from the driver.
-        EXPECT_EQ(std::count(m.calls.begin(), m.calls.end(), std::pair<std::uint16_t, std::uint16_t>(0xFC01, 0)), 1)
+        EXPECT_EQ(std::count(m.driver->calls.begin(), m.driver->calls.end(), std::pair<std::uint16_t, std::uint16_t>(0xFC01, 0)), 1)
             << c.what;
     }
 }
@@ -178,14 +178,14 @@ TEST(CheckConfig, TheLineWriterWaitsForTheRetraceOnlyWhenTheSnowCheckAsksForIt)
         std::uint16_t flags;
     };
     for (const Case& c : {Case {"", 0xB000, false, 0x0000}, Case {"CCCC077002000000000", 0xB800, true, 0x0100}}) {
-        ConfigMachine m;
+        ProgramFixture m;
         if (!c.record.empty())
             m.put("DRIVE.CFG", c.record + "\r\n");
         installer::toolbox().set_line_segment(0xB000);
         CheckConfig(0);
         EXPECT_EQ(installer::toolbox().line_segment(), c.segment) << c.record;
         EXPECT_EQ(installer::toolbox().line_waits_for_retrace(), c.waits) << c.record;
-        EXPECT_EQ(m.kept[0xFE], c.flags) << c.record;
+        EXPECT_EQ(m.driver->kept[0xFE], c.flags) << c.record;
     }
 }
 

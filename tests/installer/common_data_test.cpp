@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "installer/cmnsubs/common_data.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/f3key/f3key.h"
-#include "virtual_pc.h"
+#include "installer/input/f3key.h"
+#include "installer/program/program.h"
+#include "installer/shared/common_data.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -110,9 +110,7 @@ TEST(CommonData, AShorterPutReplacesTheWholeField)
 
 TEST(F3Key, ResetClearsTheAbortFlagOnly)
 {
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    test_installer::ProgramFixture f {test_installer::ProgramFixture::bare()};
     CommonData& common = installer::common_data();
     common.put_number(47, 1);
     common.put_number(48, 1);

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "disk_machine.h"
-#include "installer/k7copy/k7copy.h"
+#include "installer/files/file_services.h"
 #include "pc/toolbox.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(CopyFileTest, ModesCopyAppendAndMove)
         {3, std::nullopt, "new", false},
     };
     for (const auto& c : cases) {
-        test_pc::DiskMachine m;
+        test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
         m.put('C', "SOURCE.TXT", "new");
         if (c.target)
             m.put('C', "TARGET.TXT", *c.target);
@@ -57,7 +57,7 @@ TEST(CopyFileTest, ModesCopyAppendAndMove)
 
 TEST(CopyFileTest, BadModeOrMissingSourceTouchesNothing)
 {
-    test_pc::DiskMachine m;
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
     m.put('C', "SOURCE.TXT", "new");
     m.put('C', "TARGET.TXT", "old");
     for (int mode : {-1, 4, 0x7FFF})
@@ -72,7 +72,7 @@ TEST(CopyFileTest, BadModeOrMissingSourceTouchesNothing)
 
 TEST(CopyFileTest, MovesAcrossDrivesAndLeavesNothingOpen)
 {
-    test_pc::DiskMachine m;
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
     const std::string data = pattern(70001);
     m.put('C', "SETUP.DAT", data);
     EXPECT_EQ(CopyFile(std::string("C:\\SETUP.DAT\0", 13), "D:\\SETUP.DAT", 2), 0);
@@ -84,8 +84,8 @@ TEST(CopyFileTest, MovesAcrossDrivesAndLeavesNothingOpen)
 
 TEST(CopyFileTest, AFileIsNeverCopiedOntoItself)
 {
-    test_pc::DiskMachine m;
-    std::filesystem::create_directory(m.machine.c / "MAIL");
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
+    std::filesystem::create_directory(m.c / "MAIL");
     m.put('C', "LETTER.TXT", "keep");
     // Another host name for the same file, which no spelling of the path
     // reveals: DOS's sharing rules still tell.
@@ -108,7 +108,7 @@ TEST(CopyFileTest, AFileIsNeverCopiedOntoItself)
 
 TEST(CopyFileTest, AWriteProtectedDisketteGivesItsErrorAndTheSourceStays)
 {
-    test_pc::DiskMachine m({'A'});
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks({'A'})};
     m.put('C', "SOURCE.TXT", "new");
     m.put('A', "OLD.TXT", "old");
     for (int mode : {0, 2})
@@ -126,11 +126,11 @@ TEST(CopyFileTest, AWriteProtectedDisketteGivesItsErrorAndTheSourceStays)
 
 TEST(CopyFileTest, TheBufferShrinksWithTheFreeMemory)
 {
-    test_pc::DiskMachine m;
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
     pc::Dos& dos = m.dos();
     constexpr std::uint16_t kLeftParagraphs = 100;
     ASSERT_TRUE(dos.allocate(static_cast<std::uint16_t>(dos.largest_free_block() - kLeftParagraphs)).ok());
-    ASSERT_EQ(m.services->toolbox().free_memory(), kLeftParagraphs * 16u);
+    ASSERT_EQ(m.program.toolbox().free_memory(), kLeftParagraphs * 16u);
     constexpr std::size_t kBuffer = kLeftParagraphs * 16 / 2;
     for (std::size_t size : {std::size_t {0}, std::size_t {1}, kBuffer - 1, kBuffer, kBuffer + 1, 3 * kBuffer + 7}) {
         const std::string data = pattern(size);
@@ -145,7 +145,7 @@ TEST(CopyFileTest, TheBufferShrinksWithTheFreeMemory)
 
 TEST(CopyFileTest, NoFreeMemoryRefusesBeforeTheTargetIsTouched)
 {
-    test_pc::DiskMachine m;
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
     pc::Dos& dos = m.dos();
     ASSERT_TRUE(dos.allocate(dos.largest_free_block()).ok());
     m.put('C', "SOURCE.TXT", "new");

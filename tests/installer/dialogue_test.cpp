@@ -5,20 +5,164 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "dialogue_machine.h"
-#include "installer/cmnsubs/key_handoff.h"
-#include "installer/k7inst/colour_line.h"
-#include "installer/k7inst/dialogue.h"
-#include "installer/k7inst/prompts.h"
+#include "installer/dialogue/colour_line.h"
+#include "installer/dialogue/dialogue.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/input/get_key.h"
+#include "installer/run/install_state.h"
+#include "installer/run/prompts.h"
+#include "messages/message_file.h"
+#include "messages/source_reader.h"
+#include "pc/bios/console.h"
+#include "pc/machine/errors.h"
+#include "program_fixture.h"
+#include "test_support.h"
 
 namespace {
 
-using test_dialogue::DialogueMachine;
-using test_dialogue::DialogueSetup;
-using namespace test_lists::key;
+using namespace test_installer::key;
+
+struct DialogueSetup {
+    std::map<char, std::uint64_t> free_space; // bytes before rounding to 512-byte clusters
+    std::set<char> read_only;
+    char source = 'A';
+    std::string separate_edition; // when set, the edition that a separate data drive needs
+
+    static DialogueSetup free_on_c(std::uint64_t bytes)
+    {
+        DialogueSetup s;
+        s.free_space['C'] = bytes;
+        return s;
+    }
+    static DialogueSetup protected_drive(char drive)
+    {
+        DialogueSetup s;
+        s.read_only.insert(drive);
+        return s;
+    }
+    static DialogueSetup other_edition()
+    {
+        DialogueSetup s;
+        s.separate_edition = "SEPARATE";
+        return s;
+    }
+    static DialogueSetup started_from(char drive)
+    {
+        DialogueSetup s;
+        s.source = drive;
+        return s;
+    }
+};
+
+// The machine of the questions: the program's own message file on diskette
+// drive A: with the installation list and the setup file, an empty
+// diskette drive B:, hard drives C: and D:, and keys typed one at a time.
+// The state is as start-up leaves it before the first question.
+struct DialogueMachine : test_installer::ProgramFixture {
+    explicit DialogueMachine(const DialogueSetup& setup = {}) : ProgramFixture(machine(setup))
+    {
+        put('A', "K7SVCMSG.ENC", read('C', "K7SVCMSG.ENC"));
+        put('A', "K7SETUP.DAT", "setup\r\n");
+        put('A', "INSTALL.LST", "list\r\nM(0,7,7,0,0) C(1,14,3,0,8)\r\n");
+        screen().VideoType = "CGA";
+        screen().VideoSegment = 0xB800;
+        screen().ExplodeBoxes = 0;
+        driver->keep(0xF5, 0x0007);
+        driver->keep(0xF6, 0x0700);
+        driver->keep(0xFC, 0xB800);
+        installer::GetKey(installer::KeyCall::initialise);
+
+        installer::InstallState& state = installer::install_state();
+        state.source_drive = setup.source;
+        state.texts.setup_file = installer::GetMessage(2, 150);
+        state.texts.acknowledge = installer::GetMessage(1, 616);
+        state.texts.title = installer::GetMessage(1, 637);
+    }
+    static Setup machine(const DialogueSetup& setup)
+    {
+        Setup made;
+        made.drives = true;
+        made.key_feed = true;
+        made.message_file = message_file(setup);
+        made.machine = [setup](pc::Config& config) {
+            config.free_space = setup.free_space;
+            config.read_only = setup.read_only;
+            config.start = std::string(1, setup.source) + ":\\INSTALL.EXE";
+        };
+        return made;
+    }
+    // The program's message file, or one made from its sources with the
+    // edition a separate data drive needs changed.
+    static std::string message_file(const DialogueSetup& setup)
+    {
+        if (setup.separate_edition.empty())
+            return testing_support::read_file(MESSAGE_FILE);
+        std::vector<messages::SourceMessage> all;
+        for (const char* name : {"english.msg", "disk_names.msg"}) {
+            const std::string path = std::string(MESSAGES_DIR) + "/" + name;
+            for (messages::SourceMessage& m : messages::read_source(testing_support::read_file(path), path))
+                all.push_back(std::move(m));
+        }
+        for (messages::SourceMessage& m : all)
+            if (m.ref.module == 2 && m.ref.number == 353)
+                m.text = setup.separate_edition;
+        return messages::build_message_file(std::move(all));
+    }
+
+    // Keys and texts, in the order the program is to take them.
+    DialogueMachine& keys(std::initializer_list<std::uint16_t> codes)
+    {
+        ProgramFixture::keys(codes);
+        return *this;
+    }
+    DialogueMachine& type(const std::string& text)
+    {
+        ProgramFixture::type(text);
+        return *this;
+    }
+    // A typed answer and Enter.
+    DialogueMachine& answer(const std::string& text)
+    {
+        type(text);
+        return keys({test_installer::key::kEnter});
+    }
+
+    // When the program next waits for a key, `text` is to stand on the
+    // screen; the texts that did not go into `missing`.
+    DialogueMachine& shows(const std::string& text)
+    {
+        feed.steps.push_back(test_installer::KeyFeed::Step {0, [this, text] {
+                                                                if (!on_screen(text))
+                                                                    missing.push_back(text);
+                                                            }});
+        return *this;
+    }
+    bool on_screen(const std::string& text) const
+    {
+        const pc::Console& console = pc.console();
+        for (int row = 1; row <= 25; ++row) {
+            std::string line;
+            for (int column = 1; column <= 80; ++column)
+                line.push_back(static_cast<char>(console.char_at(row, column)));
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    std::vector<std::string> missing;
+
+    // Runs `step`; what ended the program, if anything did.
+    std::optional<pc::ProgramExit> run(const std::function<void()>& step) { return test_installer::ended_by(step); }
+    bool keys_used_up() const { return feed.steps.empty(); }
+};
+
 
 struct Answers {
     std::string type;
@@ -175,13 +319,13 @@ TEST(Dialogue, TheDirectoryNameIsTriedAsADirectoryOfTheDrive)
     DialogueMachine m(DialogueSetup::protected_drive('D'));
     // A fresh drive: the directory does not exist, and is not left behind.
     EXPECT_TRUE(installer::DirectoryNameUsable('C', "NEWDIR"));
-    EXPECT_FALSE(std::filesystem::exists(m.machine.c / "NEWDIR"));
+    EXPECT_FALSE(std::filesystem::exists(m.c / "NEWDIR"));
     // One that exists already can be installed into.
-    std::filesystem::create_directory(m.machine.c / "OLD");
+    std::filesystem::create_directory(m.c / "OLD");
     EXPECT_TRUE(installer::DirectoryNameUsable('C', "OLD"));
-    EXPECT_TRUE(std::filesystem::is_empty(m.machine.c / "OLD"));
+    EXPECT_TRUE(std::filesystem::is_empty(m.c / "OLD"));
     // A file of that name, or a drive that cannot be written, refuses it.
-    m.machine.put("TAKEN", "x");
+    m.put("TAKEN", "x");
     EXPECT_FALSE(installer::DirectoryNameUsable('C', "TAKEN"));
     EXPECT_FALSE(installer::DirectoryNameUsable('D', "NEWDIR"));
     EXPECT_FALSE(installer::DirectoryNameUsable('C', std::string("A\x14")));
@@ -195,7 +339,7 @@ TEST(Dialogue, TheHelpDoesNotOpenOverItself)
     m.keys({kF1, kEsc});
     ASSERT_FALSE(m.run([] { installer::ShowHelp(""); }));
     EXPECT_TRUE(m.keys_used_up());
-    EXPECT_EQ(m.services.pc().console().char_at(12, 40), ' ');
+    EXPECT_EQ(m.pc.console().char_at(12, 40), ' ');
 }
 
 TEST(ColourLine, SpecsAreReadByTheirLetterAndBracket)
@@ -235,8 +379,8 @@ TEST(Prompts, ANoticeBoxIsCentredWithHalvesToTheEvenColumn)
     for (const auto& [text, left] : std::vector<std::pair<std::string, int>> {{std::string(21, 'a'), 30},
                                                                               {std::string(23, 'b'), 28}}) {
         const int box = installer::NoticeBox(5, -1, text);
-        EXPECT_EQ(m.services.pc().console().char_at(6, left + 1), static_cast<std::uint8_t>(text[0]));
-        EXPECT_EQ(m.services.pc().console().char_at(6, left), ' ');
+        EXPECT_EQ(m.pc.console().char_at(6, left + 1), static_cast<std::uint8_t>(text[0]));
+        EXPECT_EQ(m.pc.console().char_at(6, left), ' ');
         installer::CloseBox(box);
     }
 }

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "installer/cmnsubs/dos_message_files.h"
-#include "installer/cmnsubs/fatal_stop.h"
-#include "installer/cmnsubs/services.h"
+#include "installer/messages/dos_message_files.h"
+#include "installer/program/fatal_stop.h"
+#include "installer/program/program.h"
 #include "memory_files.h"
 #include "messages/message_cache.h"
 #include "messages/message_file.h"
@@ -16,7 +16,7 @@
 #include "pc/machine/errors.h"
 #include "pc/toolbox.h"
 #include "pc/bios/video.h"
-#include "virtual_pc.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
 };
 
 struct Service {
-    test_pc::VirtualPc machine;
+    test_installer::ProgramFixture machine {test_installer::ProgramFixture::bare()};
     CountingFiles files {machine.dos()};
     installer::CommonData common;
     installer::BlockStore blocks;
@@ -99,40 +99,38 @@ TEST(DosMessageService, SuspendLetsGoOfTheMessageFile)
     EXPECT_EQ(s.service.fetch(1, 15), "The work space is full.");   // from the pool
 }
 
-// The shared services of the program on one virtual PC.
-struct Program {
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+// The program's state on one virtual PC, without a message file.
+struct ProgramOnPc : test_installer::ProgramFixture {
+    ProgramOnPc() : ProgramFixture(bare()) {}
 };
 
-TEST(Services, RoutinesReachTheCurrentServices)
+TEST(Program, RoutinesReachTheCurrentProgram)
 {
-    Program p;
-    p.machine.put("K7SVCMSG.ENC", compiled());
+    ProgramOnPc p;
+    p.put("K7SVCMSG.ENC", compiled());
     EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
     EXPECT_EQ(installer::CountFiles("*.ENC"), 1);
     EXPECT_EQ(installer::FileSize("K7SVCMSG.ENC"), compiled().size());
     EXPECT_EQ(installer::ReadSmallFile("K7SVCMSG.ENC"), compiled());
     installer::common_data().put_text(7, "x");
-    EXPECT_EQ(p.services.common().text(7), "x");
+    EXPECT_EQ(p.program.common().text(7), "x");
     EXPECT_GT(installer::MessagePoolFill(), 2);
     installer::SuspendMessages();
-    EXPECT_EQ(p.services.messages().state(), MessageService::State::suspended);
+    EXPECT_EQ(p.program.messages().state(), MessageService::State::suspended);
     EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
 }
 
-TEST(Services, TheNationalUpperCaseUsesMessage10)
+TEST(Program, TheNationalUpperCaseUsesMessage10)
 {
-    Program p;
-    p.machine.put("K7SVCMSG.ENC", compiled());
+    ProgramOnPc p;
+    p.put("K7SVCMSG.ENC", compiled());
     std::string text = "\x87" "abc";
     installer::UpperCase(text);
     EXPECT_EQ(text, "\x80" "ABC");
     // The fetch that loads the table upper-cases its own copy for the
     // placeholder search; both work in one go.
-    Program q;
-    q.machine.put("K7SVCMSG.ENC", compiled());
+    ProgramOnPc q;
+    q.put("K7SVCMSG.ENC", compiled());
     EXPECT_EQ(installer::GetMessage(1, 21, "X"), "\x87X");
     EXPECT_EQ(installer::GetMessage(1, 20, "C:\\K7"), "Directory C:\\K7: \x87" "a");
     EXPECT_EQ(installer::common_data().text(202), "DIR");
@@ -141,25 +139,25 @@ TEST(Services, TheNationalUpperCaseUsesMessage10)
     EXPECT_EQ(text, "\x80");
 }
 
-TEST(Services, AMissingMessageGoesToTheNoticeSeam)
+TEST(Program, AMissingMessageGoesToTheNotice)
 {
-    Program p;
-    p.machine.put("K7SVCMSG.ENC", compiled());
+    ProgramOnPc p;
+    p.put("K7SVCMSG.ENC", compiled());
     std::vector<std::string> notices;
-    p.services.set_message_notice([&](const std::string& n) { notices.push_back(n); });
+    p.program.set_message_notice([&](const std::string& n) { notices.push_back(n); });
     EXPECT_EQ(installer::GetMessage(1, 99), "");
     EXPECT_EQ(notices, std::vector<std::string> {" Requested message #99 in module #1 does not exist. "});
 }
 
-TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
+TEST(Program, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
 {
     // Three tones of timer divisor 1331 (1193180 / 1331 is about 896 Hz)
     // through timer channel 2 and the speaker gate, the clock off, the
     // restart flag gone, and the reason told to the host.
-    Program p;
-    p.machine.put("RESTART.FLG", "");
+    ProgramOnPc p;
+    p.put("RESTART.FLG", "");
     installer::toolbox().clock_on();
-    const std::uint32_t start = p.machine.pc->clock().ticks();
+    const std::uint32_t start = p.pc.clock().ticks();
     try {
         installer::GetMessage(1, 15);
         FAIL() << "the program went on";
@@ -168,25 +166,25 @@ TEST(Services, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
         EXPECT_EQ(end.code, installer::kFatalExitCode);
         EXPECT_NE(end.message.find("K7SVCMSG.ENC"), std::string::npos) << end.message;
     }
-    EXPECT_EQ(p.machine.pc->transcript().lines(), std::vector<std::string>(3, "beep 896 Hz"));
-    EXPECT_EQ(p.machine.pc->in(0x61) & 3, 0);
+    EXPECT_EQ(p.pc.transcript().lines(), std::vector<std::string>(3, "beep 896 Hz"));
+    EXPECT_EQ(p.pc.in(0x61) & 3, 0);
     // Each tone lasts two ticks and each pause two more.
-    EXPECT_GE(p.machine.pc->clock().ticks() - start, 12u);
+    EXPECT_GE(p.pc.clock().ticks() - start, 12u);
     EXPECT_FALSE(installer::toolbox().clock_running());
-    EXPECT_FALSE(p.machine.has("RESTART.FLG"));
+    EXPECT_FALSE(p.has("RESTART.FLG"));
 }
 
-TEST(Services, TheEndIsTheSameWithoutARestartFlag)
+TEST(Program, TheEndIsTheSameWithoutARestartFlag)
 {
-    Program p;
+    ProgramOnPc p;
     EXPECT_THROW(installer::GetMessage(2, 1), pc::ProgramExit);
 }
 
-TEST(Services, ASeventeenthBlockEndsTheProgram)
+TEST(Program, ASeventeenthBlockEndsTheProgram)
 {
-    Program p;
-    p.machine.put("K7SVCMSG.ENC", compiled());
-    p.machine.put("RESTART.FLG", "");
+    ProgramOnPc p;
+    p.put("K7SVCMSG.ENC", compiled());
+    p.put("RESTART.FLG", "");
     installer::toolbox().clock_on();
     for (int i = 0; i < 16; ++i)
         installer::block_store().store("x");
@@ -198,32 +196,32 @@ TEST(Services, ASeventeenthBlockEndsTheProgram)
         EXPECT_EQ(end.message, "The work space is full.");
     }
     EXPECT_FALSE(installer::toolbox().clock_running());
-    EXPECT_FALSE(p.machine.has("RESTART.FLG"));
-    EXPECT_EQ(p.machine.pc->video().char_at(0, 0), 'T');   // the text on the console
+    EXPECT_FALSE(p.has("RESTART.FLG"));
+    EXPECT_EQ(p.pc.video().char_at(0, 0), 'T');   // the text on the console
 }
 
-TEST(Services, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
+TEST(Program, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
 {
     test_files::MemoryFiles own;
     own.files["K7SVCMSG.ENC"] = compiled("module 2\n1 \"OWN.LST\"\n2 \"MORE.LST\"\n");
     {
-        Program p;
-        p.services.set_message_fallback(&own);
+        ProgramOnPc p;
+        p.program.set_message_fallback(&own);
         EXPECT_EQ(installer::GetMessage(2, 1), "OWN.LST");
         // After a suspension (another disk in the drive) it is opened again.
         installer::SuspendMessages();
         EXPECT_EQ(installer::GetMessage(2, 2), "MORE.LST");
     }
     // A message file in the start directory comes first.
-    Program q;
-    q.machine.put("K7SVCMSG.ENC", compiled());
-    q.services.set_message_fallback(&own);
+    ProgramOnPc q;
+    q.put("K7SVCMSG.ENC", compiled());
+    q.program.set_message_fallback(&own);
     EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
 }
 
-TEST(Services, NoneAreCurrentOutsideAUse)
+TEST(Program, NoneAreCurrentOutsideAUse)
 {
-    EXPECT_THROW(installer::current_services(), std::logic_error);
+    EXPECT_THROW(installer::current_program(), std::logic_error);
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "installer/k7chkcfg/drive_config.h"
-#include "installer/cmnsubs/services.h"
-#include "virtual_pc.h"
+#include "installer/config/drive_config.h"
+#include "installer/program/program.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -57,9 +57,7 @@ TEST(DriveConfig, EveryPositionOfTheRecordAndTheDefaults)
 
 TEST(DriveConfig, TheFileIsReadFromTheCurrentDirectory)
 {
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    test_installer::ProgramFixture machine {test_installer::ProgramFixture::bare()};
     EXPECT_EQ(installer::ReadDriveConfig().language, "EN");
     EXPECT_EQ(installer::ReadDriveConfig().program_drive, 'C');
 

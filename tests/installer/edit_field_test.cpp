@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "edit_screen.h"
-#include "installer/boxmgr/edit_field.h"
-#include "installer/boxmgr/edit_template.h"
+#include "installer/input/edit_field.h"
+#include "installer/input/edit_template.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::EditField;
-using namespace test_edit;
+using namespace test_installer::typed;
+using test_installer::EditScreen;
 
 const std::string kHistory = "three\xFFtwo\xFFone\xFF\xFF\b\xFF";
 
@@ -87,17 +88,17 @@ TEST(EditField, EditKeys)
 TEST(EditField, AnExtendedKeyItDoesNotKnowEndsWithTheWholeBuffer)
 {
     EditScreen s;
-    s.services.common().put_number(47, 1);
+    s.program.common().put_number(47, 1);
     EXPECT_EQ(edit(s, "(4)X", "ab", extended(0x3F)), std::string("\0\x3F" "ab\x01\x01", 6));
-    EXPECT_EQ(s.services.common().number(47), 0); // the abort flag is reset on entry
-    EXPECT_EQ(s.services.common().text(16), "");  // and nothing joins the history
+    EXPECT_EQ(s.program.common().number(47), 0); // the abort flag is reset on entry
+    EXPECT_EQ(s.program.common().text(16), "");  // and nothing joins the history
 }
 
 TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
 {
     EditScreen s;
     s.mem().set_byte(s.cell(3, 11), 186); // a border six cells after the field's start
-    pc::Console& console = s.machine.pc->console();
+    pc::Console& console = s.pc.console();
     console.locate(20, 30);
     const std::string answer = s.run({text("abcdef"), text("ghij"), extended(71), kEnter},
                                      [] { return EditField("XXXXXXXXXX", 3, 5, '_', "", false); });
@@ -129,7 +130,7 @@ TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
     for (const char* video : {"CGA", "MONO"}) {
         SCOPED_TRACE(video);
         EditScreen s;
-        s.services.screen().VideoType = video;
+        s.program.screen().VideoType = video;
         s.run({extended(82), kEnter}, [] { return EditField("XX", 3, 5, '_', "", false); });
         ASSERT_EQ(s.shots.size(), 2u);
         const bool mono = std::string(video) == "MONO";
@@ -146,7 +147,7 @@ TEST(EditField, HiddenTypingShowsAsterisksOnce)
     const std::string answer = s.run({text("secret"), kEnter}, [] { return EditField("XXXXXXXX", 3, 5, '_', "", true); });
     EXPECT_EQ(answer, "secret");
     EXPECT_EQ(s.shots[1].rows[2].substr(4, 9), "******** ");
-    EXPECT_EQ(s.services.common().text(16), "");
+    EXPECT_EQ(s.program.common().text(16), "");
 }
 
 TEST(EditField, HistoryBrowsing)
@@ -174,7 +175,7 @@ TEST(EditField, HistoryBrowsing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditScreen s;
-        s.services.common().put_text(16, kHistory);
+        s.program.common().put_text(16, kHistory);
         EXPECT_EQ(edit(s, "(8)X", "", text("xy") + c.keys + kEnter, c.hidden), c.answer);
     }
 }
@@ -197,14 +198,14 @@ TEST(EditField, AnswersJoinTheHistoryNewestFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditScreen s;
-        s.services.common().put_text(16, kHistory);
+        s.program.common().put_text(16, kHistory);
         edit(s, "(8)X", "", c.keys, c.hidden);
-        EXPECT_EQ(s.services.common().text(16), c.history);
+        EXPECT_EQ(s.program.common().text(16), c.history);
     }
 
     EditScreen empty;
     edit(empty, "(8)X", "", text("ab") + kEnter);
-    EXPECT_EQ(empty.services.common().text(16), "ab\xFF\xFF\b\xFF");
+    EXPECT_EQ(empty.program.common().text(16), "ab\xFF\xFF\b\xFF");
 }
 
 } // namespace

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "installer/k7error/error_box.h"
-#include "list_screen.h"
+#include "installer/errors/error_box.h"
+#include "program_fixture.h"
 
 namespace {
 
-using test_lists::ListScreen;
-using test_screen::repeat;
-using namespace test_lists::key;
+using test_installer::ListScreen;
+using test_installer::repeat;
+using namespace test_installer::key;
 
 struct Shown {
     ListScreen::Picture picture;
@@ -89,7 +89,7 @@ TEST(ErrorBox, TwoCallsShowTwoBoxesEachWithItsBeep)
     EXPECT_EQ(first.text[0], "║ Disk C: is full. ║");
     EXPECT_EQ(second.text[0], "║ That is not a valid file name. ║");
     EXPECT_EQ(beeps, (std::vector<int> {1, 2}));
-    EXPECT_TRUE(s.machine.pc->keyboard().empty());
+    EXPECT_TRUE(s.pc.keyboard().empty());
 }
 
 } // namespace

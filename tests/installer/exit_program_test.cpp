@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "config_machine.h"
-#include "installer/cmnsubs/exit_program.h"
+#include "installer/program/exit_program.h"
 #include "pc/machine/errors.h"
 #include "pc/toolbox.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ pc::ProgramExit ended_by(const std::function<void()>& end)
 
 TEST(ExitProgram, EndsWithTheClockOffAndTheRestartFlagGone)
 {
-    test_pc::ConfigMachine m;
+    test_installer::ProgramFixture m;
     m.put("RESTART.FLG", "");
     installer::toolbox().clock_on();
     const pc::ProgramExit end = ended_by([] { installer::ExitProgram(0); });
@@ -38,7 +38,7 @@ TEST(ExitProgram, EndsWithTheClockOffAndTheRestartFlagGone)
 
 TEST(ExitProgram, TheExitCodeServiceAndTheLastWordsCarryOver)
 {
-    test_pc::ConfigMachine m;
+    test_installer::ProgramFixture m;
     installer::toolbox().set_exit_code(1);
     const pc::ProgramExit end = ended_by([] { installer::ExitProgram(0, "why it ended"); });
     EXPECT_EQ(end.code, 1);

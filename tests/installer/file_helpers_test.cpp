@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "installer/cmnsubs/services.h"
-#include "installer/function/file_helpers.h"
-#include "virtual_pc.h"
+#include "installer/helpers/file_helpers.h"
+#include "installer/program/program.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -27,9 +27,7 @@ protected:
         ASSERT_EQ(machine.dos().set_attributes("C:\\SECRET.SYS", pc::attr::kHidden | pc::attr::kSystem),
                   pc::Error::none);
     }
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    test_installer::ProgramFixture machine {test_installer::ProgramFixture::bare()};
 };
 
 TEST_F(FileHelpers, CountFilesCountsEveryKindOfFileButNotDirectories)

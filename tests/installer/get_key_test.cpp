@@ -6,23 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/get_key.h"
-#include "key_machine.h"
+#include "installer/input/get_key.h"
 #include "pc/bios/console.h"
 #include "pc/bios/mouse.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::extended_key;
 using installer::GetKey;
 using installer::KeyCall;
-using test_keys::KeyMachine;
+using test_installer::KeyMachine;
 
 TEST(GetKey, WithoutAKeyReturnsAtOnceWithNothing)
 {
     KeyMachine m;
-    m.pc().keyboard().toggle(pc::key_flag::kCapsLock | pc::key_flag::kScrollLock);
+    m.pc.keyboard().toggle(pc::key_flag::kCapsLock | pc::key_flag::kScrollLock);
     const installer::KeyInput none = GetKey();
     EXPECT_EQ(none.key, "");
     EXPECT_EQ(none.code, 0);
@@ -50,7 +49,7 @@ TEST(GetKey, GivesCharactersAndExtendedKeysAndRepeatsTheLastWithoutPolling)
 
     m.press(0x1F, 's');
     EXPECT_EQ(GetKey(KeyCall::repeat_last).key, extended_key(82));
-    EXPECT_EQ(m.pc().keyboard().count(), 1u);
+    EXPECT_EQ(m.pc.keyboard().count(), 1u);
     EXPECT_EQ(GetKey().key, "s");
     EXPECT_EQ(GetKey().key, "");
     EXPECT_EQ(GetKey(KeyCall::repeat_last).key, "s"); // an empty poll is not remembered
@@ -81,7 +80,9 @@ TEST(GetKey, NationalAltKeysMapOntoTheStandardOnesAndTheirStandardCodesDrop)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KeyMachine m({}, c.file.empty() ? nullptr : &c.file);
+        KeyMachine m;
+        if (!c.file.empty())
+            m.keyboard_layout(c.file);
         m.press(c.scan);
         const installer::KeyInput got = GetKey();
         EXPECT_EQ(got.key, c.key);
@@ -92,10 +93,11 @@ TEST(GetKey, NationalAltKeysMapOntoTheStandardOnesAndTheirStandardCodesDrop)
 TEST(GetKey, KeepsBothAltKeyListsFramedInTheCommonData)
 {
     std::string file = {18, 20, 23, 46, 47, 50, 45, 44, 30, 31, 32, 33, 59, 60};
-    KeyMachine m({}, &file);
-    EXPECT_EQ(m.services.common().text(60), "|" + file.substr(0, 12) + "|");
+    KeyMachine m;
+    m.keyboard_layout(file);
+    EXPECT_EQ(m.program.common().text(60), "|" + file.substr(0, 12) + "|");
     const std::string standard = {18, 20, 23, 46, 47, 50, 44, 45, 30, 31, 32, 33};
-    EXPECT_EQ(m.services.common().text(61), "|" + standard + "|");
+    EXPECT_EQ(m.program.common().text(61), "|" + standard + "|");
 }
 
 TEST(GetKey, MouseButtonsAndThePointerGiveKeys)
@@ -128,9 +130,9 @@ TEST(GetKey, MouseButtonsAndThePointerGiveKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyMachine m([&](pc::Config& config) { config.mouse_buttons = c.buttons; });
-        m.services.screen().MouseMode = c.mode;
-        m.services.screen().MouseSensitivity = c.sensitivity;
-        pc::Mouse& mouse = m.pc().mouse();
+        m.program.screen().MouseMode = c.mode;
+        m.program.screen().MouseSensitivity = c.sensitivity;
+        pc::Mouse& mouse = m.pc.mouse();
         mouse.move_to_cell(c.row, c.column);
         if (c.clicks)
             mouse.click(c.clicks);
@@ -143,34 +145,34 @@ TEST(GetKey, MouseButtonsAndThePointerGiveKeys)
 TEST(GetKey, AKeyboardKeyRecentresThePointerAndIsNotOverriddenByIt)
 {
     KeyMachine m([](pc::Config& config) { config.mouse_buttons = 2; });
-    m.services.screen().MouseSensitivity = 1;
-    m.pc().mouse().move_to_cell(24, 80);
+    m.program.screen().MouseSensitivity = 1;
+    m.pc.mouse().move_to_cell(24, 80);
     m.press(0x1E, 'a');
     EXPECT_EQ(GetKey().key, "a");
-    EXPECT_EQ(m.pc().mouse().row(), 12);
-    EXPECT_EQ(m.pc().mouse().column(), 40);
+    EXPECT_EQ(m.pc.mouse().row(), 12);
+    EXPECT_EQ(m.pc.mouse().column(), 40);
 }
 
 TEST(GetKey, WithoutAMouseSettingTheMouseIsLeftAlone)
 {
     KeyMachine m([](pc::Config& config) { config.mouse_buttons = 2; });
-    m.services.screen().MouseButtons = 0;
-    m.pc().mouse().move_to_cell(24, 80);
-    m.pc().mouse().click(1);
+    m.program.screen().MouseButtons = 0;
+    m.pc.mouse().move_to_cell(24, 80);
+    m.pc.mouse().click(1);
     EXPECT_EQ(GetKey().key, "");
-    EXPECT_EQ(m.pc().mouse().row(), 24);
+    EXPECT_EQ(m.pc.mouse().row(), 24);
 }
 
 TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
 {
     KeyMachine m;
-    m.pc().console().print("busy");
+    m.pc.console().print("busy");
     m.press(45, 0, pc::key_flag::kCtrl | pc::key_flag::kAlt);
-    const std::optional<pc::ProgramExit> end = test_keys::ended_by([] { GetKey(); });
+    const std::optional<pc::ProgramExit> end = test_installer::ended_by([] { GetKey(); });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, pc::ProgramExit::Kind::terminate);
     EXPECT_EQ(end->code, 0);
-    EXPECT_EQ(m.pc().console().char_at(1, 1), ' ');
+    EXPECT_EQ(m.pc.console().char_at(1, 1), ' ');
 
     KeyMachine plain; // Alt+X alone is a key
     plain.press(45, 0, pc::key_flag::kAlt);
@@ -180,16 +182,16 @@ TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
 TEST(GetKey, ANewDayShowsInTheHeaderWithinTwentyCalls)
 {
     KeyMachine m;
-    test_screen::StandInDriver driver(m.pc());
+    test_installer::StandInDriver driver(m.pc);
     driver.keep(0xFC, 0xB800);
     GetKey();
-    m.machine.now += std::chrono::hours(24);
+    m.now += std::chrono::hours(24);
     for (int i = 0; i < 20; ++i)
         GetKey();
-    EXPECT_EQ(m.services.common().text(5), "3-6-1991");
+    EXPECT_EQ(m.program.common().text(5), "3-6-1991");
     std::string header;
     for (int column = 1; column <= 10; ++column)
-        header += static_cast<char>(m.pc().console().char_at(1, column));
+        header += static_cast<char>(m.pc.console().char_at(1, column));
     EXPECT_EQ(header, " 3-6-1991 ");
 }
 
@@ -203,9 +205,9 @@ TEST(GetKey, GivesUpTheTimeSliceOnlyWhenIdleUnderTheNamedMultitasker)
     for (const Case& c : {Case {"DESQ", false, 1}, Case {"DESQ", true, 0}, Case {"CGA", false, 0}}) {
         SCOPED_TRACE(std::string(c.video) + (c.key ? " with a key" : ""));
         KeyMachine m([](pc::Config& config) { config.multitasker = pc::MultitaskerKind::desqview; });
-        m.services.screen().VideoType = c.video;
+        m.program.screen().VideoType = c.video;
         int pauses = 0;
-        test_screen::InterruptSpy spy(m.pc(), 0x15, [&](const pc::Regs& in, const pc::Regs&) { pauses += in.ax == 0x1000; });
+        test_installer::InterruptSpy spy(m.pc, 0x15, [&](const pc::Regs& in, const pc::Regs&) { pauses += in.ax == 0x1000; });
         if (c.key)
             m.press(0x1E, 'a');
         GetKey();

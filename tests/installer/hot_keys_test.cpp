@@ -6,28 +6,52 @@
 #include <string>
 #include <vector>
 
-#include "hot_key_screen.h"
-#include "installer/boxmgr/input_box.h"
-#include "installer/cmnsubs/common_fields.h"
-#include "installer/cmnsubs/get_key.h"
-#include "installer/cmnsubs/key_handoff.h"
-#include "installer/cmnsubs/prompt_stack.h"
-#include "installer/hotkeys/ask_line.h"
-#include "installer/listmgr/pick_list.h"
+#include "installer/hot_keys/hot_key_hooks.h"
+#include "installer/hot_keys/key_handoff.h"
+#include "installer/input/ask_line.h"
+#include "installer/input/get_key.h"
+#include "installer/input/input_box.h"
+#include "installer/lists/pick_list.h"
+#include "installer/program/prompt_stack.h"
+#include "installer/shared/common_fields.h"
 #include "pc/dos/dos.h"
 #include "pc/toolbox.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::extended_key;
 using installer::HandleHotKey;
 using installer::PromptString;
-using test_hot_keys::Handed;
-using test_hot_keys::HotKeyScreen;
-using test_lists::ListScreen;
+using test_installer::ListScreen;
 using Rows = std::vector<std::string>;
-using namespace test_lists::key;
-using namespace test_hot_keys::key;
+using namespace test_installer::key;
+
+// What the hooks were given, and prompt string 1 at the time.
+struct Handed {
+    std::string hook, argument, prompt_1, file_name;
+    bool operator==(const Handed&) const = default;
+};
+
+// The lists' screen with hooks that write down what the hot keys hand on.
+struct HotKeyScreen : ListScreen {
+    std::vector<Handed> handed;
+
+    HotKeyScreen()
+    {
+        installer::HotKeyHooks& hooks = installer::hot_key_hooks();
+        hooks.name = [this](const std::string& name) { note("name", name); };
+        hooks.line = [this] { note("line", ""); };
+        hooks.emulation = [this](const std::string& module) { note("emulation", module); };
+        hooks.path = [this](const std::string& path) { note("path", path); };
+        hooks.feature = [this](int scan) { note("feature", std::to_string(scan)); };
+    }
+
+    void note(const std::string& hook, const std::string& argument)
+    {
+        handed.push_back({hook, argument, installer::PromptString(1), installer::hot_key_file_name()});
+    }
+};
 
 // Rows `top` to `bottom` of a picture, as the screen showed them.
 Rows rows(const ListScreen::Picture& p, std::size_t from, std::size_t count)
@@ -59,12 +83,12 @@ TEST(HotKeys, KeysWithoutAWindowGoToTheirOwnHook)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HotKeyScreen s;
-        s.services.common().put_number(41, static_cast<std::int16_t>(c.field_41));
+        s.program.common().put_number(41, static_cast<std::int16_t>(c.field_41));
         PromptString(1) = "the caller's prompt";
         int running = 0;
         installer::hot_key_hooks().feature = [&](int scan) {
             s.note("feature", std::to_string(scan));
-            running = s.services.common().number(installer::field::kHotKeyRunning);
+            running = s.program.common().number(installer::field::kHotKeyRunning);
         };
         HandleHotKey(extended_key(c.scan), "INPUTBOX");
         std::vector<std::string> fed;
@@ -76,7 +100,7 @@ TEST(HotKeys, KeysWithoutAWindowGoToTheirOwnHook)
         if (!c.fed.empty()) {
             EXPECT_EQ(running, 1);
         }
-        EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
+        EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
         EXPECT_EQ(PromptString(1), "the caller's prompt");
     }
 }
@@ -92,7 +116,7 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
             HandleHotKey(extended_key(46), "INPUTBOX"); // itself: nothing
             HandleHotKey(extended_key(23), "INPUTBOX"); // another key: runs
             HandleHotKey(extended_key(30), "INPUTBOX"); // Alt-A: refused with a notice
-            running.push_back(s.services.common().number(installer::field::kHotKeyRunning));
+            running.push_back(s.program.common().number(installer::field::kHotKeyRunning));
         }
     };
     ListScreen::Picture refused;
@@ -103,7 +127,7 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
     EXPECT_NE(refused.text[0].find("Not while another key's window is open."), std::string::npos) << refused.text[0];
     EXPECT_TRUE(s.feed.steps.empty());
     EXPECT_EQ(running, (std::vector<int> {1})) << "the outer key still runs after the inner one ends";
-    EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
+    EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
     // Both keys are free again afterwards.
     s.keys({kEnter});
     HandleHotKey(extended_key(46), "INPUTBOX");
@@ -117,7 +141,7 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
 TEST(HotKeys, EditNameFromAnInputBoxAndBack)
 {
     HotKeyScreen s;
-    s.services.screen().ExplodeBoxes = 0;
+    s.program.screen().ExplodeBoxes = 0;
     for (int i = 1; i <= 20; ++i)
         PromptString(i) = "outer " + std::to_string(i);
     ListScreen::Picture typed, name_box, same_again, refused, back;
@@ -145,10 +169,10 @@ TEST(HotKeys, EditNameFromAnInputBoxAndBack)
     }));
     const std::string u64 = std::string(64, '_');
     const Rows name_rows {
-        "      ╔" + test_screen::repeat("═", 66) + "╗      ",
+        "      ╔" + test_installer::repeat("═", 66) + "╗      ",
         "      ║" + std::string(27, ' ') + "File to edit:" + std::string(26, ' ') + "║      ",
         "      ║ " + u64 + " ║      ",
-        "      ╚" + test_screen::repeat("═", 66) + "╝      ",
+        "      ╚" + test_installer::repeat("═", 66) + "╝      ",
     };
     EXPECT_EQ(name_box.text, name_rows);
     EXPECT_EQ(same_again.text, name_rows) << "Alt-E inside its own box opens nothing";
@@ -166,7 +190,7 @@ TEST(HotKeys, EditNameFromAnInputBoxAndBack)
     EXPECT_EQ(s.handed[0].prompt_1, "");
     for (int i = 1; i <= 20; ++i)
         EXPECT_EQ(PromptString(i), "outer " + std::to_string(i));
-    EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
+    EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
 }
 
 TEST(HotKeys, EditNameAnswers)
@@ -192,7 +216,7 @@ TEST(HotKeys, EditNameAnswers)
         HandleHotKey(extended_key(18), "INPUTBOX");
         EXPECT_EQ(s.handed, c.handed);
         EXPECT_EQ(s.feed.beeps, c.beeps);
-        EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
+        EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
     }
 }
 
@@ -216,16 +240,15 @@ TEST(HotKeys, LineKeyAsksTheDriverForTheLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HotKeyScreen s;
-        s.line.port_answer = c.port_answer;
-        s.line.status_answer = c.status_answer;
+        s.driver->port_answer = c.port_answer;
+        s.driver->status_answer = c.status_answer;
         installer::hot_key_file_name() = "was";
         HandleHotKey(extended_key(20), c.context);
-        EXPECT_EQ(s.line.port_questions, c.port_questions);
-        EXPECT_EQ(s.line.status_ports, c.status_ports);
+        EXPECT_EQ(s.driver->port_questions, c.port_questions);
+        EXPECT_EQ(s.driver->status_ports, c.status_ports);
         EXPECT_EQ(s.handed, c.handed);
         EXPECT_EQ(installer::hot_key_file_name(), "was") << "the shared file name is put back";
     }
-    installer::hot_key_file_name().clear();
 }
 
 TEST(HotKeys, MemoryKeyShowsTheFiguresOnlyWithItsFlagFile)
@@ -237,15 +260,15 @@ TEST(HotKeys, MemoryKeyShowsTheFiguresOnlyWithItsFlagFile)
         EXPECT_EQ(s.feed.steps.size(), 1u) << "no box asked for a key";
     }
     HotKeyScreen s;
-    s.machine.put("MEMORY.FLG", "");
+    s.put("MEMORY.FLG", "");
     ListScreen::Picture shown;
     s.picture(shown, 10, 10, 1, 80);
     s.keys({kEnter});
     HandleHotKey(extended_key(45), "PICKLIST");
     // The free space of the current drive and the free memory as the PC
     // reports them, each with its blank, then the message pool's fill mark.
-    const std::string figures = "near/far heap: " + std::to_string(s.services.toolbox().free_space('C')) + "/ " +
-                                std::to_string(s.services.toolbox().free_memory()) + ". Msg cache: ";
+    const std::string figures = "near/far heap: " + std::to_string(s.program.toolbox().free_space('C')) + "/ " +
+                                std::to_string(s.program.toolbox().free_memory()) + ". Msg cache: ";
     const std::string& row = shown.text[0];
     const std::size_t at = row.find("║ " + figures);
     ASSERT_NE(at, std::string::npos) << row << "\n" << figures;
@@ -272,7 +295,7 @@ TEST(HotKeys, PathKeyStartsOnTheDataDrive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HotKeyScreen s;
-        s.services.screen().DataDrive = 'D';
+        s.program.screen().DataDrive = 'D';
         ListScreen::Picture asked;
         s.picture(asked, 11, 11, 1, 80);
         for (std::uint16_t k : c.keys)
@@ -286,14 +309,14 @@ TEST(HotKeys, PathKeyStartsOnTheDataDrive)
 TEST(HotKeys, MonitorKeyAsksWhatTheLineMonitorShallDo)
 {
     HotKeyScreen s;
-    s.line.port_answer = 0x0001;
+    s.driver->port_answer = 0x0001;
     std::string table(10, '\0');
     table[6] = 10;
     table[8] = 0;
     table[9] = 1;
     for (int i = 0; i < 256; ++i)
         table += static_cast<char>(i);
-    s.machine.put("LINE.TBL", table);
+    s.put("LINE.TBL", table);
     ListScreen::Picture asked;
     s.picture(asked, 10, 14, 1, 80);
     s.keys({kEsc});
@@ -304,8 +327,8 @@ TEST(HotKeys, MonitorKeyAsksWhatTheLineMonitorShallDo)
     EXPECT_NE(all.find("Monitor"), std::string::npos) << all;
     EXPECT_NE(all.find("Slow"), std::string::npos) << all;
     EXPECT_NE(all.find("Off"), std::string::npos) << all;
-    EXPECT_EQ(s.services.common().number(22), 0) << "Esc leaves the monitor off";
-    EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
+    EXPECT_EQ(s.program.common().number(22), 0) << "Esc leaves the monitor off";
+    EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
 }
 
 TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
@@ -325,7 +348,7 @@ TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
         }
         // The help's box is gone again (its status line is the help's own).
         EXPECT_EQ(s.text(1, 24), Rows(blank.begin(), blank.begin() + 24));
-        EXPECT_EQ(s.services.common().number(installer::field::kHotKeyRunning), 0);
+        EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
     }
 }
 
@@ -333,7 +356,7 @@ TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
 TEST(HotKeys, APickListGoesOnWhereItWas)
 {
     HotKeyScreen s;
-    s.services.screen().DataDrive = 'C';
+    s.program.screen().DataDrive = 'C';
     ListScreen::Picture before, after;
     s.keys({kDown});
     s.picture(before, 1, 25, 1, 80);

@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "edit_screen.h"
-#include "installer/boxmgr/input_box.h"
-#include "installer/cmnsubs/boxes.h"
-#include "installer/hotkeys/ask_line.h"
+#include "installer/input/ask_line.h"
+#include "installer/input/input_box.h"
+#include "installer/screen/boxes.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::InputBox;
 using Rows = std::vector<std::string>;
-using namespace test_edit;
+using namespace test_installer::typed;
+using test_installer::EditScreen;
 
 Rows rows_of(const EditScreen::Shot& shot, int top, int bottom)
 {
@@ -40,7 +41,7 @@ TEST(InputBox, AsksInACentredBoxAndPutsTheScreenBack)
     EXPECT_EQ(s.shots[1].cursor_row, 11);
     EXPECT_EQ(s.shots[1].cursor_col, 39);
     EXPECT_EQ(s.shots[1].input_box_active, 1);
-    EXPECT_EQ(s.services.common().number(44), 0);
+    EXPECT_EQ(s.program.common().number(44), 0);
     EXPECT_EQ(s.text(1, 25), before);
 }
 
@@ -105,11 +106,11 @@ TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
 
     // A notification that comes with a key waits until the key is taken.
     EditScreen s;
-    s.services.common().put_number(48, 1);
-    s.machine.pc->keyboard().press(0x1E61);
+    s.program.common().put_number(48, 1);
+    s.pc.keyboard().press(0x1E61);
     EXPECT_EQ(s.run({text("b") + kEnter}, [] { return InputBox("Q", "(9)X", 5, 10, 0, false, "", "", 0); }), "ab");
-    EXPECT_EQ(s.services.common().number(48), 0);
-    EXPECT_EQ(s.services.common().text(7), "Text arrived");
+    EXPECT_EQ(s.program.common().number(48), 0);
+    EXPECT_EQ(s.program.common().text(7), "Text arrived");
 }
 
 TEST(InputBox, ABoxOffTheCentreRowShowsTheStatusLine)
@@ -123,14 +124,14 @@ TEST(InputBox, ABoxOffTheCentreRowShowsTheStatusLine)
 TEST(InputBox, HiddenFieldsAndTheBareFieldAtTheCursor)
 {
     EditScreen s;
-    s.machine.pc->console().locate(8, 20);
+    s.pc.console().locate(8, 20);
     // No prompt: no box, the field one row up and one column right of the cursor.
     const std::string answer = s.run({text("pw"), kEnter}, [] {
         return InputBox("", "(5)X", 0, 0, 0, true, "", "", '.');
     });
     EXPECT_EQ(answer, "pw");
     EXPECT_EQ(s.shots[1].rows[6].substr(19, 7), " ***** ");
-    EXPECT_EQ(s.services.common().text(16), "");
+    EXPECT_EQ(s.program.common().text(16), "");
 }
 
 TEST(AskLine, ACentredBoxWithTheValueToEdit)

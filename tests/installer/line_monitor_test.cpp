@@ -14,15 +14,15 @@
 
 #include "driver/resident_driver.h"
 #include "driver_process.h"
-#include "installer/cmnsubs/services.h"
-#include "installer/readbyte/line_display.h"
-#include "installer/readbyte/line_monitor.h"
+#include "installer/input/get_key.h"
+#include "installer/line_monitor/line_display.h"
+#include "installer/line_monitor/line_monitor.h"
+#include "installer/program/program.h"
 #include "line_peers.h"
-#include "list_screen.h"
 #include "pc/bios/keyboard.h"
 #include "pc/machine/memory.h"
+#include "program_fixture.h"
 #include "test_support.h"
-#include "virtual_pc.h"
 
 namespace {
 
@@ -46,46 +46,43 @@ std::string table_file(const std::string& changes = {})
     return std::string("LINTBL") + '\x10' + '\0' + '\0' + '\x01' + std::string(6, '\0') + table;
 }
 
-// The virtual PC with the program's message file, the real driver on the
-// peer's line, and the monitor started afresh.
-struct LineMachine {
+// The virtual PC with the program's message file and the real driver on
+// the peer's line.
+struct LineMachine : test_installer::ProgramFixture {
     testing_support::TempDir dir;
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
-    test_lists::KeyFeed feed;
     std::unique_ptr<Peer> peer;
     std::unique_ptr<driver_test::DriverProcess> process;
     std::unique_ptr<driver::ResidentDriver> resident;
 
-    explicit LineMachine(PeerKind kind, const std::string& table = table_file()) : peer(make_peer(kind))
+    explicit LineMachine(PeerKind kind, const std::string& table = table_file())
+        : ProgramFixture(machine()), peer(make_peer(kind))
     {
-        machine.put("K7SVCMSG.ENC", testing_support::read_file(MESSAGE_FILE));
         if (!table.empty())
-            machine.put("K7LINE.TBL", table);
+            put("K7LINE.TBL", table);
         process = std::make_unique<driver_test::DriverProcess>(dir / "d.sock", dir / "d.log",
                                                                std::vector<std::string> {"--line", peer->line_option(), "--port", "2"});
         peer->connected();
-        resident = std::make_unique<driver::ResidentDriver>(*machine.pc, dir / "d.sock");
-        machine.pc->set_front_end(&feed);
-        installer::ScreenSettings& s = services.screen();
+        resident = std::make_unique<driver::ResidentDriver>(pc, dir / "d.sock");
+        installer::ScreenSettings& s = screen();
         s.VideoType = "CGA";
         s.VideoSegment = pc::kColourVideoSegment;
         s.NormalFore = 0;
         s.NormalBack = 7;
-        LineMonitor(installer::kLineMonitorReset);
         installer::GetKey(installer::KeyCall::initialise);
     }
-    ~LineMachine()
+    static Setup machine()
     {
-        LineMonitor(installer::kLineMonitorReset);
-        machine.pc->set_front_end(nullptr);
+        Setup made;
+        made.message_file = testing_support::read_file(MESSAGE_FILE);
+        made.driver = false;
+        made.key_feed = true;
+        return made;
     }
     bool ready() const { return process->ready() && resident->loaded(); }
 
     std::string row25()
     {
-        return machine.pc->memory().read_string(pc::FarPtr {pc::kColourVideoSegment, 24 * 160}, 160);
+        return pc.memory().read_string(pc::FarPtr {pc::kColourVideoSegment, 24 * 160}, 160);
     }
     static std::string characters(const std::string& cells)
     {
@@ -98,7 +95,7 @@ struct LineMachine {
     // The whole screen, its rows one after the other.
     std::string screen_text()
     {
-        return characters(machine.pc->memory().read_string(pc::FarPtr {pc::kColourVideoSegment, 0}, 4000));
+        return characters(pc.memory().read_string(pc::FarPtr {pc::kColourVideoSegment, 0}, 4000));
     }
     std::uint8_t status_attribute(int column) { return static_cast<std::uint8_t>(row25()[static_cast<std::size_t>(2 * (column - 1) + 1)]); }
     // The 70 characters of the display line as the screen shows them.
@@ -109,8 +106,8 @@ struct LineMachine {
     void start(int choice)
     {
         for (int i = 1; i < choice; ++i)
-            feed.steps.push_back({test_lists::key::kDown, {}});
-        feed.steps.push_back({test_lists::key::kEnter, {}});
+            feed.steps.push_back({test_installer::key::kDown, {}});
+        feed.steps.push_back({test_installer::key::kEnter, {}});
         LineMonitor(installer::kLineMonitorAsk);
     }
     // Gives the monitor turns until `done` holds, for at most a minute of
@@ -132,7 +129,7 @@ struct LineMachine {
     }
     int beeps() const
     {
-        const auto& lines = machine.pc->transcript().lines();
+        const auto& lines = pc.transcript().lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), "beep"));
     }
 };
@@ -148,7 +145,7 @@ TEST_P(LineMonitorOnALine, ShowsTheCharactersWithoutTheirEscapeSequencesAndBeeps
     ASSERT_TRUE(m.ready()) << m.process->output();
     // Labels of the ordinary status line are there before.
     for (int c = 0; c < 80; ++c)
-        m.machine.pc->memory().set_word(pc::FarPtr {pc::kColourVideoSegment, static_cast<std::uint16_t>(24 * 160 + 2 * c)}, 0x1F78);
+        m.pc.memory().set_word(pc::FarPtr {pc::kColourVideoSegment, static_cast<std::uint16_t>(24 * 160 + 2 * c)}, 0x1F78);
     m.start(2);
     EXPECT_EQ(m.field(22), 1);
     EXPECT_EQ(m.status_text(), " Line " + std::string(74, ' '));
@@ -162,7 +159,7 @@ TEST_P(LineMonitorOnALine, ShowsTheCharactersWithoutTheirEscapeSequencesAndBeeps
 
     // Scroll Lock holds the line: nothing is taken while it is on, and
     // everything sent meanwhile comes after it, in order.
-    pc::Memory& mem = m.machine.pc->memory();
+    pc::Memory& mem = m.pc.memory();
     mem.set_bda_byte(pc::bda::kKeyFlags, pc::key_flag::kScrollLock);
     m.peer->send("held");
     for (int i = 0; i < 2000; ++i)
@@ -216,7 +213,7 @@ TEST_P(LineMonitorOnALine, TheWatchTextRaisesTheNotificationOnceItArrives)
 {
     LineMachine m(GetParam());
     ASSERT_TRUE(m.ready()) << m.process->output();
-    m.machine.put("K7WATCH.TXT", "CONNECT\r\n\x1a");
+    m.put("K7WATCH.TXT", "CONNECT\r\n\x1a");
     m.start(2);
     m.peer->send("CONNEC");
     ASSERT_TRUE(m.shows("CONNEC"));
@@ -264,24 +261,24 @@ TEST(LineMonitor, TheChoiceBoxSwitchesItOffAndEscChangesNothing)
     m.start(1);
     m.peer->send("on");
     ASSERT_TRUE(m.shows("on"));
-    EXPECT_TRUE(m.machine.has("K7LINE.FLG"));
+    EXPECT_TRUE(m.has("K7LINE.FLG"));
 
     // One character a clock tick at most: over a number of turns no more
     // characters show than ticks went by, though more were waiting.
     const std::string waiting(40, '.');
     m.peer->send(waiting);
     ASSERT_TRUE(m.shows("on."));
-    const std::uint32_t first = m.machine.pc->clock().ticks();
+    const std::uint32_t first = m.pc.clock().ticks();
     for (int i = 0; i < 200; ++i)
         LineMonitor(installer::kLineMonitorTurn);
-    const std::uint32_t ticks = m.machine.pc->clock().ticks() - first;
+    const std::uint32_t ticks = m.pc.clock().ticks() - first;
     const std::string line = m.display();
     const auto shown = static_cast<std::uint32_t>(std::count(line.begin(), line.end(), '.'));
     EXPECT_LE(shown, ticks + 2);
     EXPECT_LT(ticks + 2, waiting.size()); // else the count proves nothing
     ASSERT_TRUE(m.shows("on" + waiting));
 
-    m.feed.steps.push_back({test_lists::key::kEsc, {}});
+    m.feed.steps.push_back({test_installer::key::kEsc, {}});
     LineMonitor(installer::kLineMonitorAsk);
     EXPECT_EQ(m.field(22), 1);
     EXPECT_TRUE(m.display().ends_with("on" + waiting));
@@ -313,12 +310,12 @@ TEST(LineMonitor, ABadTableFileIsReportedEachTimeUntilItIsMended)
         for (int i = 0; i < 2; ++i) {
             std::string screen;
             m.feed.steps.push_back({0, [&] { screen = m.screen_text(); }});
-            m.feed.steps.push_back({test_lists::key::kEnter, {}});
+            m.feed.steps.push_back({test_installer::key::kEnter, {}});
             LineMonitor(installer::kLineMonitorAsk);
             EXPECT_NE(screen.find(c.notice), std::string::npos) << screen;
             EXPECT_EQ(m.field(22), 0);
         }
-        m.machine.put("K7LINE.TBL", table_file());
+        m.put("K7LINE.TBL", table_file());
         m.start(2);
         EXPECT_EQ(m.field(22), 1);
     }

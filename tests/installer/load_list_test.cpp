@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/load_list.h"
-#include "key_machine.h"
+#include "installer/lists/load_list.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string with_prefix(const std::string& entries) { return ",\x7F" + entries; 
 
 TEST(LoadList, StartsWidthAndSortedOrder)
 {
-    test_keys::KeyMachine m; // the case-pair table turns \x81 into \x9A
+    test_installer::ProgramFixture m; // the case-pair table turns \x81 into \x9A
     struct Case {
         const char* name;
         std::string entries;
@@ -49,7 +49,7 @@ TEST(LoadList, StartsWidthAndSortedOrder)
 
 TEST(LoadList, OtherSeparatorsAndTheCapacity)
 {
-    test_keys::KeyMachine m;
+    test_installer::ProgramFixture m;
     const installer::LoadedList multi = LoadList("<>\x7F" "one<>two<>three");
     EXPECT_EQ(multi.starts, (std::vector<std::uint16_t> {0, 5, 10}));
     EXPECT_EQ(multi.sorted, (std::vector<int> {1, 3, 2}));
@@ -66,7 +66,7 @@ TEST(LoadList, OtherSeparatorsAndTheCapacity)
 
 TEST(LoadList, OnlyTheFirst255EntriesAreSorted)
 {
-    test_keys::KeyMachine m;
+    test_installer::ProgramFixture m;
     std::string entries;
     for (int i = 300; i >= 1; --i)
         entries += std::to_string(i) + (i > 1 ? "," : "");

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "installer/cmnsubs/message_file_access.h"
+#include "installer/messages/message_file_access.h"
 
 namespace test_files {
 

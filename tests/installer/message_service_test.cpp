@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/block_store.h"
-#include "installer/cmnsubs/common_data.h"
-#include "installer/cmnsubs/message_service.h"
-#include "installer/function/text_helpers.h"
+#include "installer/helpers/text_helpers.h"
+#include "installer/messages/message_service.h"
+#include "installer/shared/block_store.h"
+#include "installer/shared/common_data.h"
 #include "memory_files.h"
 #include "messages/message_cache.h"
 #include "messages/message_file.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "installer/cmnsubs/message_tables.h"
-#include "installer/cmnsubs/message_text.h"
-#include "installer/function/text_helpers.h"
+#include "installer/helpers/text_helpers.h"
+#include "installer/messages/message_tables.h"
+#include "installer/messages/message_text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "disk_machine.h"
-#include "installer/k7copy/k7copy.h"
+#include "installer/files/file_services.h"
 #include "pc/machine/memory.h"
 #include "pc/toolbox.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ protected:
     void SetUp() override
     {
         namespace fs = std::filesystem;
-        fs::create_directories(m.machine.c / "MAIL/IN");
-        fs::create_directories(m.machine.c / "LONGDIRE");
+        fs::create_directories(m.c / "MAIL/IN");
+        fs::create_directories(m.c / "LONGDIRE");
         m.put('C', "MAIL/LETTERS.TXT", "x");
-        fs::create_directories(m.disk / "MAIL");
+        fs::create_directories(m.a / "MAIL");
         fs::create_directories(m.d / "DATA");
         ASSERT_EQ(m.dos().change_dir("A:\\MAIL"), pc::Error::none);
     }
-    test_pc::DiskMachine m;
+    test_installer::ProgramFixture m {test_installer::ProgramFixture::disks()};
 };
 
 TEST_F(NormalisePathTest, FullUpperCasePathsAndTheirErrors)
@@ -106,7 +106,7 @@ TEST_F(NormalisePathTest, RefusesControlCharactersBlanksAndDosSeparators)
 TEST_F(NormalisePathTest, DisketteDrivesMustBeInTheEquipmentList)
 {
     EXPECT_EQ(NormalisePath("A:\\X").err, 0);
-    m.machine.pc->memory().set_bda_word(pc::bda::kEquipment, 0);
+    m.pc.memory().set_bda_word(pc::bda::kEquipment, 0);
     EXPECT_EQ(NormalisePath("A:\\X").err, 1);
 }
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/box_record.h"
-#include "installer/cmnsubs/boxes.h"
-#include "installer/listmgr/pick_list.h"
-#include "list_screen.h"
+#include "installer/lists/pick_list.h"
+#include "installer/screen/box_record.h"
+#include "installer/screen/boxes.h"
 #include "pc/bios/console.h"
 #include "pc/toolbox.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::PickList;
 using installer::PickResult;
-using test_lists::ListScreen;
-using namespace test_lists::key;
+using test_installer::ListScreen;
+using namespace test_installer::key;
 
 std::string numbered(int n)
 {
@@ -33,7 +33,7 @@ std::string numbered(int n)
 // PickList in a new box that stays open, so its place can be read back.
 struct Opened {
     PickResult result;
-    test_screen::Corners inside;
+    test_installer::Corners inside;
 };
 
 Opened pick_in_new_box(const std::string& items, int row, int col, int selected = 0, int top = 0)
@@ -52,7 +52,7 @@ Opened pick_in_new_box(const std::string& items, int row, int col, int selected 
 struct PlaceCase {
     const char* name;
     int entries, row, col;
-    test_screen::Corners inside;
+    test_installer::Corners inside;
 };
 
 TEST(PickList, PlacesItsBox)
@@ -70,7 +70,7 @@ TEST(PickList, PlacesItsBox)
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         ListScreen s;
-        s.machine.pc->console().locate(8, 20);
+        s.pc.console().locate(8, 20);
         s.keys({kEsc});
         const Opened o = pick_in_new_box(numbered(c.entries), c.row, c.col);
         EXPECT_EQ(o.inside, c.inside);
@@ -182,7 +182,7 @@ TEST(PickList, ScrollsWideEntriesSideways)
         std::vector<std::uint16_t> keys;
         std::string row, bottom;
     };
-    const std::string lines = test_screen::repeat("═", 11);
+    const std::string lines = test_installer::repeat("═", 11);
     const std::string more = "╚" + lines + "►╝";
     const std::string back = "◄" + lines + "═╝", both = "◄" + lines + "►╝";
     const std::vector<Case> cases {
@@ -231,7 +231,7 @@ TEST(PickList, ExpandsTabsToMultiplesOfEight)
     s.keys({kEnter});
     // Shown 9 and 17 wide: the box's inside is 19 columns.
     const Opened o = pick_in_new_box("a\tb,abcdefghij\tc", 999, 0);
-    EXPECT_EQ(p.text[0], "╔" + test_screen::repeat("═", 19) + "╗");
+    EXPECT_EQ(p.text[0], "╔" + test_installer::repeat("═", 19) + "╗");
     EXPECT_EQ(p.text[1], "║ a       b" + std::string(9, ' ') + "║");
     EXPECT_EQ(o.result.text, "a\tb");
 }
@@ -268,7 +268,7 @@ TEST(PickList, TypeAheadFollowsTheSortedOrder)
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ListScreen s;
-        s.services.common().put_number(21, static_cast<std::int16_t>(c.style));
+        s.program.common().put_number(21, static_cast<std::int16_t>(c.style));
         for (std::uint16_t k : c.keys)
             s.keys({k});
         const Opened o = pick_in_new_box(items, 999, 0);
@@ -280,7 +280,7 @@ TEST(PickList, TypeAheadFollowsTheSortedOrder)
 TEST(PickList, TypeAheadShowsAnEntryOutsideTheWindowOnItsSecondRow)
 {
     ListScreen s;
-    s.services.common().put_number(21, 1);
+    s.program.common().put_number(21, 1);
     int handle = s.open({5, 10, 7, 20}, "");
     ListScreen::Picture p;
     s.keys({ch('h')});
@@ -322,7 +322,7 @@ TEST(PickList, KeysTypedBeforeTheListOpensAreTakenInOrder)
     s.buffer({kDown, ch('B'), ch('R'), kUp, kEnter});
     const Opened o = pick_in_new_box("apple,Banana,Brown,cherry", 999, 0);
     EXPECT_EQ(o.result.text, "Banana");
-    EXPECT_TRUE(s.machine.pc->keyboard().empty());
+    EXPECT_TRUE(s.pc.keyboard().empty());
 }
 
 TEST(PickList, EndsWithEnterOrEsc)
@@ -363,30 +363,30 @@ TEST(PickList, ClosesItsBoxAndLeavesTheScreenAsItWas)
     const PickResult r = installer::AskChoice("Apple,Banana", ",", "Title", 0, 0);
     EXPECT_EQ(r.text, "Banana");
     EXPECT_EQ(s.memory(), before);
-    EXPECT_EQ(s.services.common().number(46), 0);
+    EXPECT_EQ(s.program.common().number(46), 0);
 }
 
 TEST(PickList, MarksItselfActiveWhileItRuns)
 {
     ListScreen s;
     int during = -1;
-    s.feed.steps.push_back({0, [&] { during = s.services.common().number(43); }});
+    s.feed.steps.push_back({0, [&] { during = s.program.common().number(43); }});
     s.keys({kEnter});
     pick_in_new_box("A,B", 999, 0);
     EXPECT_EQ(during, 1);
-    EXPECT_EQ(s.services.common().number(43), 0);
+    EXPECT_EQ(s.program.common().number(43), 0);
 }
 
 TEST(PickList, ShowsANotificationAndGoesOn)
 {
     ListScreen s;
-    s.services.common().put_number(48, 1);
+    s.program.common().put_number(48, 1);
     s.no_key();
     s.keys({kDown, kEnter});
     const Opened o = pick_in_new_box("A,B", 999, 0);
     EXPECT_EQ(o.result.text, "B");
-    EXPECT_EQ(s.services.common().number(48), 0);
-    EXPECT_EQ(s.services.common().text(7), "Text arrived");
+    EXPECT_EQ(s.program.common().number(48), 0);
+    EXPECT_EQ(s.program.common().text(7), "Text arrived");
     EXPECT_EQ(s.text(1, 1, 68, 79)[0], "Text arrived");
 }
 
@@ -402,7 +402,7 @@ TEST(PickList, HelpAndHotKeysGoOnWithTheSameEntry)
 TEST(PickList, AnAbortAfterAHotKeyEndsTheList)
 {
     ListScreen s;
-    s.services.common().put_number(47, 1);
+    s.program.common().put_number(47, 1);
     s.keys({kDown, kF5});
     const Opened o = pick_in_new_box("A,B,C", 999, 0);
     EXPECT_EQ(o.result.text, "X");
@@ -412,24 +412,24 @@ TEST(PickList, AnAbortAfterAHotKeyEndsTheList)
 TEST(PickList, TurnsTheClockOffWhileItsBoxReachesTheHeaderLine)
 {
     ListScreen s;
-    s.services.screen().ClockFlag = 1;
-    s.services.toolbox().clock_on();
+    s.program.screen().ClockFlag = 1;
+    s.program.toolbox().clock_on();
     bool running = true;
-    s.feed.steps.push_back({0, [&] { running = s.services.toolbox().clock_running(); }});
+    s.feed.steps.push_back({0, [&] { running = s.program.toolbox().clock_running(); }});
     s.keys({kEnter});
     installer::AskChoice(numbered(30), ",", "", 0, 0);
     EXPECT_FALSE(running);
-    EXPECT_TRUE(s.services.toolbox().clock_running());
+    EXPECT_TRUE(s.program.toolbox().clock_running());
 }
 
 TEST(PickList, HasAMultitaskersShadowBufferShownAfterEveryChange)
 {
     ListScreen s;
-    s.services.screen().VideoType = "TVIEW";
+    s.program.screen().VideoType = "TVIEW";
     // The screen rows each refresh covers, from the first key on.
     std::set<int> rows;
     bool listening = false;
-    test_screen::InterruptSpy spy(*s.machine.pc, 0x10, [&](const pc::Regs& in, const pc::Regs&) {
+    test_installer::InterruptSpy spy(s.pc, 0x10, [&](const pc::Regs& in, const pc::Regs&) {
         if (!listening || in.ah() != 0xFF)
             return;
         for (int cell = in.di / 2; cell < in.di / 2 + in.cx; ++cell)
@@ -446,8 +446,8 @@ TEST(PickList, HasAMultitaskersShadowBufferShownAfterEveryChange)
 TEST(PickList, DrawsTheBarGreyOnBlackOverGreyBoxes)
 {
     ListScreen s;
-    s.services.screen().NormalFore = 0;
-    s.services.screen().NormalBack = 7;
+    s.program.screen().NormalFore = 0;
+    s.program.screen().NormalBack = 7;
     ListScreen::Picture p;
     s.picture(p, 12, 12, 37, 43);
     s.keys({kEnter});
@@ -470,10 +470,10 @@ TEST(ListBar, AKeyAndANotificationTogetherAreBothTaken)
     ListScreen s;
     const int handle = s.open({5, 10, 6, 20}, "");
     s.buffer({ch('a')});
-    s.services.common().put_number(48, 1);
+    s.program.common().put_number(48, 1);
     EXPECT_EQ(installer::ListBar(handle, 2), "a");
     EXPECT_EQ(installer::ListBar(handle, 2), std::string("\0\xff", 2));
-    EXPECT_EQ(s.services.common().number(48), 0);
+    EXPECT_EQ(s.program.common().number(48), 0);
     EXPECT_EQ(s.attribute_at(6, 12), 0x1F); // the row's attributes are back
 }
 

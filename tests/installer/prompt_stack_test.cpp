@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
-#include "installer/cmnsubs/prompt_stack.h"
-#include "installer/cmnsubs/services.h"
-#include "virtual_pc.h"
+#include "installer/program/program.h"
+#include "installer/program/prompt_stack.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ using installer::PromptString;
 using Strings = std::array<std::string, installer::PromptStrings::kCount>;
 
 struct PromptStackTest : ::testing::Test {
-    test_pc::VirtualPc machine;
-    installer::Services services {*machine.pc};
-    installer::UseServices use {services};
+    test_installer::ProgramFixture machine {test_installer::ProgramFixture::bare()};
 
     // Fills every prompt string with a text that names `tag` and its number;
     // one is empty and one holds bytes of every kind, to show that lengths,
@@ -39,7 +37,7 @@ struct PromptStackTest : ::testing::Test {
         for (int i = 1; i <= 20; ++i)
             PromptString(i) = s[static_cast<std::size_t>(i - 1)];
     }
-    Strings now() { return services.prompts().all(); }
+    Strings now() { return machine.program.prompts().all(); }
 };
 
 TEST_F(PromptStackTest, APushEmptiesTheStringsAndAPopPutsThemBack)

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "config_machine.h"
-#include "installer/k7inst/install_run.h"
-#include "installer/k7inst/install_state.h"
-#include "installer/k7inst/run_steps.h"
+#include "installer/run/install_run.h"
+#include "installer/run/install_state.h"
+#include "installer/run/run_steps.h"
 #include "pc/machine/errors.h"
 #include "pc/bios/keyboard.h"
 #include "pc/frontend/keys.h"
 #include "pc/toolbox.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -57,30 +57,28 @@ TEST(RunExitPath, TheStartCommandGoesInWholeOrNotAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test_pc::ConfigMachine m;
+        test_installer::ProgramFixture m;
         m.put("K7SETUP.DAT", "setup");
         installer::InstallState& state = installer::install_state();
-        state = installer::InstallState {};
         state.source_drive = 'C';
         state.program_drive = 'C';
         state.texts.setup_file = ":\\K7SETUP.DAT";
         state.texts.start_program = c.program;
         for (const char ch : c.typed_ahead)
-            m.pc->keyboard().store(pc::key_of_char(static_cast<std::uint8_t>(ch)).code);
+            m.pc.keyboard().store(pc::key_of_char(static_cast<std::uint8_t>(ch)).code);
         EXPECT_EQ(exit_path_code(), 0);
-        EXPECT_EQ(waiting_keys(*m.pc), c.keys);
-        EXPECT_LE(m.pc->keyboard().count(), pc::kTypeAheadKeys);
+        EXPECT_EQ(waiting_keys(m.pc), c.keys);
+        EXPECT_LE(m.pc.keyboard().count(), pc::kTypeAheadKeys);
     }
 }
 
 // The flag on the program drive goes once the run has finished.
 TEST(RunExitPath, AFinishedRunRemovesTheSuccessFlag)
 {
-    test_pc::ConfigMachine m;
+    test_installer::ProgramFixture m;
     m.put("K7SETUP.DAT", "setup");
     m.put("K7INST.FLG", "");
     installer::InstallState& state = installer::install_state();
-    state = installer::InstallState {};
     state.source_drive = 'C';
     state.program_drive = 'C';
     state.texts.setup_file = ":\\K7SETUP.DAT";
@@ -92,7 +90,7 @@ TEST(RunExitPath, AFinishedRunRemovesTheSuccessFlag)
 
 TEST(RunText, PlaceholderTargetsAndParents)
 {
-    test_pc::ConfigMachine m;
+    test_installer::ProgramFixture m;
     EXPECT_EQ(installer::ReplacePlaceholder(":\\%dir\\MAN", "%DIR", "MAIL"), ":\\MAIL\\MAN");
     EXPECT_EQ(installer::ReplacePlaceholder(":\\%DIR\\%DIR", "%DIR", "MAIL"), ":\\MAIL\\%DIR");
     EXPECT_EQ(installer::ReplacePlaceholder(":\\K7MAIL", "%DIR", "MAIL"), ":\\K7MAIL");
@@ -104,9 +102,8 @@ TEST(RunText, PlaceholderTargetsAndParents)
 
 TEST(RunFiles, DriveConfigurationAndAttributesFollowTheDisplay)
 {
-    test_pc::ConfigMachine m;
+    test_installer::ProgramFixture m;
     installer::InstallState& state = installer::install_state();
-    state = installer::InstallState {};
     state.program_drive = 'E';
     state.data_drive = 'D';
     state.colour_digits = "07700";
@@ -132,9 +129,8 @@ TEST(RunFiles, DriveConfigurationAndAttributesFollowTheDisplay)
 // line of sixteen bytes, with the nearest colours in their place.
 TEST(RunFiles, TheAttributeFileReadsBackWhole)
 {
-    test_pc::ConfigMachine m;
+    test_installer::ProgramFixture m;
     installer::InstallState& state = installer::install_state();
-    state = installer::InstallState {};
     state.display_type = "CGA";
     installer::ScreenSettings& screen = installer::screen_settings();
     const struct {

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "installer/k7inst/restore_area.h"
-#include "installer/k7inst/run_journal.h"
-#include "installer/k7inst/run_rollback.h"
+#include "installer/journal/restore_area.h"
+#include "installer/journal/run_journal.h"
+#include "installer/journal/run_rollback.h"
 #include "test_support.h"
 
 namespace {

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "installer/cmnsubs/boxes.h"
-#include "installer/cmnsubs/cursor.h"
-#include "installer/cmnsubs/date_text.h"
-#include "installer/cmnsubs/screen_writer.h"
-#include "installer/cmnsubs/status_lines.h"
+#include "installer/screen/boxes.h"
+#include "installer/screen/cursor.h"
+#include "installer/screen/date_text.h"
+#include "installer/screen/screen_writer.h"
+#include "installer/screen/status_lines.h"
 #include "pc/bios/console.h"
 #include "pc/machine/machine.h"
 #include "pc/toolbox.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 
 namespace {
 
 using installer::PrintAt;
-using test_screen::Screen;
+using test_installer::Screen;
 
 // Records the shadow-buffer refresh calls (interrupt 10h, AH = FFh).
 struct RefreshCalls {
@@ -29,7 +29,7 @@ struct RefreshCalls {
         int cells;
     };
     std::vector<Call> calls;
-    test_screen::InterruptSpy spy;
+    test_installer::InterruptSpy spy;
 
     explicit RefreshCalls(pc::Pc& pc)
         : spy(pc, 0x10, [this](const pc::Regs& in, const pc::Regs&) {
@@ -43,12 +43,12 @@ struct RefreshCalls {
 TEST(PrintAt, WritesCellsAtTheDriversBufferAndReloadsItOnlyWhenAsked)
 {
     Screen s;
-    s.driver.keep(0xFD, 160);   // the buffer starts one row down
+    s.driver->keep(0xFD, 160);   // the buffer starts one row down
     PrintAt("Hi", 1, 79, 0x1E); // not clipped: runs on into the next row
     EXPECT_EQ(s.text(2, 3, 79, 80), (std::vector<std::string> {"Hi", "  "}));
     EXPECT_EQ(s.attribute_at(2, 80), 0x1E);
 
-    s.driver.keep(0xFD, 0);
+    s.driver->keep(0xFD, 0);
     PrintAt("A", 5, 1, 0x07);   // still the values read first
     EXPECT_EQ(s.char_at(6, 1), 'A');
     PrintAt("B", 5, 1, installer::kReloadVideo);
@@ -60,17 +60,17 @@ TEST(PrintAt, WritesCellsAtTheDriversBufferAndReloadsItOnlyWhenAsked)
 TEST(PrintAt, AsksForTheShadowRefreshOnlyUnderTheDisplayTypeOfTheMessage)
 {
     Screen s;
-    RefreshCalls refresh(*s.machine.pc);
+    RefreshCalls refresh(s.pc);
     PrintAt("abc", 2, 3, 0x07);
     EXPECT_TRUE(refresh.calls.empty());
 
-    s.services.screen().VideoType = "TVIEW";
+    s.program.screen().VideoType = "TVIEW";
     PrintAt("abc", 2, 3, 0x07);
     ASSERT_EQ(refresh.calls.size(), 1u);
     EXPECT_EQ(refresh.calls[0].from, (pc::FarPtr {pc::kColourVideoSegment, 160 + 4}));
     EXPECT_EQ(refresh.calls[0].cells, 3);
 
-    s.services.screen().VideoType = "DESQ";
+    s.program.screen().VideoType = "DESQ";
     PrintAt("abc", 2, 3, 0x07);
     EXPECT_EQ(refresh.calls.size(), 1u);
 }
@@ -107,8 +107,8 @@ TEST(StatusLine, LeavesRow25ToTheLineMonitorWhileItIsOn)
 {
     Screen s;
     int redraws = 0;
-    installer::set_line_monitor_redraw([&redraws] { ++redraws; });
-    s.services.common().put_number(22, 1);
+    installer::set_line_monitor_redraw(s.program, [&redraws] { ++redraws; });
+    s.program.common().put_number(22, 1);
     const std::string before = s.memory();
     installer::StatusLine("centre", "left", "right");
     EXPECT_EQ(redraws, 1);
@@ -129,19 +129,19 @@ TEST(Header, DrawsTheDateAndANoticeInTheDriversColours)
                           Case {"mono", pc::Display::mono, 0x0007, 0x0700, 0x07, 0x70}}) {
         SCOPED_TRACE(c.name);
         Screen s([&c](pc::Config& config) { config.display = c.display; });
-        s.driver.keep(0xF5, c.first);
-        s.driver.keep(0xF6, c.second);
+        s.driver->keep(0xF5, c.first);
+        s.driver->keep(0xF6, c.second);
         s.fill_pattern();
         const std::string last = s.text(1, 1, 80, 80)[0];
-        s.services.common().put_text(5, " 3-5-1991");
-        s.services.common().put_text(7, "Notice");
+        s.program.common().put_text(5, " 3-5-1991");
+        s.program.common().put_text(7, "Notice");
         installer::HeaderLeft();
         installer::HeaderRight();
         // The field gives the date without its blank; the notice ends at column 79.
         EXPECT_EQ(s.text(1, 1)[0], " 3-5-1991" + std::string(64, ' ') + "Notice" + last);
         EXPECT_EQ(s.attributes(1, 1, 1, 80, {{c.first_attr, '1'}, {c.second_attr, '2'}})[0].substr(0, 79),
                   std::string(39, '1') + std::string(40, '2'));
-        EXPECT_EQ(s.services.screen().ClockFlag, 0);
+        EXPECT_EQ(s.program.screen().ClockFlag, 0);
     }
 }
 
@@ -149,29 +149,29 @@ TEST(Header, ShowsTheFirst40BytesOfTheNoticeFileOnceAndDeletesIt)
 {
     Screen s;
     const std::string fifty = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
-    s.machine.put("K7NOTE.TXT", fifty);
-    s.services.screen().ClockFlag = 1;
+    s.put("K7NOTE.TXT", fifty);
+    s.program.screen().ClockFlag = 1;
     installer::HeaderRight();
     EXPECT_EQ(s.text(1, 1, 40, 79)[0], fifty.substr(0, 40));
-    EXPECT_FALSE(s.machine.has("K7NOTE.TXT"));
-    EXPECT_EQ(s.services.common().text(7), fifty.substr(0, 40));
-    EXPECT_EQ(s.services.screen().ClockFlag, 0);
-    EXPECT_FALSE(s.services.toolbox().clock_running());
+    EXPECT_FALSE(s.has("K7NOTE.TXT"));
+    EXPECT_EQ(s.program.common().text(7), fifty.substr(0, 40));
+    EXPECT_EQ(s.program.screen().ClockFlag, 0);
+    EXPECT_FALSE(s.program.toolbox().clock_running());
 }
 
 TEST(Header, SwitchesTheClockAfterTheDialoguesWishWhenThereIsNoNotice)
 {
     Screen s;
-    s.services.common().put_number(18, '.');
-    s.services.common().put_number(33, 1);
-    s.services.screen().ClockFlag = 1;
+    s.program.common().put_number(18, '.');
+    s.program.common().put_number(33, 1);
+    s.program.screen().ClockFlag = 1;
     installer::HeaderRight();
-    pc::Toolbox& box = s.services.toolbox();
+    pc::Toolbox& box = s.program.toolbox();
     ASSERT_TRUE(box.clock_running());
     EXPECT_EQ(s.text(1, 1, 70, 78)[0], " 12.00.00"); // 24-hour clock with the country's separator
     EXPECT_EQ(s.attribute_at(1, 70), 0x1F);
 
-    s.services.screen().ClockFlag = 0;
+    s.program.screen().ClockFlag = 0;
     installer::HeaderRight();
     EXPECT_FALSE(box.clock_running());
     EXPECT_EQ(s.text(1, 1, 40, 79)[0], std::string(40, ' '));
@@ -180,24 +180,24 @@ TEST(Header, SwitchesTheClockAfterTheDialoguesWishWhenThereIsNoNotice)
 TEST(Header, AFullScreenBoxHidesBothHalves)
 {
     Screen s;
-    s.services.screen().ExplodeBoxes = 0;
+    s.program.screen().ExplodeBoxes = 0;
     int top = 2, left = 2, bottom = 24, right = 79;
     installer::OpenBox(top, left, bottom, right, "");
-    s.services.screen().ClockFlag = 1;
-    s.services.common().put_text(5, " 3-5-1991");
-    s.services.common().put_text(7, "Notice");
+    s.program.screen().ClockFlag = 1;
+    s.program.common().put_text(5, " 3-5-1991");
+    s.program.common().put_text(7, "Notice");
     const std::string before = s.memory();
     installer::HeaderLeft();
     installer::HeaderRight();
     EXPECT_EQ(s.memory(), before);
-    EXPECT_FALSE(s.services.toolbox().clock_running());
+    EXPECT_FALSE(s.program.toolbox().clock_running());
 }
 
 TEST(SaveCursor, GivesThePlaceShapeAndColoursAndPutsEverythingBack)
 {
     Screen s;
-    pc::Console& console = s.machine.pc->console();
-    s.machine.pc->video().put(24, 0, 'Q', 0x4E);
+    pc::Console& console = s.pc.console();
+    s.pc.video().put(24, 0, 'Q', 0x4E);
     console.color(18, 3); // blinking green on cyan
     console.cursor_shape(6, 7);
     console.locate(10, 20);
@@ -215,7 +215,7 @@ TEST(SaveCursor, GivesThePlaceShapeAndColoursAndPutsEverythingBack)
     EXPECT_EQ(console.attribute(), pc::make_attribute(18, 3));
     EXPECT_EQ(console.row(), 10);
     EXPECT_EQ(console.column(), 20);
-    EXPECT_TRUE(s.machine.pc->video().cursor_visible());
+    EXPECT_TRUE(s.pc.video().cursor_visible());
 }
 
 // 5 March 1991, the virtual PC's date.
@@ -244,11 +244,11 @@ TEST(DateText, PutsTheTimeSettingsIntoTheCommonDataOnTheFirstCallOnly)
         config.country.clock_24h = true;
     });
     installer::DateText();
-    EXPECT_EQ(s.services.common().number(18), '.');
-    EXPECT_EQ(s.services.common().number(33), 1);
-    s.services.common().put_number(18, 0);
+    EXPECT_EQ(s.program.common().number(18), '.');
+    EXPECT_EQ(s.program.common().number(33), 1);
+    s.program.common().put_number(18, 0);
     installer::DateText();
-    EXPECT_EQ(s.services.common().number(18), 0);
+    EXPECT_EQ(s.program.common().number(18), 0);
 }
 
 } // namespace

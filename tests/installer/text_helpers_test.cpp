@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "installer/function/text_helpers.h"
+#include "installer/helpers/text_helpers.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // disk; left open, its next read meets the invalid disk change.
 #include "pc_fixture.h"
 
-#include "installer/cmnsubs/block_store.h"
-#include "installer/cmnsubs/common_data.h"
-#include "installer/cmnsubs/dos_message_files.h"
-#include "installer/cmnsubs/message_service.h"
+#include "installer/messages/dos_message_files.h"
+#include "installer/messages/message_service.h"
+#include "installer/shared/block_store.h"
+#include "installer/shared/common_data.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "pc/machine/regs.h"

@@ -1,0 +1,14 @@
+// AskLine over InputBox.
+#include "installer/input/ask_line.h"
+
+#include "installer/input/input_box.h"
+
+namespace installer {
+
+std::string AskLine(std::string_view field_template, std::string_view prompt, std::string_view title,
+                    std::string_view value)
+{
+    return InputBox(prompt, field_template, kCentredBoxRow, kCentredColumn, 0, false, value, title, kDefaultFill);
+}
+
+} // namespace installer

@@ -1,0 +1,146 @@
+// PickList and AskChoice: place and open the list's box, run the list
+// window, and act on the keys it hands back (help, a notification, hot
+// keys) until the user ends the list with Enter or Esc.
+#include "installer/lists/pick_list.h"
+
+#include <algorithm>
+
+#include "installer/helpers/text_helpers.h"
+#include "installer/input/get_key.h"
+#include "installer/lists/list_window.h"
+#include "installer/program/program.h"
+#include "installer/screen/boxes.h"
+#include "installer/screen/status_lines.h"
+#include "installer/shared/common_fields.h"
+#include "pc/bios/console.h"
+#include "pc/machine/machine.h"
+#include "pc/toolbox.h"
+
+namespace installer {
+
+namespace {
+
+// The rows and columns a list's box may take.
+constexpr int kFirstRow = 2, kLastRow = 23;
+constexpr int kFirstColumn = 2, kLastColumn = 77;
+constexpr int kMiddleRow = 13;
+// The on-screen clock lives on row 1; a box whose frame reaches it turns
+// the clock off.
+constexpr int kClockClearRow = 3;
+
+struct Message {
+    int module, number;
+};
+constexpr Message kCentreLabel {1, 886};
+constexpr Message kLeftLabel {1, 50};
+constexpr Message kRightLabel {1, 51};
+// Message (2,344): the context text the hot keys are given.
+constexpr int kHotKeyContext = 344;
+
+std::string label(Message m)
+{
+    return " " + GetMessage(m.module, m.number) + " ";
+}
+
+struct Placement {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+Placement place_box(pc::Pc& pc, int n, int width, int row, int col)
+{
+    Placement p;
+    if (row == kCentreRow) {
+        p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
+        p.left = std::max(kFirstColumn, centre_column(width));
+    } else {
+        StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
+        const pc::Console& console = pc.console();
+        const bool at_cursor = row == 0 || col == 0;
+        p.top = row == 0 ? console.row() : row;
+        p.left = at_cursor ? console.column() + 2 : col;
+        if (col == kCentreColumn)
+            p.left = centre_column(width);
+    }
+    // An empty list still gets a box of one row.
+    p.bottom = std::max(p.top, std::min(p.top + n - 1, kLastRow));
+    p.right = std::min(width + p.left + 1, kLastColumn);
+    return p;
+}
+
+// The first entry to show and the bar's row for the entry to highlight
+// first; out-of-range requests fall back to the first entry.
+WindowState start_state(int n, int page, int selected, int top)
+{
+    if (selected < 1 || selected > n)
+        selected = 1;
+    if (n <= page || top < 1 || top > n || selected < top)
+        top = 1;
+    return WindowState {top, selected - top + 1, 1, {}};
+}
+
+} // namespace
+
+PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
+                    int close_box, int selected, int top, int row, int col)
+{
+    common_data().put_number(field::kListActive, 1);
+    const ListEntries entries = load_entries(items, separator);
+    const int n = entries.count();
+
+    bool clock_stopped = false;
+    int box_top = 0;
+    if (handle == 0) {
+        Placement p = place_box(current_program().pc(), n, entries.width, row, col);
+        if (p.top < kClockClearRow) {
+            toolbox().clock_off();
+            clock_stopped = true;
+        }
+        handle = OpenBox(p.top, p.left, p.bottom, p.right, title);
+        box_top = p.top;
+    }
+    const auto record = BoxRecord::load(handle);
+    const int page = record ? record->inside().rows() : 1;
+    WindowState state = start_state(n, page, selected, top);
+
+    PickResult result;
+    for (;;) {
+        const WindowResult ended = RunListWindow(handle, entries, state);
+        const int current = std::min(state.top + state.bar - 1, n);
+        result.index = current;
+        result.top = state.top;
+        if (ended.end == WindowEnd::enter) {
+            result.text = current >= 1 ? entries.texts[static_cast<std::size_t>(current)] : std::string {};
+            TrimText(result.text);
+            break;
+        }
+        if (ended.end == WindowEnd::esc) {
+            result.text = kEscAnswer;
+            break;
+        }
+        // A hot key that raised the abort flag ends the list as Esc does.
+        if (HandOverKey(ended.scan, kHotKeyContext) && common_data().number(field::kAbort) == 1) {
+            result.text = kEscAnswer;
+            break;
+        }
+    }
+
+    if (close_box == 1) {
+        CloseBox(handle);
+        handle = 0;
+    }
+    // The clock comes back once nothing of the list's box covers its row.
+    const bool box_over_clock = handle != 0 && clock_stopped && box_top < kClockClearRow;
+    if (screen_settings().ClockFlag != 0 && !box_over_clock)
+        toolbox().clock_on();
+    common_data().put_number(field::kListActive, 0);
+    return result;
+}
+
+PickResult AskChoice(std::string_view items, std::string_view separator, std::string_view title, int selected,
+                     int top)
+{
+    int handle = 0;
+    return PickList(items, separator, handle, title, 1, selected, top, kCentreRow, 0);
+}
+
+} // namespace installer

@@ -1,0 +1,123 @@
+// The files the run writes: the directory-name file, the drive
+// configuration file and the attribute file; and the texts the run
+// fetches once its directories exist.
+#include "installer/run/run_steps.h"
+
+#include <array>
+
+#include "installer/helpers/file_helpers.h"
+#include "installer/program/program.h"
+#include "installer/run/install_state.h"
+#include "pc/toolbox.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kDirectoryNameFile = 124;
+
+// An attribute that a line reader would take for a line end (0Ah, 0Dh) or
+// the end of the text (1Ah) becomes its neighbour with the blue bit
+// flipped: the same background, intensity and blink, the nearest colour,
+// and still distinct from its plain or bright partner.
+int line_safe(int attribute)
+{
+    return attribute == 0x0A || attribute == 0x0D || attribute == 0x1A ? attribute ^ 1 : attribute;
+}
+
+} // namespace
+
+RunTexts FetchRunTexts()
+{
+    const InstallState& state = install_state();
+    RunTexts t;
+    t.archive_ending = GetMessage(2, 127);
+    t.placeholder = GetMessage(2, 70);
+    t.item_archive_start = GetMessage(2, 143);
+    t.item_archive_end = GetMessage(2, 144);
+    t.unpack_command = GetMessage(2, 356);
+    t.part_ending = GetMessage(2, 146);
+    t.part_join = GetMessage(2, 147);
+    t.leftover_ending = GetMessage(2, 148);
+    t.finish_command = GetMessage(2, 242);
+    t.finish_ending = GetMessage(2, 149);
+    t.config_file = GetMessage(2, 151);
+    t.language = GetMessage(2, 351);
+    t.data_drive_notice = GetMessage(1, 628, std::string(1, state.data_drive));
+    t.attribute_file = GetMessage(2, 152);
+    t.data_text_1 = GetMessage(1, 629);
+    t.data_text_2 = GetMessage(1, 630);
+    t.data_text_3 = GetMessage(1, 631);
+    t.data_text_4 = GetMessage(1, 632);
+    t.data_text_5 = GetMessage(1, 633);
+    t.old_settings = GetMessage(2, 153);
+    t.converter = GetMessage(2, 154);
+    t.new_settings = GetMessage(2, 155);
+    t.conversion_notice = GetMessage(1, 634);
+    t.removed_1 = GetMessage(2, 156);
+    t.removed_2 = GetMessage(2, 157);
+    t.data_not_ready = GetMessage(1, 928);
+    t.command_ending = GetMessage(2, 161);
+    return t;
+}
+
+bool WriteRunFile(const std::string& path, std::string_view text)
+{
+    run_record().before_change(path);
+    pc::Toolbox& box = toolbox();
+    const auto h = box.create(path);
+    if (!h.ok())
+        return false;
+    box.write(h.value, text);
+    box.close(h.value);
+    return true;
+}
+
+void RemoveFile(const std::string& path)
+{
+    if (CountFiles(path) == 0)
+        return;
+    run_record().before_change(path);
+    toolbox().remove(path);
+}
+
+void WriteDirectoryNameFile(char drive)
+{
+    WriteRunFile(std::string(1, drive) + GetMessage(2, kDirectoryNameFile), install_state().directory + "\r\n");
+}
+
+std::string DriveConfigText(const RunTexts& texts)
+{
+    const InstallState& state = install_state();
+    std::string line {state.program_drive, state.data_drive, state.program_drive};
+    line += state.display_type == "MONO" ? 'N' : 'C';
+    line += state.colour_digits;
+    line += "2000000000";
+    return line + "\r\n" + texts.language + "\r\n";
+}
+
+std::string AttributeText()
+{
+    const ScreenSettings& screen = screen_settings();
+    const int s = (screen.ScreenBack * 16 + screen.ScreenFore) & 0xFF;
+    const int n = (screen.NormalBack * 16 + screen.NormalFore) & 0xFF;
+    const int u = install_state().display_type == "MONO" ? 1 : n;
+    const std::array<int, 16> bytes {s,       s | 8,   u,       u | 8,   s | 128, s | 136, u | 128, u | 136,
+                                     n,       n | 8,   n,       n | 8,   n | 128, n | 136, n | 128, n | 136};
+    std::string text;
+    for (const int b : bytes)
+        text += static_cast<char>(line_safe(b));
+    return text + "\r\n";
+}
+
+void WriteDriveConfig(const RunTexts& texts)
+{
+    WriteRunFile(std::string(1, install_state().program_drive) + texts.config_file, DriveConfigText(texts));
+}
+
+void WriteAttributeFile(const RunTexts& texts)
+{
+    WriteRunFile(std::string(1, install_state().program_drive) + texts.attribute_file, AttributeText());
+}
+
+} // namespace installer
