@@ -1,8 +1,6 @@
 #include "path.h"
 
-#include <climits>
 #include <string>
-#include <unistd.h>
 
 namespace bag {
 
@@ -54,17 +52,6 @@ std::string path_dir(std::string_view path)
         return {};
     copy.resize(copy.size() - tail);
     return copy;
-}
-
-std::string program_dir()
-{
-    std::string exe(PATH_MAX, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= exe.size())
-        return {};
-    exe.resize(static_cast<std::size_t>(n));
-    std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string{} : exe.substr(0, slash + 1);
 }
 
 } // namespace bag

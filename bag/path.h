@@ -23,9 +23,4 @@ std::string path_tail(std::string_view text);
 // colon.
 std::string path_dir(std::string_view path);
 
-// The host directory of the running executable with a trailing '/', as the
-// system reports it (not the name it was started under); empty when it
-// cannot be told.
-std::string program_dir();
-
 } // namespace bag

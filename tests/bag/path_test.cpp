@@ -56,12 +56,4 @@ INSTANTIATE_TEST_SUITE_P(Examples, PathDir, ::testing::Values(
     Case {"/tmp/", "/tmp/"},
     Case {"", ""}));
 
-TEST(ProgramDir, IsTheDirectoryOfThisTest)
-{
-    std::string dir = bag::program_dir();
-    ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.front(), '/');
-    EXPECT_EQ(dir.back(), '/');
-}
-
 } // namespace

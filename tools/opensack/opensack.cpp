@@ -24,6 +24,7 @@
 #include "bag/temp_files.h"
 #include "bag/xlate.h"
 #include "files_section.h"
+#include "support/data_files.h"
 #include "support/standard_options.h"
 
 namespace opensack {
@@ -181,7 +182,7 @@ int Opener::run()
             bag::say("Didn't find <START OF BAG>\n");
         return status(first == FirstBag::none_in_text ? 1 : 0);
     }
-    table_ = bag::xlate_load(bag::program_dir() + "opensack.chc");
+    table_ = bag::xlate_load(support::program_dir() + "opensack.chc");
     files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
     files_->protect(bag_path_);
     files_->protect(envelope_path_);

@@ -22,6 +22,7 @@
 #include "bag/xlate.h"
 #include "envelope_copy.h"
 #include "sections.h"
+#include "support/data_files.h"
 #include "support/standard_options.h"
 
 namespace packsack {
@@ -137,7 +138,7 @@ int run(const std::vector<std::string>& args)
     const bag::BagTail tail = bag::read_bag_tail(bag_path);
     if (tail.last_bag_cut)
         bag::say("The last bag in " + bag_path + " was cut short; the new bag follows it.\n");
-    const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
+    const std::optional<bag::XlateTable> table = bag::xlate_load(support::program_dir() + "packsack.chc");
     const std::string list_dir = bag::command_path_dir(list_path);
     const std::string log_path = list_dir + "packsack.log";
     // A log that is the mailbag itself is locked already: a second lock of
