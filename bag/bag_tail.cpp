@@ -11,6 +11,7 @@
 #include "bag/ctrl_z_end.h"
 #include "bag/envelope.h"
 #include "bag/groups.h"
+#include "support/unique_fd.h"
 
 namespace bag {
 
@@ -46,26 +47,21 @@ bool ends_in_data(std::string_view text)
 
 BagTail read_bag_tail(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
         return {};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return {};
-    }
     // Ctrl-Z bytes that end the file are dropped before a bag is appended
     // (ctrl_z_end.h): the end is what comes before them.
     const std::size_t size =
-        static_cast<std::size_t>(st.st_size - ctrl_z_at_end(fd, static_cast<std::int64_t>(st.st_size)));
-    if (size == 0) {
-        ::close(fd);
+        static_cast<std::size_t>(st.st_size - ctrl_z_at_end(fd.get(), static_cast<std::int64_t>(st.st_size)));
+    if (size == 0)
         return {};
-    }
     const std::size_t want = size < kBagTailSize ? size : kBagTailSize;
     std::vector<char> tail(want);
-    const ssize_t got = ::pread(fd, tail.data(), want, static_cast<off_t>(size - want));
-    ::close(fd);
+    const ssize_t got = ::pread(fd.get(), tail.data(), want, static_cast<off_t>(size - want));
     if (got != static_cast<ssize_t>(want))
         return {};
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dos_file.h"
+#include "support/unique_fd.h"
 
 namespace bag {
 
@@ -41,33 +42,29 @@ std::int64_t ctrl_z_at_end(const std::string& path, const struct ::stat& status)
 {
     if (status.st_size == 0)
         return 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         return 0;
     struct stat now {};
-    const bool same = ::fstat(fd, &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino;
-    const std::int64_t count = same ? ctrl_z_at_end(fd, static_cast<std::int64_t>(status.st_size)) : 0;
-    ::close(fd);
-    return count;
+    const bool same = ::fstat(fd.get(), &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino;
+    return same ? ctrl_z_at_end(fd.get(), static_cast<std::int64_t>(status.st_size)) : 0;
 }
 
 bool hides_text_after_ctrl_z(const std::string& path)
 {
     // Only a regular file: a device or a pipe may never end, and opening
     // a pipe may wait for its other end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         return false;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    }
     const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
     bool after_ctrl_z = false;
     bool hidden = false;
     for (;;) {
-        const ssize_t got = ::read(fd, block.get(), kBlock);
+        const ssize_t got = ::read(fd.get(), block.get(), kBlock);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -87,7 +84,6 @@ bool hides_text_after_ctrl_z(const std::string& path)
             break;
         }
     }
-    ::close(fd);
     return hidden;
 }
 
@@ -95,7 +91,7 @@ void OutFile::drop_ctrl_z_end()
 {
     if (ctrl_z_end_ == 0 || ctrl_z_dropped_)
         return;
-    if (::ftruncate(fd_, static_cast<off_t>(length_at_open_ - ctrl_z_end_)) == 0)
+    if (::ftruncate(fd_.get(), static_cast<off_t>(length_at_open_ - ctrl_z_end_)) == 0)
         ctrl_z_dropped_ = true;
     else
         error_ = errno;
@@ -107,8 +103,8 @@ bool OutFile::restore_ctrl_z_end()
         return true;
     const std::string marks(static_cast<std::size_t>(ctrl_z_end_), static_cast<char>(kCtrlZ));
     // The file is appended to, so the bytes go to its end.
-    if (::ftruncate(fd_, static_cast<off_t>(length_at_open_ - ctrl_z_end_)) != 0 ||
-        ::write(fd_, marks.data(), marks.size()) != static_cast<ssize_t>(marks.size()))
+    if (::ftruncate(fd_.get(), static_cast<off_t>(length_at_open_ - ctrl_z_end_)) != 0 ||
+        ::write(fd_.get(), marks.data(), marks.size()) != static_cast<ssize_t>(marks.size()))
         return false;
     ctrl_z_dropped_ = false;
     return true;

@@ -4,6 +4,7 @@
 #include "ctrl_z_end.h"
 #include "scan.h"
 #include "stop_signals.h"
+#include "support/unique_fd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,17 +26,17 @@ namespace {
 // Opens `path` and refuses a directory, which the tools must report as a
 // file they cannot open rather than read or write as if it were one. `st`
 // gets the file's status (all zero when it cannot be told).
-int open_not_directory(const std::string& path, int flags, int& error, struct stat& st)
+support::UniqueFd open_not_directory(const std::string& path, int flags, int& error, struct stat& st)
 {
-    int fd;
+    support::UniqueFd fd;
     // An open that waits (a FIFO without its other end) ends when a
     // termination signal interrupts it.
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR && !stop_requested());
-    if (fd < 0) {
+        fd.reset(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    } while (!fd.valid() && errno == EINTR && !stop_requested());
+    if (!fd.valid()) {
         error = errno;
-        return -1;
+        return fd;
     }
     st = {};
     // A file that this open created is a new, empty regular file: nothing
@@ -45,10 +46,9 @@ int open_not_directory(const std::string& path, int flags, int& error, struct st
         error = 0;
         return fd;
     }
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
         error = EISDIR;
-        return -1;
+        return {};
     }
     error = 0;
     return fd;
@@ -66,7 +66,7 @@ InFile& InFile::operator=(InFile&& other) noexcept
 {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         mode_ = other.mode_;
         buf_ = std::move(other.buf_);
         pos_ = std::exchange(other.pos_, 0);
@@ -84,7 +84,7 @@ bool InFile::open(const std::string& path, Mode mode)
     mode_ = mode;
     struct stat st {};
     fd_ = open_not_directory(path, O_RDONLY, error_, st);
-    if (fd_ < 0)
+    if (!fd_.valid())
         return false;
     if (!buf_)
         buf_ = std::make_unique_for_overwrite<unsigned char[]>(kReadSize);
@@ -93,9 +93,7 @@ bool InFile::open(const std::string& path, Mode mode)
 
 void InFile::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     pos_ = end_ = 0;
     pending_ = -1;
     ended_ = false;
@@ -103,7 +101,7 @@ void InFile::close()
 
 bool InFile::fill()
 {
-    if (ended_ || fd_ < 0)
+    if (ended_ || !fd_.valid())
         return false;
     pos_ = end_ = 0;
     for (;;) {
@@ -115,7 +113,7 @@ bool InFile::fill()
             ended_ = true;
             return false;
         }
-        ssize_t got = ::read(fd_, buf_.get(), kReadSize);
+        ssize_t got = ::read(fd_.get(), buf_.get(), kReadSize);
         if (got > 0) {
             end_ = static_cast<std::size_t>(got);
             return true;
@@ -383,9 +381,9 @@ bool InFile::read_line_view(std::string_view& line, std::string& spare, std::siz
 
 std::int64_t InFile::tell() const
 {
-    if (fd_ < 0)
+    if (!fd_.valid())
         return -1;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
     if (at < 0)
         return -1;
     std::int64_t buffered = static_cast<std::int64_t>(end_ - pos_);
@@ -396,7 +394,7 @@ std::int64_t InFile::tell() const
 
 bool InFile::seek(std::int64_t position)
 {
-    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+    if (!fd_.valid() || ::lseek(fd_.get(), static_cast<off_t>(position), SEEK_SET) < 0)
         return false;
     pos_ = end_ = 0;
     pending_ = -1;
@@ -406,7 +404,7 @@ bool InFile::seek(std::int64_t position)
 
 bool InFile::seek_end()
 {
-    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0)
+    if (!fd_.valid() || ::lseek(fd_.get(), 0, SEEK_END) < 0)
         return false;
     pos_ = end_ = 0;
     pending_ = -1;
@@ -417,7 +415,7 @@ bool InFile::seek_end()
 std::int64_t InFile::regular_size() const
 {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
@@ -438,7 +436,7 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept
 {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         mode_ = other.mode_;
         buf_ = std::move(other.buf_);
         used_ = std::exchange(other.used_, 0);
@@ -470,7 +468,7 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
         flags |= O_EXCL;
     struct stat st {};
     fd_ = open_not_directory(path, flags, error_, st);
-    if (fd_ < 0)
+    if (!fd_.valid())
         return false;
     length_at_open_ = static_cast<std::int64_t>(st.st_size);
     ctrl_z_dropped_ = false;
@@ -520,7 +518,7 @@ void OutFile::write(const char* data, std::size_t n)
 
 void OutFile::flush_full()
 {
-    if (fd_ < 0 || error_ != 0) {
+    if (!fd_.valid() || error_ != 0) {
         // Nowhere to write, or a write has failed: the data are dropped and
         // the caller reports the error.
         used_ = 0;
@@ -531,7 +529,7 @@ void OutFile::flush_full()
         // The writer thread never takes a termination signal, which must
         // reach the main thread to interrupt its reads.
         const StopSignalsBlocked blocked;
-        writer_ = std::make_unique<BackgroundWriter>(fd_, kBufferSize);
+        writer_ = std::make_unique<BackgroundWriter>(fd_.get(), kBufferSize);
     }
     buf_ = writer_->hand_over(std::move(buf_), used_);
     used_ = 0;
@@ -552,10 +550,10 @@ bool OutFile::flush()
         if (error_ == 0)
             error_ = error;
     }
-    if (fd_ >= 0 && error_ == 0 && used_ > 0) {
+    if (fd_.valid() && error_ == 0 && used_ > 0) {
         drop_ctrl_z_end();
         if (error_ == 0)
-            error_ = write_all(fd_, buf_.get(), used_);
+            error_ = write_all(fd_.get(), buf_.get(), used_);
     }
     // After a failure the rest is dropped: the caller reports the error.
     used_ = 0;
@@ -564,20 +562,19 @@ bool OutFile::flush()
 
 bool OutFile::close()
 {
-    if (fd_ < 0)
+    if (!fd_.valid())
         return error_ == 0;
     flush();
     writer_.reset();
     if (cut_at_close_) {
         // What is left of the old content goes, also after a failed write.
-        const off_t written = ::lseek(fd_, 0, SEEK_CUR);
-        if (written >= 0 && written < length_at_open_ && ::ftruncate(fd_, written) != 0 && error_ == 0)
+        const off_t written = ::lseek(fd_.get(), 0, SEEK_CUR);
+        if (written >= 0 && written < length_at_open_ && ::ftruncate(fd_.get(), written) != 0 && error_ == 0)
             error_ = errno;
         cut_at_close_ = false;
     }
-    if (::close(fd_) != 0 && error_ == 0)
+    if (!fd_.close() && error_ == 0)
         error_ = errno;
-    fd_ = -1;
     return error_ == 0;
 }
 
@@ -586,11 +583,11 @@ bool OutFile::truncate(std::int64_t length)
     if (writer_)
         writer_->wait();
     used_ = 0;
-    if (fd_ < 0)
+    if (!fd_.valid())
         return false;
     if (ctrl_z_dropped_ && length == length_at_open_)
         return restore_ctrl_z_end();
-    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+    return ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
 }
 
 // ----------------------------------------------------------------- misc

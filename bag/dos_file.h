@@ -23,6 +23,7 @@
 
 #include "background_writer.h"
 #include "scan.h"
+#include "support/unique_fd.h"
 
 namespace bag {
 
@@ -51,7 +52,7 @@ public:
     // Opens a regular file (or a device or pipe) for reading; a directory is
     // refused. On failure is_open() is false and error() holds the errno.
     bool open(const std::string& path, Mode mode);
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_.valid(); }
     void close();
 
     // The next character, or -1 at the end of the data (end of file, a
@@ -176,7 +177,7 @@ private:
     bool line_end_after_limit(std::string& line);
     bool read_line_view(std::string_view& line, std::string& spare, std::size_t limit);
 
-    int fd_ = -1;
+    support::UniqueFd fd_;
     Mode mode_ = Mode::binary;
     std::unique_ptr<unsigned char[]> buf_;
     std::size_t pos_ = 0;
@@ -212,9 +213,9 @@ public:
     // writes over it, append keeps what it holds and writes after it. A
     // directory and a symbolic link are refused.
     bool open(const std::string& path, Mode mode, Disposition disposition);
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_.valid(); }
     // The open file's descriptor, for changing its status bits.
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
 
     void put(char c)
     {
@@ -286,7 +287,7 @@ private:
     void drop_ctrl_z_end();
     bool restore_ctrl_z_end();
 
-    int fd_ = -1;
+    support::UniqueFd fd_;
     Mode mode_ = Mode::binary;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;

@@ -42,35 +42,26 @@ std::chrono::milliseconds lock_wait()
     return std::chrono::seconds(seconds);
 }
 
-RunLock::~RunLock() { release(); }
-
-void RunLock::release()
-{
-    if (fd_ >= 0)
-        ::close(fd_);   // closing the only descriptor drops the lock
-    fd_ = -1;
-}
-
 LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
 {
     release();
     const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + lock_wait();
     for (;;) {
-        if (fd_ < 0) {
+        if (!fd_.valid()) {
             // Opening for reading is enough for flock(), and opens files
             // that the run may read but not write. A file that the run may
             // create is never reached through a link at its name, which
             // would make the file the link points at; the link is then left
             // for the open that follows to refuse.
             const int creating = create ? O_CREAT | O_NOFOLLOW : 0;
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666);
-            if (fd_ < 0 && create && errno == EACCES)
-                fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666);
-            if (fd_ < 0)
+            fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666));
+            if (!fd_.valid() && create && errno == EACCES)
+                fd_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666));
+            if (!fd_.valid())
                 return LockResult::no_file;
             struct stat st {};
-            if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            if (::fstat(fd_.get(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
                 // Devices and pipes are never shared by two runs as files
                 // are; they are not locked (nor kept open: a pipe would
                 // keep a reader too many).
@@ -78,8 +69,8 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
                 return LockResult::locked;
             }
         }
-        if (::flock(fd_, operation) == 0) {
-            if (still_named(fd_, path))
+        if (::flock(fd_.get(), operation) == 0) {
+            if (still_named(fd_.get(), path))
                 return LockResult::locked;
             release();   // the file was replaced while the run waited
             continue;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/unique_fd.h"
+
 namespace bag {
 
 // How long a run waits for a lock: 30 seconds, or the whole seconds that
@@ -27,7 +29,6 @@ enum class LockResult {
 class RunLock {
 public:
     RunLock() = default;
-    ~RunLock();
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
@@ -36,10 +37,11 @@ public:
     // names once it is held, so a file replaced during the wait is locked
     // afresh.
     LockResult acquire(const std::string& path, LockKind kind, bool create);
-    void release();
+    // Closing the only descriptor of the file drops the lock.
+    void release() { fd_.reset(); }
 
 private:
-    int fd_ = -1;
+    support::UniqueFd fd_;
 };
 
 // Takes the exclusive lock on a file that the run appends to, creating the
