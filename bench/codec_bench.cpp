@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bag/codec_path.h"
-#include "bag/decode.h"
-#include "bag/encode.h"
-#include "bag/groups.h"
-#include "bag/key.h"
+#include "bag/codec/codec_path.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/encode.h"
+#include "bag/codec/groups.h"
+#include "bag/codec/key.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "bag/decode.h"
-#include "bag/xlate.h"
+#include "bag/codec/decode.h"
+#include "bag/runtime/xlate.h"
 #include "fuzz_support.h"
 
 using fuzz_support::check;

@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/encode.h"
-#include "bag/envelope.h"
-#include "bag/key.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/encode.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
 #include "fuzz_support.h"
 
 using fuzz_support::check;

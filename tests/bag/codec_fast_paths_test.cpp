@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "bag/codec_path.h"
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/key.h"
+#include "bag/codec/codec_path.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
 #include "codec_fixture.h"
 #include "reference_codec.h"
 #include "test_support.h"

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/encode.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/encode.h"
+#include "bag/runtime/dos_file.h"
 #include "test_support.h"
 
 namespace codec_fixture {

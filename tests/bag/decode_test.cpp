@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bag/decode.h"
+#include "bag/codec/decode.h"
 #include "codec_fixture.h"
 #include "reference_codec.h"
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "bag/path.h"
+#include "bag/runtime/path.h"
 
 namespace {
 

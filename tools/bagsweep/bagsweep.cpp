@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "bag/console.h"
-#include "bag/stop_signals.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/stop_signals.h"
 #include "support/standard_options.h"
 #include "sweep.h"
 

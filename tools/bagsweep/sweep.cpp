@@ -21,14 +21,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/console.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/file_id.h"
-#include "bag/host_path.h"
-#include "bag/input_kind.h"
-#include "bag/path.h"
-#include "bag/run_lock.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/run_lock.h"
 
 namespace bagsweep {
 

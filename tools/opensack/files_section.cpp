@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "bag/console.h"
-#include "bag/envelope.h"
-#include "bag/groups.h"
-#include "bag/path.h"
+#include "bag/codec/groups.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/path.h"
 
 namespace opensack {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/file_id.h"
-#include "bag/xlate.h"
-#include "bag/replaced_file.h"
+#include "bag/codec/decode.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/xlate.h"
 
 namespace opensack {
 

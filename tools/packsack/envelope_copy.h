@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "bag/dos_file.h"
-#include "bag/xlate.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/xlate.h"
 #include "entry_queue.h"
 
 namespace packsack {

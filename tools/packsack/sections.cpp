@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <sys/stat.h>
 
-#include "bag/console.h"
-#include "bag/encode.h"
-#include "bag/envelope.h"
-#include "bag/fragment_check.h"
-#include "bag/host_path.h"
-#include "bag/path.h"
-#include "bag/stop_signals.h"
+#include "bag/codec/encode.h"
+#include "bag/codec/fragment_check.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/stop_signals.h"
 
 namespace packsack {
 

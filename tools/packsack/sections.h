@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "bag/dos_file.h"
-#include "bag/file_id.h"
-#include "bag/xlate.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/xlate.h"
 
 namespace packsack {
 

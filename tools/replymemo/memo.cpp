@@ -11,13 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/dos_file.h"
-#include "bag/host_path.h"
-#include "bag/log.h"
-#include "bag/replaced_file.h"
-#include "bag/stop_signals.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/log.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/stop_signals.h"
 #include "replace_file.h"
-#include "bag/console.h"
 
 namespace replymemo {
 

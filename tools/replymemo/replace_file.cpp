@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/host_path.h"
-#include "bag/replaced_file.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/temp_files.h"
 #include "support/unique_fd.h"
 
 namespace replymemo {

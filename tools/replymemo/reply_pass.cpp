@@ -15,16 +15,16 @@
 #include <string_view>
 #include <utility>
 
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/host_path.h"
-#include "bag/messages.h"
-#include "bag/path.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
 #include "memo.h"
-#include "bag/console.h"
 
 namespace replymemo {
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "bag/console.h"
-#include "bag/input_kind.h"
-#include "bag/messages.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
 #include "memo.h"
 #include "reply_pass.h"
 #include "support/standard_options.h"
