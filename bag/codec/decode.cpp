@@ -110,8 +110,8 @@ DecodedLine LineDecoder::decode_carefully(std::string_view line, unsigned char* 
     return r;
 }
 
-SectionDecoder::SectionDecoder(int offset, const std::optional<XlateTable>& table)
-    : lines_(offset), text_(table)
+SectionDecoder::SectionDecoder(int offset, const std::optional<XlateTable>& table, CodecPath path)
+    : lines_(offset, path), text_(table)
 {
     // Room for two of the longest lines that the reader takes at once, plus
     // the closing Ctrl-Z; a longer line passed in makes the stage grow.

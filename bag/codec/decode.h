@@ -40,10 +40,12 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
     return chars / kGroupChars * kMaxRunRead;
 }
 
+// Every path gives the same bytes; `path` chooses the kernels that do it
+// (one this processor cannot run is taken as the widest it can).
 class LineDecoder {
 public:
-    explicit LineDecoder(int offset)
-        : table_(offset), offset_(static_cast<unsigned char>(offset)), path_(codec_path())
+    LineDecoder(int offset, CodecPath path)
+        : table_(offset), offset_(static_cast<unsigned char>(offset)), path_(runnable_codec_path(path))
     {
     }
 
@@ -67,14 +69,14 @@ private:
 
     DecodeTable table_;
     unsigned char offset_;
-    CodecPath path_;   // the kernels chosen when the decoder was made
+    CodecPath path_;
 };
 
 // Decodes the data lines of one file section in order and gives the bytes
 // to write, after the text rules for a text section.
 class SectionDecoder {
 public:
-    SectionDecoder(int offset, const std::optional<XlateTable>& table);
+    SectionDecoder(int offset, const std::optional<XlateTable>& table, CodecPath path);
 
     // Begins a section. A record type text beginning "TYPE1" selects the
     // text rules; exactly "TYPE1" also closes the data with one Ctrl-Z

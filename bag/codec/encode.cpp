@@ -37,8 +37,8 @@ std::uint64_t load_big_endian64(const unsigned char* p)
 
 } // namespace
 
-SectionEncoder::SectionEncoder(int offset, std::string_view line_end)
-    : table_(encode_table(offset)), offset_(offset), path_(codec_path()),
+SectionEncoder::SectionEncoder(int offset, std::string_view line_end, CodecPath path)
+    : table_(encode_table(offset)), offset_(offset), path_(runnable_codec_path(path)),
       line_end_size_(std::min<std::size_t>(line_end.size(), 2))
 {
     std::memcpy(line_end_, line_end.data(), line_end_size_);
@@ -340,9 +340,9 @@ void encode_binary(SectionEncoder& encoder, InFile& file, std::int64_t length, O
 } // namespace
 
 void encode_file(OutFile& bag, InFile& file, int record_type, int offset,
-                 const std::optional<XlateTable>& table)
+                 const std::optional<XlateTable>& table, CodecPath path)
 {
-    SectionEncoder encoder(offset, bag.line_end());
+    SectionEncoder encoder(offset, bag.line_end(), path);
     // 64-bit counts keep files of any size whole; a file whose length
     // cannot be told gives no blocks.
     const std::int64_t length = file_length(file);

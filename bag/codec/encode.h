@@ -27,10 +27,12 @@ namespace bag {
 
 // Turns blocks of bytes into groups and 64-character lines, written straight
 // into the caller's memory: full lines end with the line end given at the
-// start, the last line with the tail character and a line end.
+// start, the last line with the tail character and a line end. Every path
+// writes the same characters; `path` chooses the kernels that do it (one
+// this processor cannot run is taken as the widest it can).
 class SectionEncoder {
 public:
-    SectionEncoder(int offset, std::string_view line_end);
+    SectionEncoder(int offset, std::string_view line_end, CodecPath path);
 
     // The most characters that add_block() writes for a block of n bytes.
     static constexpr std::size_t max_output(std::size_t n)
@@ -78,7 +80,7 @@ private:
 
     const EncodeTable& table_;
     int offset_;
-    CodecPath path_;   // the kernels chosen when the encoder was made
+    CodecPath path_;
     char line_end_[2] {};
     std::size_t line_end_size_ = 0;
     std::array<unsigned char, 3> pending_ {};
@@ -99,6 +101,6 @@ std::int64_t file_length(InFile& stream);
 // applies to record type 1 only. A read error ends the data as the end of
 // the file would; write errors stay on `bag` for the caller to check.
 void encode_file(OutFile& bag, InFile& file, int record_type, int offset,
-                 const std::optional<XlateTable>& table);
+                 const std::optional<XlateTable>& table, CodecPath path);
 
 } // namespace bag

@@ -36,7 +36,7 @@ bool ends_copied_data(std::string_view text)
 
 FilesSection::FilesSection(FilesSettings settings)
     : settings_(std::move(settings)), mode_(settings_.mode),
-      decoder_(settings_.offset, settings_.table)
+      decoder_(settings_.offset, settings_.table, settings_.codec)
 {
 }
 

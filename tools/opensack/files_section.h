@@ -26,6 +26,7 @@ struct FilesSettings {
     DecodeMode mode = DecodeMode::decode_all;
     int offset = 0;
     std::optional<bag::XlateTable> table;
+    bag::CodecPath codec;                      // the kernels that decode
 };
 
 class FilesSection {

@@ -101,11 +101,11 @@ enum class Reached { part_end, next_bag, end_of_file };
 // One run over the mailbag file.
 class Opener {
 public:
-    Opener(const std::vector<std::string>& args, int offset)
+    Opener(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
         : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::command_path_dir(args[2])),
           log_path_(envelope_dir_ + "opensack.log"),
           mode_(args.size() > 3 ? decode_mode(args[3]) : DecodeMode::decode_all),
-          offset_(offset)
+          offset_(offset), codec_(codec)
     {
     }
 
@@ -133,6 +133,7 @@ private:
     std::string log_path_;
     DecodeMode mode_;
     int offset_;
+    bag::CodecPath codec_;
     std::optional<bag::XlateTable> table_;
     bag::RunLock bag_lock_;
     bag::RunLock envelope_lock_;
@@ -183,7 +184,7 @@ int Opener::run()
         return status(first == FirstBag::none_in_text ? 1 : 0);
     }
     table_ = bag::xlate_load(support::program_dir() + "opensack.chc");
-    files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
+    files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_, codec_});
     files_->protect(bag_path_);
     files_->protect(envelope_path_);
 
@@ -474,7 +475,7 @@ Reached Opener::unpack_files()
 
 } // namespace
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "opensack", kHelp))
         return *status;
@@ -488,7 +489,7 @@ int run(const std::vector<std::string>& args)
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);
     if (!offset)
         return 1;
-    return Opener(args, *offset).run();
+    return Opener(args, *offset, codec).run();
 }
 
 } // namespace opensack

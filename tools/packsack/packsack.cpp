@@ -78,7 +78,7 @@ std::string write_failure(std::string_view what, const std::string& path, int er
 
 } // namespace
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "packsack", kHelp))
         return *status;
@@ -170,7 +170,7 @@ int run(const std::vector<std::string>& args)
     list.close();
     bag.write(std::string(bag::kStartOfFiles) + "\n");
 
-    SectionWriter sections({list_dir, bag_path, *offset, &table});
+    SectionWriter sections({list_dir, bag_path, *offset, &table, codec});
     while (complete && !copied.entries.empty() && !bag.failed() && !bag::stop_requested())
         complete = sections.write(bag, copied.entries.take());
     bag.write(std::string(bag::kEndOfBag) + "\n");
