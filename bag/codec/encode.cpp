@@ -35,6 +35,56 @@ std::uint64_t load_big_endian64(const unsigned char* p)
     return word;
 }
 
+// Writes the groups from `in` on (`avail` bytes there) in which no run
+// can begin, at most `most` of them, and gives how many it wrote. Each
+// group is read as one word with the byte after it, two groups a step
+// while eight bytes can be read, so the last three bytes are left to the
+// caller, as is a group whose first four bytes are equal (a run may begin
+// there).
+inline std::size_t put_plain_groups(const EncodeTable& table, const unsigned char* in, std::size_t avail,
+                                    std::size_t most, char* out)
+{
+    const std::size_t room = avail >= 4 ? std::min(most, (avail - 1) / 3) : 0;
+    std::size_t g = 0;
+    const std::size_t pairs = avail >= 8 ? std::min(room, (avail - 2) / 3) / 2 * 2 : 0;
+    for (; g < pairs; g += 2) {
+        const std::uint64_t word = load_big_endian64(in + 3 * g);
+        const std::uint64_t steps = word ^ (word >> 8);
+        if (((steps >> 32) & 0xffffff) == 0 || ((steps >> 8) & 0xffffff) == 0)
+            break;
+        table.put_bits(static_cast<std::uint32_t>(word >> 40), out + kGroupChars * g);
+        table.put_bits(static_cast<std::uint32_t>(word >> 16) & 0xffffff, out + kGroupChars * (g + 1));
+    }
+    for (; g < room; ++g) {
+        const std::uint32_t word = load_big_endian(in + 3 * g);
+        if (((word ^ (word >> 8)) & 0xffffff) == 0)
+            break;   // four equal bytes: perhaps a run
+        table.put_bits(word >> 8, out + kGroupChars * g);
+    }
+    return g;
+}
+
+// How many bytes from `in` on equal in[0], counting up to `most`: a run
+// group begins there when they are kMinRun or more (a smaller count may
+// stop short of the equal bytes).
+inline std::size_t run_length(const unsigned char* in, std::size_t most)
+{
+    const unsigned char x = in[0];
+    if (most < kMinRun || in[1] != x)
+        return 1;
+    std::size_t end = 2;
+    // Eight bytes a step while they all equal x, then one at a time.
+    const std::uint64_t all_x = x * 0x0101010101010101ULL;
+    for (std::uint64_t word; end + 8 <= most; end += 8) {
+        std::memcpy(&word, in + end, sizeof word);
+        if (word != all_x)
+            break;
+    }
+    while (end < most && in[end] == x)
+        ++end;
+    return end;
+}
+
 } // namespace
 
 SectionEncoder::SectionEncoder(int offset, std::string_view line_end, CodecPath path)
@@ -44,11 +94,24 @@ SectionEncoder::SectionEncoder(int offset, std::string_view line_end, CodecPath 
     std::memcpy(line_end_, line_end.data(), line_end_size_);
 }
 
-char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char* out)
+inline std::size_t SectionEncoder::put_careful_group(const unsigned char* in, std::size_t avail, char* out) const
+{
+    // A run ends at the end of the block at the latest, and one run group
+    // takes at most 96 of its bytes: the rest of a longer run is looked at
+    // afresh.
+    const std::size_t run = run_length(in, std::min(avail, kMaxRun));
+    if (run >= kMinRun) {
+        const std::array<char, 4> chars = encode_run(in[0], run);
+        std::memcpy(out, chars.data(), kGroupChars);
+        return run;
+    }
+    table_.put_group(in[0], in[1], in[2], out);
+    return 3;
+}
+
+inline std::size_t SectionEncoder::complete_pending(const unsigned char* block, std::size_t n, char*& out)
 {
     std::size_t p = 0;
-    // Finish a group that the previous block left pending: no run can begin
-    // inside it.
     while (held_ > 0 && p < n) {
         pending_[held_++] = block[p++];
         if (held_ == 3) {
@@ -57,14 +120,16 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
             held_ = 0;
         }
     }
-    // A group begins at p. The run of bytes equal to block[p] ends at the
-    // end of the block at the latest, and one run group takes at most 96 of
-    // them: the rest of a longer run is looked at afresh. At most group
-    // starts the four bytes from there are not all equal, which settles that
-    // no run begins there with a single test; the groups up to the next
-    // start that needs a closer look, or the end of the line, are written in
-    // a tight loop.
-    const EncodeTable& table = table_;
+    return p;
+}
+
+char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char* out)
+{
+    std::size_t p = complete_pending(block, n, out);
+    // A group begins at p. At most group starts the four bytes from there
+    // are not all equal, which settles that no run begins there with a
+    // single test; the groups up to the next start that needs a closer
+    // look, or the end of the line, are written in a tight loop.
     std::size_t left = groups_left_;
     while (n - p >= 3) {
         // Four groups a step in vector registers first, where they can.
@@ -73,67 +138,24 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
             if (n - p < 3)
                 break;
         }
-        // The tight loop reads each group as one four-byte word, so it
-        // leaves the block's last three bytes to the careful step below.
-        // Where the vector way can go on, it only takes the groups up to the
-        // vector's next chance: the next multiple of four on the line, or
-        // the four in which a run may begin.
+        // Where the vector way can go on, the tight loop only takes the
+        // groups up to the vector's next chance: the next multiple of four
+        // on the line, or the four in which a run may begin.
         const std::size_t stretch = path_ != CodecPath::plain ? (left % 4 == 0 ? 4 : left % 4) : left;
-        const std::size_t room = n - p >= 4 ? std::min(stretch, (n - p - 1) / 3) : 0;
-        std::size_t g = 0;
-        // Two groups a step while eight bytes can be read.
-        const std::size_t pairs = n - p >= 8 ? std::min(room, (n - p - 2) / 3) / 2 * 2 : 0;
-        for (; g < pairs; g += 2) {
-            const std::uint64_t word = load_big_endian64(block + p + 3 * g);
-            const std::uint64_t steps = word ^ (word >> 8);
-            if (((steps >> 32) & 0xffffff) == 0 || ((steps >> 8) & 0xffffff) == 0)
-                break;
-            table.put_bits(static_cast<std::uint32_t>(word >> 40), out + kGroupChars * g);
-            table.put_bits(static_cast<std::uint32_t>(word >> 16) & 0xffffff, out + kGroupChars * (g + 1));
-        }
-        for (; g < room; ++g) {
-            const std::uint32_t word = load_big_endian(block + p + 3 * g);
-            if (((word ^ (word >> 8)) & 0xffffff) == 0)
-                break;   // four equal bytes: perhaps a run
-            table.put_bits(word >> 8, out + kGroupChars * g);
-        }
+        const std::size_t g = put_plain_groups(table_, block + p, n - p, stretch, out);
         p += 3 * g;
         out += kGroupChars * g;
         left -= g;
         if (left == 0) {
-            std::memcpy(out, line_end_, 2);
-            out += line_end_size_;
-            left = kLineChars / kGroupChars;
+            out = end_line(out, left);
             continue;
         }
         if (n - p < 3)
             break;
         // One group the careful way: a run may begin here, or this is the
         // block's last group (too short for a run).
-        const unsigned char x = block[p];
-        if (n - p >= kMinRun && block[p + 1] == x) {
-            const std::size_t limit = std::min(n, p + kMaxRun);
-            std::size_t end = p + 2;
-            // Eight bytes a step while they all equal x, then one at a time.
-            const std::uint64_t all_x = x * 0x0101010101010101ULL;
-            for (std::uint64_t word; end + 8 <= limit; end += 8) {
-                std::memcpy(&word, block + end, sizeof word);
-                if (word != all_x)
-                    break;
-            }
-            while (end < limit && block[end] == x)
-                ++end;
-            if (end - p >= kMinRun) {
-                const std::array<char, 4> chars = encode_run(x, end - p);
-                std::memcpy(out, chars.data(), kGroupChars);
-                out = next_group(out, left);
-                p = end;
-                continue;
-            }
-        }
-        table.put_group(x, block[p + 1], block[p + 2], out);
+        p += put_careful_group(block + p, n - p, out);
         out = next_group(out, left);
-        p += 3;
     }
     groups_left_ = left;
     // The block ends inside this group (too short for a run): its bytes

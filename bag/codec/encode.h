@@ -65,17 +65,30 @@ private:
     template <class EndOf>
     char* add_stretch(const unsigned char* data, std::size_t n, EndOf end_of, char* out);
 
+    // Finishes the group that the previous block left pending, from the
+    // block's first bytes (no run can begin inside it); gives how many it
+    // took.
+    std::size_t complete_pending(const unsigned char* block, std::size_t n, char*& out);
+
+    // Writes the group that begins at `in` (`avail` bytes there, 3 or
+    // more): a run group when a run begins there, else a data group; gives
+    // how many bytes it took.
+    std::size_t put_careful_group(const unsigned char* in, std::size_t avail, char* out) const;
+
     // Moves past a group just written, and past a line end when the group
     // filled its line.
     char* next_group(char* out, std::size_t& groups_left) const
     {
         out += kGroupChars;
-        if (--groups_left == 0) {
-            std::memcpy(out, line_end_, 2);
-            out += line_end_size_;
-            groups_left = kLineChars / kGroupChars;
-        }
-        return out;
+        return --groups_left == 0 ? end_line(out, groups_left) : out;
+    }
+
+    // Writes the line end after a full line and begins the next.
+    char* end_line(char* out, std::size_t& groups_left) const
+    {
+        std::memcpy(out, line_end_, 2);
+        groups_left = kLineChars / kGroupChars;
+        return out + line_end_size_;
     }
 
     const EncodeTable& table_;
