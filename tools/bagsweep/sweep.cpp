@@ -14,7 +14,7 @@
 // can hold no directory part, and unlink() never removes a directory. A
 // name that is the mailbag file (by device and file number, whatever the
 // name) is never deleted.
-#include "sweep.h"
+#include "tools/bagsweep/sweep.h"
 
 #include <optional>
 #include <string_view>

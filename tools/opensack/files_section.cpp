@@ -1,7 +1,7 @@
 // The states of a files section: no section, header seen, data. Lines
 // outside a section's data pass through the translation table before they
 // are tested; data lines are decoded, or copied as read.
-#include "files_section.h"
+#include "tools/opensack/files_section.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The steps of one opensack run: arguments, then for every bag of the
 // mailbag file its info line into "uxed.txt", its envelope lines into the
 // envelope file and the log, and its files section.
-#include "opensack.h"
+#include "tools/opensack/opensack.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,9 +23,9 @@
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/temp_files.h"
 #include "bag/runtime/xlate.h"
-#include "files_section.h"
 #include "support/data_files.h"
 #include "support/standard_options.h"
+#include "tools/opensack/files_section.h"
 
 namespace opensack {
 

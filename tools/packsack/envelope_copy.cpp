@@ -1,5 +1,5 @@
 // Copying the envelope list piece by piece.
-#include "envelope_copy.h"
+#include "tools/packsack/envelope_copy.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 
 #include "bag/runtime/dos_file.h"
 #include "bag/runtime/xlate.h"
-#include "entry_queue.h"
+#include "tools/packsack/entry_queue.h"
 
 namespace packsack {
 

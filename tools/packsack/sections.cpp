@@ -1,6 +1,6 @@
 // A file section is either a well-formed fragment copied line by line, or
 // a header line, a record line and the encoded data of the file.
-#include "sections.h"
+#include "tools/packsack/sections.h"
 
 #include <cstdint>
 #include <sys/stat.h>

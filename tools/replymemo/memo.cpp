@@ -4,7 +4,7 @@
 // body's text read as text, so the body's CR LF and lone LF line ends both
 // come out as CR LF, a lone CR stays, and a Ctrl-Z ends the body. Only a
 // memo that was made completely replaces the body.
-#include "memo.h"
+#include "tools/replymemo/memo.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include "bag/runtime/log.h"
 #include "bag/runtime/replaced_file.h"
 #include "bag/runtime/stop_signals.h"
-#include "replace_file.h"
+#include "tools/replymemo/replace_file.h"
 
 namespace replymemo {
 

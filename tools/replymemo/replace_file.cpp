@@ -1,7 +1,7 @@
 // Atomic replacement of a file by a copy of another, through direct file
 // operations only: no text of either path ever reaches a command
 // interpreter.
-#include "replace_file.h"
+#include "tools/replymemo/replace_file.h"
 
 #include <array>
 #include <cerrno>

@@ -9,7 +9,7 @@
 // the end of the input is not taken; when it is longer than a piece, only
 // its last piece is dropped, since the pieces before it were taken while
 // more of the input followed.
-#include "reply_pass.h"
+#include "tools/replymemo/reply_pass.h"
 
 #include <cerrno>
 #include <string_view>
@@ -24,7 +24,7 @@
 #include "bag/runtime/run_lock.h"
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/temp_files.h"
-#include "memo.h"
+#include "tools/replymemo/memo.h"
 
 namespace replymemo {
 

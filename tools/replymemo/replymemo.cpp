@@ -1,7 +1,7 @@
 // The steps of one replymemo run before the pass: the standard options,
 // the argument count, the input's kind and the lock on the current
 // directory, where the work file of every run lives.
-#include "replymemo.h"
+#include "tools/replymemo/replymemo.h"
 
 #include <optional>
 #include <string_view>
@@ -12,9 +12,9 @@
 #include "bag/runtime/run_lock.h"
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/temp_files.h"
-#include "memo.h"
-#include "reply_pass.h"
 #include "support/standard_options.h"
+#include "tools/replymemo/memo.h"
+#include "tools/replymemo/reply_pass.h"
 
 namespace replymemo {
 
