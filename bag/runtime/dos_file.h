@@ -274,6 +274,9 @@ private:
     // then open the fresh buffer, still not handed over.
     void flush_keeping(std::size_t held);
 
+    // Copies n bytes into the buffer as they stand.
+    void put_bytes(const char* data, std::size_t n);
+
     void put_raw(char c)
     {
         if (used_ == kBufferSize)

@@ -74,35 +74,33 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
 void OutFile::write(const char* data, std::size_t n)
 {
     if (mode_ == Mode::binary) {
-        while (n > 0) {
-            if (used_ == kBufferSize)
-                flush_full();
-            std::size_t room = std::min(kBufferSize - used_, n);
-            std::memcpy(buf_.get() + used_, data, room);
-            used_ += room;
-            data += room;
-            n -= room;
-        }
+        put_bytes(data, n);
         return;
     }
     while (n > 0) {
         const void* lf = std::memchr(data, '\n', n);
-        std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
-        while (plain > 0) {
-            if (used_ == kBufferSize)
-                flush_full();
-            std::size_t room = std::min(kBufferSize - used_, plain);
-            std::memcpy(buf_.get() + used_, data, room);
-            used_ += room;
-            data += room;
-            n -= room;
-            plain -= room;
-        }
+        const std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
+        put_bytes(data, plain);
+        data += plain;
+        n -= plain;
         if (lf) {
             put('\n');
             ++data;
             --n;
         }
+    }
+}
+
+void OutFile::put_bytes(const char* data, std::size_t n)
+{
+    while (n > 0) {
+        if (used_ == kBufferSize)
+            flush_full();
+        const std::size_t room = std::min(kBufferSize - used_, n);
+        std::memcpy(buf_.get() + used_, data, room);
+        used_ += room;
+        data += room;
+        n -= room;
     }
 }
 
