@@ -126,6 +126,7 @@ inline std::size_t SectionEncoder::complete_pending(const unsigned char* block, 
 char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char* out)
 {
     std::size_t p = complete_pending(block, n, out);
+    const EncodeTable& table = table_;
     // A group begins at p. At most group starts the four bytes from there
     // are not all equal, which settles that no run begins there with a
     // single test; the groups up to the next start that needs a closer
@@ -142,7 +143,7 @@ char* SectionEncoder::add_block(const unsigned char* block, std::size_t n, char*
         // groups up to the vector's next chance: the next multiple of four
         // on the line, or the four in which a run may begin.
         const std::size_t stretch = path_ != CodecPath::plain ? (left % 4 == 0 ? 4 : left % 4) : left;
-        const std::size_t g = put_plain_groups(table_, block + p, n - p, stretch, out);
+        const std::size_t g = put_plain_groups(table, block + p, n - p, stretch, out);
         p += 3 * g;
         out += kGroupChars * g;
         left -= g;
