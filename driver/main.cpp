@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     // (the log of a background start comes first); nothing of ours can be
     // listening in one that others may write.
     if (const std::string refused = driver::check_socket_dir(socket, serves); !refused.empty())
-        return support::fail("commdrv", refused, a.command == "status" ? driver::kNoDriverStatus : support::kFailureStatus);
+        return support::fail("commdrv", refused,
+                             a.command == "status" ? driver::kNoDriverStatus : support::kFailureStatus);
     if (a.command == "stop")
         return driver::stop_driver(socket);
     if (a.command == "status")

@@ -160,7 +160,8 @@ void Server::open_log()
     if (options_.log_path.empty())
         return;
     std::string refused;
-    support::UniqueFd fd = open_own_file("log file", options_.log_path, O_WRONLY | O_CREAT | O_APPEND, false, refused);
+    support::UniqueFd fd =
+        open_own_file("log file", options_.log_path, O_WRONLY | O_CREAT | O_APPEND, false, refused);
     if (!fd.valid())
         throw StartError(refused);
     log_ = EventLog(fd.get());

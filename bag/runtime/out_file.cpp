@@ -71,6 +71,19 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     return true;
 }
 
+inline void OutFile::put_bytes(const char* data, std::size_t n)
+{
+    while (n > 0) {
+        if (used_ == kBufferSize)
+            flush_full();
+        const std::size_t room = std::min(kBufferSize - used_, n);
+        std::memcpy(buf_.get() + used_, data, room);
+        used_ += room;
+        data += room;
+        n -= room;
+    }
+}
+
 void OutFile::write(const char* data, std::size_t n)
 {
     if (mode_ == Mode::binary) {
@@ -88,19 +101,6 @@ void OutFile::write(const char* data, std::size_t n)
             ++data;
             --n;
         }
-    }
-}
-
-void OutFile::put_bytes(const char* data, std::size_t n)
-{
-    while (n > 0) {
-        if (used_ == kBufferSize)
-            flush_full();
-        const std::size_t room = std::min(kBufferSize - used_, n);
-        std::memcpy(buf_.get() + used_, data, room);
-        used_ += room;
-        data += room;
-        n -= room;
     }
 }
 

@@ -160,7 +160,8 @@ bool Packer::open_list()
         return refuse(bag::not_file_or_pipe(list_path_));
     // A list that is a FIFO waits for its writer until a signal comes.
     if (!list_.open(list_path_, bag::Mode::text))
-        return refuse(bag::stop_requested() ? std::string(bag::kStoppedMessage) : bag::not_valid_input(list_path_));
+        return refuse(bag::stop_requested() ? std::string(bag::kStoppedMessage)
+                                            : bag::not_valid_input(list_path_));
     return true;
 }
 
@@ -178,7 +179,8 @@ bool Packer::open_bag()
     // its end: a bag appended after it would never be read.
     if (bag::hides_text_after_ctrl_z(bag_path_)) {
         bag_.close();
-        return refuse("\n " + bag_path_ + " HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
+        return refuse("\n " + bag_path_ +
+                      " HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
     }
     tail_ = bag::read_bag_tail(bag_path_);
     if (tail_.last_bag_cut)

@@ -136,7 +136,8 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
     bag.write("<" + entry + ">\n");
     bag.write("<RECORD=TYPE" + std::to_string(type) + ">\n");
     static const std::optional<bag::XlateTable> kNoTable;
-    bag::encode_file(bag, file, type, settings_.offset, type == 1 ? *settings_.table : kNoTable, settings_.codec);
+    bag::encode_file(bag, file, type, settings_.offset, type == 1 ? *settings_.table : kNoTable,
+                     settings_.codec);
     const bool whole = read_whole(file, path, length);
     file.close();
     return whole;
