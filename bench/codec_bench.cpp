@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bag/codec_path.h"
-#include "bag/decode.h"
-#include "bag/encode.h"
-#include "bag/groups.h"
-#include "bag/key.h"
+#include "bag/codec/codec_path.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/encode.h"
+#include "bag/codec/groups.h"
+#include "bag/codec/key.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ std::vector<unsigned char> make_input(Data kind)
     return bytes;
 }
 
-void encode_blocks(benchmark::State& state, Data kind)
+void encode_blocks(benchmark::State& state, Data kind, bag::CodecPath path)
 {
     const std::vector<unsigned char> input = make_input(kind);
     std::vector<char> output(kInput / bag::kBlockBytes * bag::SectionEncoder::max_output(bag::kBlockBytes) +
                              bag::SectionEncoder::kMaxFinish);
     for (auto _ : state) {
-        bag::SectionEncoder encoder(bag::kDefaultOffset, "\r\n");
+        bag::SectionEncoder encoder(bag::kDefaultOffset, "\r\n", path);
         char* out = output.data();
         for (std::size_t at = 0; at < input.size(); at += bag::kBlockBytes)
             out = encoder.add_block(input.data() + at, bag::kBlockBytes, out);
@@ -73,14 +73,14 @@ void encode_blocks(benchmark::State& state, Data kind)
 
 // The same blocks taken many at a time, as a binary file's blocks are when
 // they lie one after another in the file's buffer.
-void encode_stream(benchmark::State& state, Data kind)
+void encode_stream(benchmark::State& state, Data kind, bag::CodecPath path)
 {
     const std::vector<unsigned char> input = make_input(kind);
     std::vector<char> output(kInput / bag::kBlockBytes * bag::SectionEncoder::max_output(bag::kBlockBytes) +
                              bag::SectionEncoder::kMaxFinish);
     constexpr std::size_t kStretch = 320 * bag::kBlockBytes;
     for (auto _ : state) {
-        bag::SectionEncoder encoder(bag::kDefaultOffset, "\r\n");
+        bag::SectionEncoder encoder(bag::kDefaultOffset, "\r\n", path);
         char* out = output.data();
         for (std::size_t at = 0; at < input.size(); at += kStretch) {
             out = encoder.add_blocks(input.data() + at, std::min(kStretch, input.size() - at), out);
@@ -95,10 +95,12 @@ void encode_stream(benchmark::State& state, Data kind)
 // The data lines of an input as the encoder writes them, without line ends.
 std::vector<std::string> encoded_lines(Data kind)
 {
+    // Every path writes the same lines.
+    const bag::CodecPath path = bag::widest_codec_path();
     const std::vector<unsigned char> input = make_input(kind);
     std::vector<char> output(kInput / bag::kBlockBytes * bag::SectionEncoder::max_output(bag::kBlockBytes) +
                              bag::SectionEncoder::kMaxFinish);
-    bag::SectionEncoder encoder(bag::kDefaultOffset, "\n");
+    bag::SectionEncoder encoder(bag::kDefaultOffset, "\n", path);
     char* out = output.data();
     for (std::size_t at = 0; at < input.size(); at += bag::kBlockBytes)
         out = encoder.add_block(input.data() + at, bag::kBlockBytes, out);
@@ -117,10 +119,10 @@ std::vector<std::string> encoded_lines(Data kind)
 }
 
 // The line kernel alone: each line's groups into bytes.
-void decode_line(benchmark::State& state, Data kind)
+void decode_line(benchmark::State& state, Data kind, bag::CodecPath path)
 {
     const std::vector<std::string> lines = encoded_lines(kind);
-    const bag::LineDecoder decoder(bag::kDefaultOffset);
+    const bag::LineDecoder decoder(bag::kDefaultOffset, path);
     std::vector<unsigned char> out(bag::max_line_bytes(bag::kLineChars + 1));
     for (auto _ : state) {
         for (const std::string& line : lines) {
@@ -134,10 +136,10 @@ void decode_line(benchmark::State& state, Data kind)
 
 // A whole section as opensack decodes it, the bytes going through a file's
 // buffer to the null device.
-void decode_section(benchmark::State& state, Data kind, const char* record_type)
+void decode_section(benchmark::State& state, Data kind, bag::CodecPath path, const char* record_type)
 {
     const std::vector<std::string> lines = encoded_lines(kind);
-    bag::SectionDecoder decoder(bag::kDefaultOffset, std::nullopt);
+    bag::SectionDecoder decoder(bag::kDefaultOffset, std::nullopt, path);
     bag::OutFile out("/dev/null", bag::Mode::binary, bag::Disposition::append);
     for (auto _ : state) {
         decoder.start(record_type);
@@ -158,7 +160,7 @@ int main(int argc, char** argv)
 {
     struct Kernel {
         const char* name;
-        void (*run)(benchmark::State&, Data);
+        void (*run)(benchmark::State&, Data, bag::CodecPath);
         Data data;
     };
     const Kernel kernels[] = {
@@ -169,20 +171,18 @@ int main(int argc, char** argv)
         {"encode_stream/runs", encode_stream, Data::runs},
         {"decode_line/random", decode_line, Data::random},
         {"decode_line/runs", decode_line, Data::runs},
-        {"decode_section/random", [](benchmark::State& s, Data d) { decode_section(s, d, "TYPE2"); },
-         Data::random},
-        {"decode_section/runs", [](benchmark::State& s, Data d) { decode_section(s, d, "TYPE2"); },
-         Data::runs},
-        {"decode_section/text", [](benchmark::State& s, Data d) { decode_section(s, d, "TYPE1"); },
-         Data::text},
+        {"decode_section/random",
+         [](benchmark::State& s, Data d, bag::CodecPath p) { decode_section(s, d, p, "TYPE2"); }, Data::random},
+        {"decode_section/runs",
+         [](benchmark::State& s, Data d, bag::CodecPath p) { decode_section(s, d, p, "TYPE2"); }, Data::runs},
+        {"decode_section/text",
+         [](benchmark::State& s, Data d, bag::CodecPath p) { decode_section(s, d, p, "TYPE1"); }, Data::text},
     };
     for (const Kernel& k : kernels) {
         for (const bag::CodecPath path : bag::available_codec_paths()) {
             const std::string name = std::string(k.name) + "/" + std::string(bag::codec_path_name(path));
-            benchmark::RegisterBenchmark(name.c_str(), [k, path](benchmark::State& state) {
-                bag::use_codec_path(path);
-                k.run(state, k.data);
-            });
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [k, path](benchmark::State& state) { k.run(state, k.data, path); });
         }
     }
     benchmark::Initialize(&argc, argv);

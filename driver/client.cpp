@@ -58,16 +58,14 @@ Client::~Client()
 
 void Client::disconnect()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     pending_.clear();
 }
 
 std::optional<Frame> Client::exchange(const std::string& request)
 {
     const auto deadline = Clock::now() + wait_;
-    const bool reused = fd_ >= 0;
+    const bool reused = fd_.valid();
     const Attempt first = attempt(request, deadline);
     // A kept connection may belong to a driver that has since ended; when
     // it turns out dead before any answer came, a driver that now listens
@@ -79,32 +77,32 @@ std::optional<Frame> Client::exchange(const std::string& request)
 
 Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_clock::time_point deadline)
 {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         // A private directory that someone else could have put a socket
         // into is not trusted: no driver answers there.
         if (!check_socket_dir(path_, false).empty())
             return {};
         // A driver whose queue of new connections is full (EAGAIN) is busy,
         // not missing: it is asked again until the deadline.
-        fd_ = connect_local(path_);
-        while (fd_ < 0 && errno == EAGAIN && millis_left(deadline) > 0) {
+        fd_.reset(connect_local(path_));
+        while (!fd_.valid() && errno == EAGAIN && millis_left(deadline) > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            fd_ = connect_local(path_);
+            fd_.reset(connect_local(path_));
         }
-        if (fd_ < 0)
+        if (!fd_.valid())
             return {};
     }
 
     std::size_t sent = 0;
     while (sent < request.size()) {
-        const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd_, POLLOUT, deadline))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd_.get(), POLLOUT, deadline))
             continue;
         const bool dead = n < 0 && (errno == EPIPE || errno == ECONNRESET);
         disconnect();
@@ -121,14 +119,14 @@ Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_
                 disconnect();
             return {parsed.frame, false};
         }
-        if (parsed.state == Parse::State::malformed || !wait_for(fd_, POLLIN, deadline)) {
+        if (parsed.state == Parse::State::malformed || !wait_for(fd_.get(), POLLIN, deadline)) {
             // A late reply must not be taken for the answer to a later call,
             // so a connection that timed out is dropped.
             disconnect();
             return {};
         }
         char buffer[512];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
         if (n > 0) {
             pending_.append(buffer, static_cast<std::size_t>(n));
             continue;

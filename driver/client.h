@@ -5,11 +5,12 @@
 // or within the wait limit, never later.
 #pragma once
 
-#include "protocol.h"
-
 #include <chrono>
 #include <optional>
 #include <string>
+
+#include "driver/protocol.h"
+#include "support/unique_fd.h"
 
 namespace driver {
 
@@ -52,7 +53,7 @@ private:
 
     std::string path_;
     std::chrono::milliseconds wait_;
-    int fd_ = -1;
+    support::UniqueFd fd_;
     std::string pending_; // reply bytes received beyond the frame of a call
 };
 

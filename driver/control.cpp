@@ -1,10 +1,7 @@
 // Starting, stopping and querying the driver. A background start forks a
 // detached child that reports through a pipe whether it came up, so the
 // start command returns only when the driver is ready or has failed.
-#include "control.h"
-
-#include "client.h"
-#include "local_socket.h"
+#include "driver/control.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "driver/client.h"
+#include "driver/local_socket.h"
+#include "support/failure.h"
+#include "support/unique_fd.h"
+
 namespace driver {
 
 namespace {
@@ -28,10 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kStartLimit{10};
 constexpr std::chrono::seconds kStopLimit{5};
 
-void say_error(const std::string& message)
-{
-    std::fprintf(stderr, "commdrv: %s\n", message.c_str());
-}
+constexpr const char* kProgram = "commdrv";
 
 void write_all(int fd, const std::string& bytes)
 {
@@ -57,7 +56,7 @@ std::string absolute(const std::string& path)
 // through `report` whether the server came up ("R") or why not ("F...").
 // Its standard error is the log once the server has opened it, so that
 // nothing the process prints is lost.
-[[noreturn]] void run_detached(const ServerOptions& options, int report)
+[[noreturn]] void run_detached(const ServerOptions& options, support::UniqueFd report)
 {
     ::setsid();
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -72,11 +71,11 @@ std::string absolute(const std::string& path)
         Server::catch_signals();
         Server server(options);
         ::dup2(server.log_descriptor(), 2);
-        write_all(report, "R");
-        ::close(report);
+        write_all(report.get(), "R");
+        report.reset();
         server.run();
     } catch (const std::exception& e) {
-        write_all(report, std::string("F") + e.what());
+        write_all(report.get(), std::string("F") + e.what());
         status = 1;
     }
     ::_exit(status);
@@ -94,28 +93,26 @@ int start_in_background(ServerOptions options, std::string log_path)
     options.log_path = log_path;
 
     int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        say_error(std::string("cannot create a pipe: ") + std::strerror(errno));
-        return 1;
-    }
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return support::fail(kProgram, std::string("cannot create a pipe: ") + std::strerror(errno));
+    support::UniqueFd report_read(pipe_fds[0]);
+    support::UniqueFd report_write(pipe_fds[1]);
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child < 0) {
-        say_error(std::string("cannot start the driver: ") + std::strerror(errno));
-        return 1;
-    }
+    if (child < 0)
+        return support::fail(kProgram, std::string("cannot start the driver: ") + std::strerror(errno));
     if (child == 0) {
-        ::close(pipe_fds[0]);
-        run_detached(options, pipe_fds[1]);
+        report_read.reset();
+        run_detached(options, std::move(report_write));
     }
-    ::close(pipe_fds[1]);
+    report_write.reset();
 
     // Read the child's report until it closes the pipe or the limit passes.
     std::string report;
     const auto deadline = Clock::now() + kStartLimit;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p {pipe_fds[0], POLLIN, 0};
+        pollfd p {report_read.get(), POLLIN, 0};
         const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
         if (ready < 0 && errno == EINTR)
             continue;
@@ -125,7 +122,7 @@ int start_in_background(ServerOptions options, std::string log_path)
             break;
         }
         char buffer[512];
-        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(report_read.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -134,7 +131,7 @@ int start_in_background(ServerOptions options, std::string log_path)
         if (report == "R")
             break;
     }
-    ::close(pipe_fds[0]);
+    report_read.reset();
 
     if (report == "R") {
         std::printf("commdrv: started, pid %d, socket %s, log %s\n", static_cast<int>(child),
@@ -143,8 +140,8 @@ int start_in_background(ServerOptions options, std::string log_path)
     }
     // The child has ended or is ending; collect it so that it leaves no zombie.
     ::waitpid(child, nullptr, 0);
-    say_error(report.empty() ? "the driver ended while starting; see " + log_path : report.substr(1));
-    return 1;
+    return support::fail(kProgram,
+                         report.empty() ? "the driver ended while starting; see " + log_path : report.substr(1));
 }
 
 int run_in_foreground(ServerOptions options, const std::string& log_path)
@@ -157,8 +154,7 @@ int run_in_foreground(ServerOptions options, const std::string& log_path)
         std::fflush(stdout);
         server.run();
     } catch (const std::exception& e) {
-        say_error(e.what());
-        return 1;
+        return support::fail(kProgram, e.what());
     }
     return 0;
 }
@@ -166,33 +162,27 @@ int run_in_foreground(ServerOptions options, const std::string& log_path)
 int stop_driver(const std::string& socket_path)
 {
     Client client(socket_path, std::chrono::seconds(2));
-    if (!client.stop()) {
-        say_error("no driver answers on " + socket_path);
-        return 1;
-    }
+    if (!client.stop())
+        return support::fail(kProgram, "no driver answers on " + socket_path);
     // The driver answers before it ends; wait until its socket is gone.
     const auto deadline = Clock::now() + kStopLimit;
     while (Clock::now() < deadline) {
-        const int fd = connect_local(socket_path);
-        if (fd < 0) {
+        if (!support::UniqueFd(connect_local(socket_path)).valid()) {
             std::printf("commdrv: stopped the driver on %s\n", socket_path.c_str());
             return 0;
         }
-        ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    say_error("the driver on " + socket_path + " did not end within " + std::to_string(kStopLimit.count()) + " s");
-    return 1;
+    return support::fail(kProgram, "the driver on " + socket_path + " did not end within " +
+                                       std::to_string(kStopLimit.count()) + " s");
 }
 
 int show_status(const std::string& socket_path)
 {
     Client client(socket_path, std::chrono::seconds(2));
     const auto text = client.status();
-    if (!text) {
-        say_error("no driver answers on " + socket_path);
-        return 3;
-    }
+    if (!text)
+        return support::fail(kProgram, "no driver answers on " + socket_path, kNoDriverStatus);
     std::fputs(text->c_str(), stdout);
     return 0;
 }

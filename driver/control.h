@@ -3,9 +3,9 @@
 // prints what the user needs to see.
 #pragma once
 
-#include "server.h"
-
 #include <string>
+
+#include "driver/server.h"
 
 namespace driver {
 
@@ -19,7 +19,12 @@ int start_in_background(ServerOptions options, std::string log_path);
 // logs to `log_path`, or to standard error when that is empty.
 int run_in_foreground(ServerOptions options, const std::string& log_path);
 
+// The status of `status` when no driver answers (1 and 2 keep their
+// meaning: a failure, a bad command line).
+inline constexpr int kNoDriverStatus = 3;
+
 int stop_driver(const std::string& socket_path);
+// Prints what the driver holds; kNoDriverStatus when none answers.
 int show_status(const std::string& socket_path);
 
 } // namespace driver

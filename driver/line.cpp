@@ -1,5 +1,5 @@
 // The line's buffer and the non-blocking reads that fill it.
-#include "line.h"
+#include "driver/line.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -25,31 +25,21 @@ Line::Line(const LineChoice& choice) : choice_(choice)
     }
 }
 
-Line::~Line()
-{
-    if (fd_ >= 0) {
-        if (restore_)
-            ::tcsetattr(fd_, TCSANOW, &saved_);
-        ::close(fd_);
-    }
-}
+Line::~Line() { end(); }
 
 int Line::watch_fd() const
 {
-    if (fd_ < 0 || ended_ || buffer_.size() >= kLineBufferLimit)
+    if (!fd_.valid() || ended_ || buffer_.size() >= kLineBufferLimit)
         return -1;
-    return fd_;
+    return fd_.get();
 }
 
 void Line::end()
 {
     ended_ = true;
-    if (fd_ >= 0) {
-        if (restore_)
-            ::tcsetattr(fd_, TCSANOW, &saved_);
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (fd_.valid() && restore_)
+        ::tcsetattr(fd_.get(), TCSANOW, &saved_);
+    fd_.reset();
 }
 
 bool Line::pump()
@@ -58,7 +48,7 @@ bool Line::pump()
     while (watch_fd() >= 0) {
         // Ask first instead of reading blindly: a named pipe that no writer
         // has opened yet reads as its end, but polls as nothing to read.
-        pollfd p {fd_, POLLIN, 0};
+        pollfd p {fd_.get(), POLLIN, 0};
         const int ready = ::poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -71,7 +61,7 @@ bool Line::pump()
         }
         unsigned char chunk[4096];
         const std::size_t room = kLineBufferLimit - buffer_.size();
-        const ssize_t n = ::read(fd_, chunk, room < sizeof chunk ? room : sizeof chunk);
+        const ssize_t n = ::read(fd_.get(), chunk, room < sizeof chunk ? room : sizeof chunk);
         if (n > 0) {
             buffer_.insert(buffer_.end(), chunk, chunk + n);
             continue;

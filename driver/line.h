@@ -6,8 +6,6 @@
 // has been taken.
 #pragma once
 
-#include "line_choice.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,6 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <termios.h>
+
+#include "driver/line_choice.h"
+#include "support/unique_fd.h"
 
 namespace driver {
 
@@ -63,7 +64,7 @@ private:
     void end();
 
     LineChoice choice_;
-    int fd_ = -1;
+    support::UniqueFd fd_;
     bool file_ = false;   // a regular file: its end leaves the line idle, not gone
     bool ended_ = false;
     bool restore_ = false;
@@ -74,8 +75,8 @@ private:
 // Opening the kinds of source; each returns a non-blocking descriptor or
 // throws LineError. The serial one puts the terminal into raw mode and fills
 // `saved` with the settings to put back.
-int open_serial(const std::string& path, termios& saved);
-int open_tcp(const std::string& host, std::uint16_t port);
-int open_file(const std::string& path, bool& regular);
+support::UniqueFd open_serial(const std::string& path, termios& saved);
+support::UniqueFd open_tcp(const std::string& host, std::uint16_t port);
+support::UniqueFd open_file(const std::string& path, bool& regular);
 
 } // namespace driver

@@ -1,6 +1,6 @@
 // Opening the line sources: a serial device or pseudo-terminal in raw mode,
 // a TCP connection to a loopback peer, and a file or named pipe.
-#include "line.h"
+#include "driver/line.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -63,16 +63,13 @@ int connect_bounded(int fd, const sockaddr* address, socklen_t length)
 
 } // namespace
 
-int open_serial(const std::string& path, termios& saved)
+support::UniqueFd open_serial(const std::string& path, termios& saved)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    support::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         fail("cannot open serial line " + path, errno);
-    if (::tcgetattr(fd, &saved) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail("serial line " + path + " is not a terminal device", error);
-    }
+    if (::tcgetattr(fd.get(), &saved) != 0)
+        fail("serial line " + path + " is not a terminal device", errno);
     // Raw mode: every byte passes unchanged, with no echo, no line editing
     // and no signal characters; the modem lines do not gate reception.
     termios raw = saved;
@@ -80,15 +77,12 @@ int open_serial(const std::string& path, termios& saved)
     raw.c_cflag |= CLOCAL | CREAD;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail("cannot put serial line " + path + " into raw mode", error);
-    }
+    if (::tcsetattr(fd.get(), TCSANOW, &raw) != 0)
+        fail("cannot put serial line " + path + " into raw mode", errno);
     return fd;
 }
 
-int open_tcp(const std::string& host, std::uint16_t port)
+support::UniqueFd open_tcp(const std::string& host, std::uint16_t port)
 {
     const std::string where = "tcp line " + host + ":" + std::to_string(port);
     addrinfo hints {};
@@ -104,46 +98,40 @@ int open_tcp(const std::string& host, std::uint16_t port)
     // lead to this machine.
     int last_error = 0;
     bool any_loopback = false;
-    int fd = -1;
-    for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    support::UniqueFd fd;
+    for (const addrinfo* a = found; a != nullptr && !fd.valid(); a = a->ai_next) {
         if (!is_loopback(a->ai_addr))
             continue;
         any_loopback = true;
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
+        fd.reset(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+        if (!fd.valid()) {
             last_error = errno;
             continue;
         }
-        if (const int error = connect_bounded(fd, a->ai_addr, a->ai_addrlen); error != 0) {
+        if (const int error = connect_bounded(fd.get(), a->ai_addr, a->ai_addrlen); error != 0) {
             last_error = error;
-            ::close(fd);
-            fd = -1;
+            fd.reset();
         }
     }
     ::freeaddrinfo(found);
     if (!any_loopback)
         throw LineError(where + " is not a loopback address (127.0.0.0/8 or ::1)");
-    if (fd < 0)
+    if (!fd.valid())
         fail("cannot connect " + where, last_error);
     return fd;
 }
 
-int open_file(const std::string& path, bool& regular)
+support::UniqueFd open_file(const std::string& path, bool& regular)
 {
     // Non-blocking, so that opening a named pipe does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         fail("cannot open line file " + path, errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail("cannot examine line file " + path, error);
-    }
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0)
+        fail("cannot examine line file " + path, errno);
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
         throw LineError("line file " + path + " is neither a regular file nor a named pipe");
-    }
     regular = S_ISREG(info.st_mode);
     return fd;
 }

@@ -2,17 +2,18 @@
 // PC. It answers the driver's interrupt functions over a local socket,
 // keeps the values it is given while it runs, and connects the mail
 // service's serial line to a device, a loopback TCP peer or a file.
-#include "control.h"
-#include "line_choice.h"
-#include "local_socket.h"
-#include "support/standard_options.h"
-
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "driver/control.h"
+#include "driver/line_choice.h"
+#include "driver/local_socket.h"
+#include "support/failure.h"
+#include "support/standard_options.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ struct Arguments {
 // help is, not the whole usage text.
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "commdrv: %s; try \"commdrv --help\"\n", message.c_str());
-    return 2;
+    return support::fail("commdrv", message + "; try \"commdrv --help\"", support::kUsageStatus);
 }
 
 } // namespace
@@ -97,10 +97,9 @@ int main(int argc, char** argv)
     // A driver makes its private directory before anything goes into it
     // (the log of a background start comes first); nothing of ours can be
     // listening in one that others may write.
-    if (const std::string refused = driver::check_socket_dir(socket, serves); !refused.empty()) {
-        std::fprintf(stderr, "commdrv: %s\n", refused.c_str());
-        return a.command == "status" ? 3 : 1;
-    }
+    if (const std::string refused = driver::check_socket_dir(socket, serves); !refused.empty())
+        return support::fail("commdrv", refused,
+                             a.command == "status" ? driver::kNoDriverStatus : support::kFailureStatus);
     if (a.command == "stop")
         return driver::stop_driver(socket);
     if (a.command == "status")

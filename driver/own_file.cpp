@@ -1,7 +1,7 @@
 // The checks made on a file the driver opens for itself: the open refuses
 // a link, and the file's status, read from the descriptor, tells its owner
 // and kind.
-#include "own_file.h"
+#include "driver/own_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,16 +29,16 @@ std::string open_failure(const std::string& what, const std::string& path, int e
 
 } // namespace
 
-int open_own_file(const std::string& what, const std::string& path, int flags, bool regular_only,
-                  std::string& refused)
+support::UniqueFd open_own_file(const std::string& what, const std::string& path, int flags, bool regular_only,
+                                std::string& refused)
 {
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    support::UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd.valid()) {
         refused = open_failure(what, path, errno);
-        return -1;
+        return fd;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd.get(), &info) != 0) {
         refused = "cannot examine the " + what + " " + path + ": " + std::strerror(errno);
     } else if (info.st_uid != ::geteuid()) {
         refused = "the " + what + " " + path + " belongs to another user; refusing to use it";
@@ -48,8 +48,7 @@ int open_own_file(const std::string& what, const std::string& path, int flags, b
         refused.clear();
         return fd;
     }
-    ::close(fd);
-    return -1;
+    return {};
 }
 
 } // namespace driver

@@ -1,9 +1,6 @@
 // The server's start (lock, log, stale socket, listen), its event loop and
 // the answers to each kind of request.
-#include "server.h"
-
-#include "local_socket.h"
-#include "own_file.h"
+#include "driver/server.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +14,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "driver/local_socket.h"
+#include "driver/own_file.h"
 
 namespace driver {
 
@@ -100,12 +100,10 @@ Server::Server(const ServerOptions& options)
         clear_stale_socket();
         listen_on_socket();
     } catch (...) {
-        if (lock_fd_ >= 0) {
+        // The lock file goes while it is still held, as in ~Server(); the
+        // descriptors close as the members go.
+        if (lock_fd_.valid())
             ::unlink(lock_path_.c_str());
-            ::close(lock_fd_);
-        }
-        if (log_fd_ != 2)
-            ::close(log_fd_);
         throw;
     }
     log_.write("listening on " + options_.socket_path + ", line " + options_.line.text() + " on port " +
@@ -114,21 +112,17 @@ Server::Server(const ServerOptions& options)
 
 Server::~Server()
 {
-    for (auto& c : clients_)
-        ::close(c.fd);
-    if (listen_fd_ >= 0) {
-        ::close(listen_fd_);
+    clients_.clear();
+    if (listen_fd_.valid()) {
+        listen_fd_.reset();
         ::unlink(options_.socket_path.c_str());
     }
     // The lock file goes while it is still held: a driver that opened it
     // and locks it after this finds its name gone and takes a new one
-    // (take_lock checks the name still refers to the file it locked).
-    if (lock_fd_ >= 0) {
+    // (take_lock checks the name still refers to the file it locked). The
+    // lock, and then the log, close as the members go.
+    if (lock_fd_.valid())
         ::unlink(lock_path_.c_str());
-        ::close(lock_fd_);
-    }
-    if (log_fd_ != 2)
-        ::close(log_fd_);
 }
 
 void Server::take_lock()
@@ -139,23 +133,21 @@ void Server::take_lock()
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string refused;
         lock_fd_ = open_own_file("lock file", lock_path_, O_RDWR | O_CREAT, true, refused);
-        if (lock_fd_ < 0)
+        if (!lock_fd_.valid())
             throw StartError(refused);
-        if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(lock_fd_);
-            lock_fd_ = -1;
+            lock_fd_.reset();
             if (error == EWOULDBLOCK)
                 throw StartError("a driver is already running on " + options_.socket_path);
             fail("cannot lock " + lock_path_, error);
         }
         struct stat held {};
         struct stat named {};
-        if (::fstat(lock_fd_, &held) == 0 && ::stat(lock_path_.c_str(), &named) == 0 &&
+        if (::fstat(lock_fd_.get(), &held) == 0 && ::stat(lock_path_.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             return;
-        ::close(lock_fd_);
-        lock_fd_ = -1;
+        lock_fd_.reset();
     }
     throw StartError("cannot take the lock " + lock_path_ + ": it keeps being replaced");
 }
@@ -168,11 +160,12 @@ void Server::open_log()
     if (options_.log_path.empty())
         return;
     std::string refused;
-    const int fd = open_own_file("log file", options_.log_path, O_WRONLY | O_CREAT | O_APPEND, false, refused);
-    if (fd < 0)
+    support::UniqueFd fd =
+        open_own_file("log file", options_.log_path, O_WRONLY | O_CREAT | O_APPEND, false, refused);
+    if (!fd.valid())
         throw StartError(refused);
-    log_fd_ = fd;
-    log_ = EventLog(fd);
+    log_ = EventLog(fd.get());
+    log_fd_ = std::move(fd);
 }
 
 void Server::clear_stale_socket()
@@ -187,10 +180,8 @@ void Server::clear_stale_socket()
         throw StartError(options_.socket_path + " exists and is not a socket");
     // Holding the lock means no driver of ours owns this socket; still, a
     // socket that answers belongs to someone and is left alone.
-    if (const int fd = connect_local(options_.socket_path); fd >= 0) {
-        ::close(fd);
+    if (const support::UniqueFd peer(connect_local(options_.socket_path)); peer.valid())
         throw StartError("another program is listening on " + options_.socket_path);
-    }
     if (::unlink(options_.socket_path.c_str()) != 0)
         fail("cannot remove the stale socket " + options_.socket_path, errno);
     log_.write("removed the stale socket " + options_.socket_path);
@@ -198,8 +189,8 @@ void Server::clear_stale_socket()
 
 void Server::listen_on_socket()
 {
-    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listen_fd_ < 0)
+    listen_fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listen_fd_.valid())
         fail("cannot create a socket", errno);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -208,18 +199,16 @@ void Server::listen_on_socket()
     // The socket is created with mode 0600 so that no other user can reach
     // the driver even for a moment.
     const mode_t old_mask = ::umask(0177);
-    const int rc = ::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int rc = ::bind(listen_fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int error = errno;
     ::umask(old_mask);
     if (rc != 0) {
-        ::close(listen_fd_);
-        listen_fd_ = -1;
+        listen_fd_.reset();
         fail("cannot create socket " + options_.socket_path, error);
     }
-    if (::chmod(options_.socket_path.c_str(), 0600) != 0 || ::listen(listen_fd_, 16) != 0) {
+    if (::chmod(options_.socket_path.c_str(), 0600) != 0 || ::listen(listen_fd_.get(), 16) != 0) {
         const int saved = errno;
-        ::close(listen_fd_);
-        listen_fd_ = -1;
+        listen_fd_.reset();
         ::unlink(options_.socket_path.c_str());
         fail("cannot listen on " + options_.socket_path, saved);
     }
@@ -230,10 +219,10 @@ void Server::run()
     while (!stopping_ && signal_seen == 0) {
         std::vector<pollfd> watched;
         watched.push_back({signal_pipe[0], POLLIN, 0});
-        watched.push_back({listen_fd_, POLLIN, 0});
+        watched.push_back({listen_fd_.get(), POLLIN, 0});
         watched.push_back({line_->watch_fd(), POLLIN, 0});
         for (const auto& c : clients_)
-            watched.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
+            watched.push_back({c.fd.get(), static_cast<short>(c.out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
 
         // Without half-sent requests the wait has no time limit: the driver
         // idles until a client, the line or a signal wakes it.
@@ -255,7 +244,7 @@ void Server::run()
             if (watched[3 + i].revents != 0)
                 serve(clients_[i], watched[3 + i].revents);
         drop_stalled();
-        std::erase_if(clients_, [](const Connection& c) { return c.fd < 0; });
+        std::erase_if(clients_, [](const Connection& c) { return !c.fd.valid(); });
 
         if (watched[1].revents != 0 && signal_seen == 0)
             accept_clients();
@@ -281,13 +270,13 @@ int Server::poll_timeout() const
 void Server::accept_clients()
 {
     for (std::size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        support::UniqueFd fd(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.valid())
             return;
         if (clients_.size() >= kMaxClients)
             make_room();
         const auto now = Clock::now();
-        clients_.push_back(Connection{fd, {}, {}, false, now, now});
+        clients_.push_back(Connection{std::move(fd), {}, {}, false, now, now});
     }
 }
 
@@ -298,7 +287,6 @@ void Server::make_room()
 {
     auto oldest = std::min_element(clients_.begin(), clients_.end(),
                                    [](const Connection& a, const Connection& b) { return a.heard < b.heard; });
-    ::close(oldest->fd);
     clients_.erase(oldest);
     if (!room_made_logged_) {
         room_made_logged_ = true;
@@ -315,8 +303,7 @@ void Server::serve(Connection& c, short events)
         if (!c.in.empty())
             log_.write("a client left in the middle of a request (" + std::to_string(c.in.size()) +
                        " bytes of it had come)");
-        ::close(c.fd);
-        c.fd = -1;
+        c.fd.reset();
         return;
     }
     flush(c);
@@ -329,7 +316,7 @@ bool Server::receive(Connection& c)
     while (c.in.size() < kMaxPendingIn) {
         char buffer[16 * 1024];
         const std::size_t room = std::min(sizeof buffer, kMaxPendingIn - c.in.size());
-        const ssize_t n = ::recv(c.fd, buffer, room, 0);
+        const ssize_t n = ::recv(c.fd.get(), buffer, room, 0);
         if (n > 0) {
             if (c.in.empty())
                 c.partial = Clock::now();
@@ -402,7 +389,7 @@ void Server::answer(Connection& c, const Frame& request)
 void Server::flush(Connection& c)
 {
     while (!c.out.empty()) {
-        const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(c.fd.get(), c.out.data(), c.out.size(), MSG_NOSIGNAL);
         if (n > 0) {
             c.out.erase(0, static_cast<std::size_t>(n));
             continue;
@@ -419,17 +406,14 @@ void Server::flush(Connection& c)
         c.out.clear();
         break;
     }
-    if (c.closing) {
-        ::close(c.fd);
-        c.fd = -1;
-    }
+    if (c.closing)
+        c.fd.reset();
 }
 
 void Server::drop(Connection& c, const std::string& why)
 {
     log_.write(why);
-    ::close(c.fd);
-    c.fd = -1;
+    c.fd.reset();
 }
 
 // A request that has stayed half sent past the limit will not be
@@ -439,7 +423,7 @@ void Server::drop_stalled()
 {
     const auto now = Clock::now();
     for (auto& c : clients_)
-        if (c.fd >= 0 && !c.in.empty() && now - c.partial >= kRequestLimit)
+        if (c.fd.valid() && !c.in.empty() && now - c.partial >= kRequestLimit)
             drop(c, "dropped a client whose request stayed unfinished for " +
                         std::to_string(kRequestLimit.count()) + " s (" + std::to_string(c.in.size()) +
                         " bytes of it had come)");

@@ -6,10 +6,6 @@
 // small, fixed share of its memory or its time, whatever it sends.
 #pragma once
 
-#include "calls.h"
-#include "event_log.h"
-#include "line.h"
-
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +14,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "driver/calls.h"
+#include "driver/event_log.h"
+#include "driver/line.h"
+#include "support/unique_fd.h"
 
 namespace driver {
 
@@ -53,14 +54,14 @@ public:
     // from killing the process when a client goes away.
     static void catch_signals();
 
-    // The descriptor the log is written to.
-    int log_descriptor() const { return log_fd_; }
+    // The descriptor the log is written to: its file, or standard error.
+    int log_descriptor() const { return log_fd_.valid() ? log_fd_.get() : 2; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
     struct Connection {
-        int fd = -1;
+        support::UniqueFd fd;          // closed once the client is done
         std::string in;
         std::string out;
         bool closing = false;          // close once `out` is sent
@@ -86,11 +87,11 @@ private:
     std::string status_text() const;
 
     ServerOptions options_;
-    int log_fd_ = 2;
+    support::UniqueFd log_fd_;   // the log file; none for standard error
     EventLog log_ {2};
     std::string lock_path_;
-    int lock_fd_ = -1;
-    int listen_fd_ = -1;
+    support::UniqueFd lock_fd_;
+    support::UniqueFd listen_fd_;
     std::unique_ptr<Line> line_;
     Calls calls_;
     std::vector<Connection> clients_;

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dir.clear();
     fuzz_support::write_file(dir.path() / "mail.bag", mailbag);
     ::setenv("TMPDIR", dir.path().c_str(), 1);
-    int status = bagmail::run({"bagmail", "export", "--eml", "eml", "mail.bag"});
+    int status = bagmail::run({"bagmail", "export", "--eml", "eml", "mail.bag"}, bag::codec_path_from_environment());
     check(status == 0 || status == 1, "an exit status other than 0 or 1");
     for (const std::string& name : dir.names())
         check(name == "mail.bag" || name == "eml", "a file written outside the export's folder");
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (args.size() > 4) {
         std::filesystem::create_directory(dir.path() / "out");
-        status = bagmail::run(args);
+        status = bagmail::run(args, bag::codec_path_from_environment());
         check(status == 0 || status == 1, "an exit status other than 0 or 1 on import");
     }
     return 0;

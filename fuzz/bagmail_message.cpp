@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dir.clear();
     fuzz_support::write_file(dir.path() / "in.eml", message);
     std::filesystem::create_directory(dir.path() / "out");
-    const int status = bagmail::run({"bagmail", "import", "--list", "out/ENV.LST", "in.eml"});
+    const int status = bagmail::run({"bagmail", "import", "--list", "out/ENV.LST", "in.eml"}, bag::codec_path_from_environment());
     check(status == 0 || status == 1, "an exit status other than 0 or 1");
     for (const std::string& name : dir.names())
         check(name == "in.eml" || name == "out", "a file written outside the list's folder");

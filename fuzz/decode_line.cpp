@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "bag/decode.h"
-#include "bag/xlate.h"
+#include "bag/codec/decode.h"
+#include "bag/runtime/xlate.h"
 #include "fuzz_support.h"
 
 using fuzz_support::check;
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the decoder may use, so that any write past it is caught.
     const std::size_t room = bag::max_line_bytes(lines.size());
     auto out = std::make_unique<unsigned char[]>(room);
-    const bag::DecodedLine one = bag::LineDecoder(offset).decode_line(lines, out.get());
+    const bag::CodecPath path = bag::codec_path_from_environment();
+    const bag::DecodedLine one = bag::LineDecoder(offset, path).decode_line(lines, out.get());
     check(one.size <= room, "a line gave more bytes than it has room for");
     check(!one.lead_tail || one.size == 0, "a leading tail came with bytes");
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table = t;
     }
     const bool text = flags & 1;
-    bag::SectionDecoder section(offset, table);
+    bag::SectionDecoder section(offset, table, path);
     section.start(text ? "TYPE1" : "TYPE2");
     std::string bytes;
     bool ended = false;

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dir.clear();
         fuzz_support::write_file(dir.path() / "mail.bag", mailbag);
         std::filesystem::create_directory(dir.path() / "out");
-        const int status = opensack::run({"opensack", "mail.bag", "out/env.txt", mode});
+        const int status =
+            opensack::run({"opensack", "mail.bag", "out/env.txt", mode}, bag::codec_path_from_environment());
         check(status == 0 || status == 1, "an exit status other than 0 or 1");
         for (const std::string& name : dir.names())
             check(name == "mail.bag" || name == "out" || name == "uxed.txt",

@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         allowed.insert(name);
     }
 
-    const auto [status, refusal] = run_caught(packsack::run, {"packsack", "fuzz info", "list.txt", "mail.bag"});
+    const bag::CodecPath codec = bag::codec_path_from_environment();
+    const auto [status, refusal] = run_caught([codec](const auto& args) { return packsack::run(args, codec); },
+                                              {"packsack", "fuzz info", "list.txt", "mail.bag"});
     for (const std::string& name : dir.names())
         check(allowed.count(name) == 1, "packsack wrote a file it should not");
     check(fuzz_support::read_file(dir.path() / "list.txt") == parts[0], "the list was changed");
@@ -87,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               bag.ends_with("<END OF BAG>\r\n"),
           "a bag without its first lines or its end");
     std::filesystem::create_directory(dir.path() / "out");
-    const auto [opened, said] = run_caught(opensack::run, {"opensack", "mail.bag", "out/env.txt"});
+    const auto [opened, said] = run_caught([codec](const auto& args) { return opensack::run(args, codec); },
+                                           {"opensack", "mail.bag", "out/env.txt"});
     const bool unmakeable = said.find("Failed to open file: ") != std::string::npos;
     check(opened == 0 || unmakeable, "opensack failed on a bag that packsack wrote");
     return 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bag/host_path.h"
-#include "bag/path.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/path.h"
 #include "fuzz_support.h"
 
 using fuzz_support::check;

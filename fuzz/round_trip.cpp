@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/encode.h"
-#include "bag/envelope.h"
-#include "bag/key.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/encode.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
 #include "fuzz_support.h"
 
 using fuzz_support::check;
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         bag::InFile in(file.string(), type == 1 ? bag::Mode::text : bag::Mode::binary);
         bag::OutFile out(section.string(), bag::Mode::text, bag::Disposition::truncate);
-        bag::encode_file(out, in, type, offset, std::nullopt);
+        bag::encode_file(out, in, type, offset, std::nullopt, bag::codec_path_from_environment());
         check(out.close(), "the section could not be written");
     }
 
     bag::InFile in(section.string(), bag::Mode::text);
-    bag::SectionDecoder decoder(offset, std::nullopt);
+    bag::SectionDecoder decoder(offset, std::nullopt, bag::codec_path_from_environment());
     decoder.start("TYPE" + std::to_string(type));
     std::string line, back;
     bool ended = false;

@@ -3,10 +3,8 @@
 // --version alone print their texts. The resident driver is connected when
 // commdrv answers on its socket; the program then starts in its entry
 // layer, which hands over to the main module's start-up.
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "driver/resident_driver.h"
@@ -19,6 +17,7 @@
 #include "installer/run/install_state.h"
 #include "pc/machine/machine.h"
 #include "pc/runner.h"
+#include "support/data_files.h"
 #include "support/standard_options.h"
 
 namespace {
@@ -38,21 +37,13 @@ constexpr const char* kHelp =
     "--help     this text\n"
     "--version  the program's name and version\n";
 
-// The folder of this program on the host.
-std::string program_dir()
-{
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string {} : exe.parent_path().string();
-}
-
 void run(pc::Pc& pc)
 {
     // A run on these drives that was cut off is undone before anything
     // else; the first screen says so.
     const installer::InterruptedRuns cut_off = installer::UndoInterruptedRuns(pc.drives());
     driver::ResidentDriver resident(pc);
-    std::optional<installer::OwnMessageFile> own = installer::OwnMessageFile::find(program_dir());
+    std::optional<installer::OwnMessageFile> own = installer::OwnMessageFile::find(support::program_dir());
     installer::Program program(pc);
     if (own)
         program.set_message_fallback(&*own);

@@ -14,6 +14,7 @@
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
 #include "messages/source_writer.h"
+#include "support/failure.h"
 #include "support/standard_options.h"
 
 namespace {
@@ -117,9 +118,7 @@ int main(int argc, char** argv)
         if (command == "list" && (args.size() == 1 || args.size() == 2))
             return list(args);
     } catch (const std::exception& e) {
-        std::cerr << name << ": " << e.what() << "\n";
-        return 1;
+        return support::fail(name, e.what());
     }
-    std::cerr << support::text_as_started(kUsage, "msgcomp", all);
-    return 2;
+    return support::fail_with_usage(support::text_as_started(kUsage, "msgcomp", all), support::kUsageStatus);
 }

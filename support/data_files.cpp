@@ -1,9 +1,12 @@
-// The data file search: candidate directories from the environment and the
-// installation prefix, and the first of them that holds the file.
+// The data file search: the program's own directory, candidate directories
+// from the environment and the installation prefix, and the first of them
+// that holds the file.
 #include "support/data_files.h"
 
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace support {
 
@@ -41,6 +44,17 @@ std::string system_config_dir(std::string program_dir)
 }
 
 } // namespace
+
+std::string program_dir()
+{
+    std::string exe(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= exe.size())
+        return {};
+    exe.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string{} : exe.substr(0, slash + 1);
+}
 
 std::optional<std::string> find_data_file(const std::string& name, const std::vector<std::string>& dirs)
 {

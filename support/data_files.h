@@ -11,6 +11,11 @@
 
 namespace support {
 
+// The host directory of the running executable with a trailing '/', as the
+// system reports it (not the name it was started under); empty when it
+// cannot be told. It is where a program looks first for its data files.
+std::string program_dir();
+
 // The first of `dirs` that holds an entry called `name` (a file, or a link
 // to one), as that directory joined with the name; nothing when none does.
 // An empty directory stands for the current one.

@@ -5,16 +5,17 @@
 // The new file is written under a temporary name and then takes its name,
 // so a failed run leaves no half-written file. Status 0 when it worked, 1
 // with a message on standard error otherwise.
-#include "disks/programs/settings_conversion.h"
-#include "support/standard_options.h"
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <system_error>
+
+#include "disks/programs/settings_conversion.h"
+#include "support/failure.h"
+#include "support/standard_options.h"
 
 namespace {
 
@@ -22,37 +23,32 @@ constexpr const char* kHelp =
     "Usage: K7CONV OLD.CFG NEW.CFG\n"
     "Converts the settings of an earlier installation into the current form.\n";
 
-int fail(const std::string& why)
-{
-    std::cerr << "K7CONV: " << why << "\n";
-    return 1;
-}
+constexpr const char* kProgram = "K7CONV";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> all(argv, argv + argc);
-    if (auto code = support::standard_option(all, "K7CONV", kHelp))
+    if (auto code = support::standard_option(all, kProgram, kHelp))
         return *code;
-    if (argc != 3) {
-        std::cerr << "K7CONV: expected the old and the new settings file\n" << kHelp;
-        return 1;
-    }
+    if (argc != 3)
+        return support::fail_with_usage(kProgram, "expected the old and the new settings file", kHelp,
+                                        support::kFailureStatus);
     std::string old_name = argv[1], new_name = argv[2];
     std::ifstream in(old_name, std::ios::binary);
     if (!in)
-        return fail("cannot read " + old_name);
+        return support::fail(kProgram, "cannot read " + old_name);
     std::ostringstream text;
     text << in.rdbuf();
     auto converted = disks::convert_settings(text.str());
     if (!converted.error.empty())
-        return fail(old_name + ", " + converted.error);
+        return support::fail(kProgram, old_name + ", " + converted.error);
 
     std::string temp = new_name + ".k7-new";
     std::FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out)
-        return fail("cannot create " + new_name + ": " + std::strerror(errno));
+        return support::fail(kProgram, "cannot create " + new_name + ": " + std::strerror(errno));
     bool written = std::fwrite(converted.text.data(), 1, converted.text.size(), out) == converted.text.size();
     written = std::fflush(out) == 0 && written;
     std::string why = std::strerror(errno);
@@ -60,12 +56,12 @@ int main(int argc, char** argv)
     std::error_code ec;
     if (!written) {
         std::filesystem::remove(temp, ec);
-        return fail("cannot write " + new_name + ": " + why);
+        return support::fail(kProgram, "cannot write " + new_name + ": " + why);
     }
     std::filesystem::rename(temp, new_name, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
-        return fail("cannot replace " + new_name + ": " + ec.message());
+        return support::fail(kProgram, "cannot replace " + new_name + ": " + ec.message());
     }
     return 0;
 }

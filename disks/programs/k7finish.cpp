@@ -5,12 +5,15 @@
 // file, which is where the item's path places it, and the part file is
 // removed. A failure leaves the part file in place for another try.
 // Status 0 when it worked, 1 with a message on standard error otherwise.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "disks/programs/archive_unpack.h"
 #include "disks/programs/unpack_command.h"
+#include "support/failure.h"
 #include "support/standard_options.h"
-
-#include <iostream>
-#include <system_error>
 
 namespace {
 
@@ -18,39 +21,34 @@ constexpr const char* kHelp =
     "Usage: K7FINISH ITEM.PRT\n"
     "Unpacks the joined part file of an item into its directory and removes it.\n";
 
-int fail(const std::string& why)
-{
-    std::cerr << "K7FINISH: " << why << "\n";
-    return 1;
-}
+constexpr const char* kProgram = "K7FINISH";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> all(argv, argv + argc);
-    if (auto code = support::standard_option(all, "K7FINISH", kHelp))
+    if (auto code = support::standard_option(all, kProgram, kHelp))
         return *code;
-    if (argc != 2) {
-        std::cerr << "K7FINISH: expected one part file\n" << kHelp;
-        return 1;
-    }
+    if (argc != 2)
+        return support::fail_with_usage(kProgram, "expected one part file", kHelp, support::kFailureStatus);
     try {
         if (disks::climbs(argv[1]))
-            return fail(std::string("the part file ") + argv[1] + " climbs out of its folder with \"..\"");
+            return support::fail(kProgram,
+                                 std::string("the part file ") + argv[1] + " climbs out of its folder with \"..\"");
         std::filesystem::path part = std::filesystem::absolute(argv[1]);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(part, ec))
-            return fail("part file " + part.string() + " is missing");
+            return support::fail(kProgram, "part file " + part.string() + " is missing");
         if (auto bad = disks::check_archive(part))
-            return fail(*bad + " (is a piece of the item missing?)");
+            return support::fail(kProgram, *bad + " (is a piece of the item missing?)");
         if (auto failed = disks::unpack_checked_archive(part, part.parent_path()))
-            return fail(*failed);
+            return support::fail(kProgram, *failed);
         std::filesystem::remove(part, ec);
         if (ec)
-            return fail("cannot remove " + part.string() + ": " + ec.message());
+            return support::fail(kProgram, "cannot remove " + part.string() + ": " + ec.message());
         return 0;
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return support::fail(kProgram, e.what());
     }
 }

@@ -10,6 +10,7 @@
 #include "pc/shell/command_words.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
+#include "support/unique_fd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -109,24 +110,7 @@ void add_shown_command(std::string& line, const std::vector<std::string>& args, 
 
 int write_flags(bool append) { return O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC); }
 
-// An open descriptor, closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using Fd = support::UniqueFd;
 
 // `fd` moved above the standard handles (should one of them be closed, a
 // new descriptor could be 0, 1 or 2, which the started program's own

@@ -7,16 +7,17 @@
 // boundaries, and texts with every kind of line end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bag/codec_path.h"
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/key.h"
+#include "bag/codec/codec_path.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
 #include "codec_fixture.h"
 #include "reference_codec.h"
 #include "test_support.h"
@@ -29,14 +30,15 @@ const int kKeyOffset = bag::key_offset("secret");
 // them (stretches of plain data lines at once, the rest line by line),
 // decoded into a file, and that file's bytes.
 std::string decode_through_files(const std::string& encoded, const std::string& record_type,
-                                 int offset, const std::optional<bag::XlateTable>& table)
+                                 int offset, const std::optional<bag::XlateTable>& table,
+                                 bag::CodecPath path)
 {
     static testing_support::TempDir dir;
     testing_support::write_file(dir / "bag", encoded);
     {
         bag::InFile in(dir / "bag", bag::Mode::text);
         bag::OutFile out(dir / "file", bag::Mode::binary, bag::Disposition::truncate);
-        bag::SectionDecoder decoder(offset, table);
+        bag::SectionDecoder decoder(offset, table, path);
         decoder.start(record_type);
         std::string spare;
         std::string_view line;
@@ -68,13 +70,13 @@ struct Case {
     std::optional<bag::XlateTable> table;
 };
 
-void expect_agreement(const Case& c)
+void expect_agreement(const Case& c, bag::CodecPath path = codec_fixture::tested_path())
 {
     const bag::XlateTable* t = c.table ? &*c.table : nullptr;
-    const std::string encoded = codec_fixture::encode(c.file, c.record_type, c.offset, c.table);
+    const std::string encoded = codec_fixture::encode(c.file, c.record_type, c.offset, c.table, path);
     ASSERT_EQ(encoded, reference::encode(c.file, c.record_type, c.offset, t)) << c.what;
     const std::string type = "TYPE" + std::to_string(c.record_type);
-    const std::string decoded = decode_through_files(encoded, type, c.offset, c.table);
+    const std::string decoded = decode_through_files(encoded, type, c.offset, c.table, path);
     ASSERT_EQ(decoded, reference::decode(reference::split_lines(encoded), type, c.offset, t)) << c.what;
     if (c.record_type != 1) {
         ASSERT_EQ(decoded, c.file) << c.what;
@@ -251,6 +253,22 @@ TEST(CodecFastPaths, TextLineEndsAcrossTheStreamBuffer)
     }
 }
 
+// A cap names a path no wider than the processor's widest, and nothing
+// else narrows the choice: the suite's runs under OM_CODEC rely on it.
+TEST(CodecPaths, ACapNarrowsThePathAndNothingElseDoes)
+{
+    const bag::CodecPath widest = bag::widest_codec_path();
+    EXPECT_EQ(bag::codec_path_capped(nullptr), widest);
+    EXPECT_EQ(bag::codec_path_capped("wide"), widest);
+    EXPECT_EQ(bag::codec_path_capped(""), widest);
+    for (const bag::CodecPath path : {bag::CodecPath::plain, bag::CodecPath::ssse3, bag::CodecPath::avx2}) {
+        const std::string name(bag::codec_path_name(path));
+        EXPECT_EQ(bag::codec_path_capped(name.c_str()), std::min(path, widest)) << name;
+        EXPECT_EQ(bag::runnable_codec_path(path), std::min(path, widest)) << name;
+    }
+    EXPECT_EQ(bag::available_codec_paths().back(), widest);
+}
+
 // Every kernel this processor has gives the same lines as the plain one for
 // mixed files (random stretches, runs of every length at every place, text
 // lines), and decodes every line, plain or not, to the same bytes. The whole
@@ -286,30 +304,28 @@ TEST(CodecPaths, EveryPathAgreesWithThePlainOne)
             }
         }
     }
-    const bag::CodecPath before = bag::codec_path();
     std::vector<std::string> encoded_plain;
     std::vector<std::string> decoded_plain;
     for (const bag::CodecPath path : bag::available_codec_paths()) {
         SCOPED_TRACE(std::string(bag::codec_path_name(path)));
-        ASSERT_TRUE(bag::use_codec_path(path));
         for (std::size_t k = 0; k < cases.size(); ++k) {
             const Case& c = cases[k];
-            expect_agreement(c);
-            const std::string encoded = codec_fixture::encode(c.file, c.record_type, c.offset);
+            expect_agreement(c, path);
+            const std::string encoded = codec_fixture::encode(c.file, c.record_type, c.offset, c.table, path);
             if (path == bag::CodecPath::plain)
                 encoded_plain.push_back(encoded);
             else
                 EXPECT_EQ(encoded, encoded_plain[k]) << c.what;
         }
         for (std::size_t k = 0; k < foreign.size(); ++k) {
-            const std::string decoded = codec_fixture::decode({foreign[k]}, "TYPE2", bag::kDefaultOffset);
+            const std::string decoded =
+                codec_fixture::decode({foreign[k]}, "TYPE2", bag::kDefaultOffset, std::nullopt, path);
             if (path == bag::CodecPath::plain)
                 decoded_plain.push_back(decoded);
             else
                 EXPECT_EQ(decoded, decoded_plain[k]) << testing::PrintToString(foreign[k]);
         }
     }
-    bag::use_codec_path(before);
 }
 
 } // namespace

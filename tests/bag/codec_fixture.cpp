@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/encode.h"
+#include "bag/codec/decode.h"
+#include "bag/codec/encode.h"
+#include "bag/runtime/dos_file.h"
 #include "test_support.h"
 
 namespace codec_fixture {
@@ -20,8 +20,14 @@ testing_support::TempDir& scratch()
 
 } // namespace
 
+bag::CodecPath tested_path()
+{
+    static const bag::CodecPath path = bag::codec_path_from_environment();
+    return path;
+}
+
 std::string encode(const std::string& bytes, int record_type, int offset,
-                   const std::optional<bag::XlateTable>& table)
+                   const std::optional<bag::XlateTable>& table, bag::CodecPath path)
 {
     const std::string in_path = scratch() / "carried";
     const std::string bag_path = scratch() / "bag";
@@ -29,16 +35,16 @@ std::string encode(const std::string& bytes, int record_type, int offset,
     {
         bag::InFile in(in_path, record_type == 1 ? bag::Mode::text : bag::Mode::binary);
         bag::OutFile out(bag_path, bag::Mode::text, bag::Disposition::truncate);
-        bag::encode_file(out, in, record_type, offset, table);
+        bag::encode_file(out, in, record_type, offset, table, path);
         out.close();
     }
     return testing_support::read_file(bag_path);
 }
 
 std::string decode(const std::vector<std::string>& lines, std::string_view record_type,
-                   int offset, const std::optional<bag::XlateTable>& table)
+                   int offset, const std::optional<bag::XlateTable>& table, bag::CodecPath path)
 {
-    bag::SectionDecoder decoder(offset, table);
+    bag::SectionDecoder decoder(offset, table, path);
     decoder.start(record_type);
     std::string out;
     for (const std::string& line : lines) {

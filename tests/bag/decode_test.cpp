@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bag/decode.h"
+#include "bag/codec/decode.h"
 #include "codec_fixture.h"
 #include "reference_codec.h"
 
@@ -48,7 +48,7 @@ TEST(DecodeLine, GroupsTailsAndMalformedEnds)
         {"trailing blank", "HF9S ", "abc", false, false, true},
         {"only a broken group", "{0", "", false, false, true},
     };
-    bag::LineDecoder decoder(48);
+    bag::LineDecoder decoder(48, codec_fixture::tested_path());
     for (const LineCase& c : cases) {
         std::vector<unsigned char> out(bag::max_line_bytes(c.line.size()));
         const bag::DecodedLine d = decoder.decode_line(c.line, out.data());
@@ -97,7 +97,7 @@ TEST(SectionDecoder, TailAloneOnTheNextLineAppliesToTheLineBefore)
 
 TEST(SectionDecoder, DataEndAtTailOrEmptyLine)
 {
-    bag::SectionDecoder decoder(48, std::nullopt);
+    bag::SectionDecoder decoder(48, std::nullopt, codec_fixture::tested_path());
     decoder.start("TYPE2");
     std::string out;
     EXPECT_FALSE(decoder.feed("HF9S", out));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bag/dos_file.h"
+#include "bag/runtime/dos_file.h"
 #include "test_support.h"
 
 namespace {

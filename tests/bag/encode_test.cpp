@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bag/encode.h"
+#include "bag/codec/encode.h"
 #include "codec_fixture.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bag/envelope.h"
+#include "bag/runtime/envelope.h"
 #include "test_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "bag/groups.h"
-#include "bag/key.h"
+#include "bag/codec/groups.h"
+#include "bag/codec/key.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bag/log.h"
+#include "bag/runtime/log.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "bag/path.h"
+#include "bag/runtime/path.h"
 
 namespace {
 
@@ -55,13 +55,5 @@ INSTANTIATE_TEST_SUITE_P(Examples, PathDir, ::testing::Values(
     Case {"/tmp/mail/bag.txt", "/tmp/mail/"},
     Case {"/tmp/", "/tmp/"},
     Case {"", ""}));
-
-TEST(ProgramDir, IsTheDirectoryOfThisTest)
-{
-    std::string dir = bag::program_dir();
-    ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.front(), '/');
-    EXPECT_EQ(dir.back(), '/');
-}
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bag/xlate.h"
+#include "bag/runtime/xlate.h"
 
 namespace reference {
 

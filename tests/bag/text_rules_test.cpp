@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bag/text_rules.h"
+#include "bag/codec/text_rules.h"
 #include "codec_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bag/xlate.h"
+#include "bag/runtime/xlate.h"
 #include "test_support.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "bag/temp_files.h"
+#include "bag/runtime/temp_files.h"
 #include "hostile_fixture.h"
 #include "tool_fixture.h"
 

@@ -48,6 +48,14 @@ TEST(DataFiles, TheFirstDirectoryThatHoldsTheFileWins)
     }
 }
 
+TEST(DataFiles, TheProgramDirectoryIsAnAbsoluteDirectory)
+{
+    const std::string dir = support::program_dir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.front(), '/');
+    EXPECT_EQ(dir.back(), '/');
+}
+
 TEST(DataFiles, ADirectoryOfTheNameIsPassedOver)
 {
     TempDir dir;

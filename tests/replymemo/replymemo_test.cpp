@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bag/log.h"
+#include "bag/runtime/log.h"
 #include "test_support.h"
 
 namespace {

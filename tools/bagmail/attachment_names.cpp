@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <dirent.h>
 
-#include "bag/temp_files.h"
+#include "bag/runtime/temp_files.h"
 #include "tools/bagmail/mail_text.h"
 
 namespace bagmail {

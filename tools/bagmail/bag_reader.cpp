@@ -8,11 +8,11 @@
 
 #include <glib.h>
 
-#include "bag/console.h"
-#include "bag/envelope.h"
-#include "bag/groups.h"
-#include "bag/path.h"
-#include "bag/stop_signals.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/envelope.h"
+#include "bag/codec/groups.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/stop_signals.h"
 
 namespace bagmail {
 
@@ -38,8 +38,8 @@ std::string hex_digest_of_file(const std::string& path, std::int64_t& size)
 
 } // namespace
 
-BagReader::BagReader(bag::InFile& in, const WorkDir& work, int offset)
-    : in_(in), work_(work), decoder_(offset, std::nullopt)
+BagReader::BagReader(bag::InFile& in, const WorkDir& work, int offset, bag::CodecPath codec)
+    : in_(in), work_(work), decoder_(offset, std::nullopt, codec)
 {
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
+#include "bag/codec/decode.h"
+#include "bag/runtime/dos_file.h"
 #include "tools/bagmail/work_dir.h"
 
 namespace bagmail {
@@ -33,7 +33,7 @@ struct ReadBag {
 
 class BagReader {
 public:
-    BagReader(bag::InFile& in, const WorkDir& work, int offset);
+    BagReader(bag::InFile& in, const WorkDir& work, int offset, bag::CodecPath codec);
 
     // Reads the next bag; false when the mailbag holds no more. Damage
     // (a bag or a section cut short, a damaged data line, a file that

@@ -8,9 +8,9 @@
 #include <glib.h>
 #include <gmime/gmime.h>
 
-#include "bag/console.h"
-#include "bag/key.h"
-#include "bag/stop_signals.h"
+#include "bag/runtime/console.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/stop_signals.h"
 #include "support/standard_options.h"
 #include "tools/bagmail/export_run.h"
 #include "tools/bagmail/import_run.h"
@@ -81,9 +81,10 @@ std::optional<std::time_t> parse_date(const std::string& text)
     return result;
 }
 
-int export_command(const std::vector<std::string>& args)
+int export_command(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     ExportSettings settings;
+    settings.codec = codec;
     bool have_target = false;
     std::vector<std::string> rest;
     for (std::size_t i = 2; i < args.size(); ++i) {
@@ -161,7 +162,7 @@ void raise_open_file_limit()
 
 } // namespace
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "bagmail", kHelp))
         return *status;
@@ -172,7 +173,7 @@ int run(const std::vector<std::string>& args)
     g_mime_init();
     int status = 0;
     if (args[1] == "export")
-        status = export_command(args);
+        status = export_command(args, codec);
     else if (args[1] == "import")
         status = import_command(args);
     else

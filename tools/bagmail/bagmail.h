@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "bag/codec/codec_path.h"
+
 namespace bagmail {
 
-// `args` is the whole argument vector, program name first; gives the exit
-// status.
-int run(const std::vector<std::string>& args);
+// `args` is the whole argument vector, program name first; a mailbag is
+// decoded with the codec's kernels of `codec`. Gives the exit status.
+int run(const std::vector<std::string>& args, bag::CodecPath codec);
 
 } // namespace bagmail

@@ -12,12 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/console.h"
-#include "bag/dos_file.h"
-#include "bag/messages.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
 
 namespace bagmail {
 

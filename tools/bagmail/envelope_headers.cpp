@@ -7,7 +7,7 @@
 
 #include <gmime/gmime.h>
 
-#include "bag/envelope.h"
+#include "bag/runtime/envelope.h"
 #include "tools/bagmail/mail_text.h"
 
 namespace bagmail {

@@ -6,15 +6,15 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "bag/console.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/input_kind.h"
-#include "bag/messages.h"
-#include "bag/path.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
 #include "tools/bagmail/bag_reader.h"
 #include "tools/bagmail/delivery.h"
 #include "tools/bagmail/envelope_headers.h"
@@ -164,7 +164,7 @@ int Exporter::run()
     if (!delivery_->open())
         return bag::stop_requested() ? stopped() : 1;
 
-    BagReader reader(in, work_, settings_.offset);
+    BagReader reader(in, work_, settings_.offset, settings_.codec);
     ReadBag bag;
     int bags = 0;
     while (reader.next(bag)) {

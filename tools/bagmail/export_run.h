@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "bag/codec/codec_path.h"
+
 namespace bagmail {
 
 enum class Target { mbox, maildir, eml };
@@ -16,6 +18,7 @@ struct ExportSettings {
     std::string mailbag;
     std::optional<std::time_t> date;   // else the mailbag's modification time
     int offset = 48;
+    bag::CodecPath codec = bag::CodecPath::plain;
 };
 
 // Gives the exit status: 0 when every message was exported whole, 1 when

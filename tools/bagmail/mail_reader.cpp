@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/dos_file.h"
+#include "bag/runtime/dos_file.h"
 #include "tools/bagmail/mail_text.h"
 
 namespace bagmail {

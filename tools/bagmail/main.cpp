@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv)
 {
-    return bagmail::run(std::vector<std::string>(argv, argv + argc));
+    return bagmail::run(std::vector<std::string>(argv, argv + argc), bag::codec_path_from_environment());
 }

@@ -8,7 +8,7 @@
 
 #include <magic.h>
 
-#include "bag/dos_file.h"
+#include "bag/runtime/dos_file.h"
 
 namespace bagmail {
 

@@ -14,10 +14,10 @@
 
 #include <glib.h>
 
-#include "bag/console.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/path.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/path.h"
 #include "tools/bagmail/envelope_headers.h"
 #include "tools/bagmail/header_text.h"
 #include "tools/bagmail/mail_text.h"

@@ -1,14 +1,14 @@
 // The steps of one bagsweep run: the standard options, the argument count,
 // then the sweep.
-#include "bagsweep.h"
+#include "tools/bagsweep/bagsweep.h"
 
 #include <optional>
 #include <string_view>
 
-#include "bag/console.h"
-#include "bag/stop_signals.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/stop_signals.h"
 #include "support/standard_options.h"
-#include "sweep.h"
+#include "tools/bagsweep/sweep.h"
 
 namespace bagsweep {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "bagsweep.h"
+#include "tools/bagsweep/bagsweep.h"
 
 int main(int argc, char** argv)
 {

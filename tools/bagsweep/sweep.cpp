@@ -14,21 +14,21 @@
 // can hold no directory part, and unlink() never removes a directory. A
 // name that is the mailbag file (by device and file number, whatever the
 // name) is never deleted.
-#include "sweep.h"
+#include "tools/bagsweep/sweep.h"
 
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/console.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/file_id.h"
-#include "bag/host_path.h"
-#include "bag/input_kind.h"
-#include "bag/path.h"
-#include "bag/run_lock.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/run_lock.h"
 
 namespace bagsweep {
 

@@ -1,14 +1,14 @@
 // The states of a files section: no section, header seen, data. Lines
 // outside a section's data pass through the translation table before they
 // are tested; data lines are decoded, or copied as read.
-#include "files_section.h"
+#include "tools/opensack/files_section.h"
 
 #include <algorithm>
 
-#include "bag/console.h"
-#include "bag/envelope.h"
-#include "bag/groups.h"
-#include "bag/path.h"
+#include "bag/codec/groups.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/path.h"
 
 namespace opensack {
 
@@ -36,7 +36,7 @@ bool ends_copied_data(std::string_view text)
 
 FilesSection::FilesSection(FilesSettings settings)
     : settings_(std::move(settings)), mode_(settings_.mode),
-      decoder_(settings_.offset, settings_.table)
+      decoder_(settings_.offset, settings_.table, settings_.codec)
 {
 }
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bag/decode.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/file_id.h"
-#include "bag/xlate.h"
-#include "bag/replaced_file.h"
+#include "bag/codec/decode.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/xlate.h"
 
 namespace opensack {
 
@@ -26,6 +26,7 @@ struct FilesSettings {
     DecodeMode mode = DecodeMode::decode_all;
     int offset = 0;
     std::optional<bag::XlateTable> table;
+    bag::CodecPath codec;                      // the kernels that decode
 };
 
 class FilesSection {

@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "opensack.h"
+#include "bag/codec/codec_path.h"
+#include "tools/opensack/opensack.h"
 
 int main(int argc, char** argv)
 {
-    return opensack::run(std::vector<std::string>(argv, argv + argc));
+    return opensack::run(std::vector<std::string>(argv, argv + argc), bag::codec_path_from_environment());
 }

@@ -1,30 +1,31 @@
 // The steps of one opensack run: arguments, then for every bag of the
 // mailbag file its info line into "uxed.txt", its envelope lines into the
 // envelope file and the log, and its files section.
-#include "opensack.h"
+#include "tools/opensack/opensack.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
-#include "bag/console.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/file_id.h"
-#include "bag/host_path.h"
-#include "bag/input_kind.h"
-#include "bag/key.h"
-#include "bag/log.h"
-#include "bag/messages.h"
-#include "bag/path.h"
-#include "bag/replaced_file.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
-#include "bag/xlate.h"
-#include "files_section.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/log.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
+#include "bag/runtime/xlate.h"
+#include "support/data_files.h"
 #include "support/standard_options.h"
+#include "tools/opensack/files_section.h"
 
 namespace opensack {
 
@@ -100,11 +101,11 @@ enum class Reached { part_end, next_bag, end_of_file };
 // One run over the mailbag file.
 class Opener {
 public:
-    Opener(const std::vector<std::string>& args, int offset)
+    Opener(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
         : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::command_path_dir(args[2])),
           log_path_(envelope_dir_ + "opensack.log"),
           mode_(args.size() > 3 ? decode_mode(args[3]) : DecodeMode::decode_all),
-          offset_(offset)
+          offset_(offset), codec_(codec)
     {
     }
 
@@ -132,6 +133,7 @@ private:
     std::string log_path_;
     DecodeMode mode_;
     int offset_;
+    bag::CodecPath codec_;
     std::optional<bag::XlateTable> table_;
     bag::RunLock bag_lock_;
     bag::RunLock envelope_lock_;
@@ -181,8 +183,8 @@ int Opener::run()
             bag::say("Didn't find <START OF BAG>\n");
         return status(first == FirstBag::none_in_text ? 1 : 0);
     }
-    table_ = bag::xlate_load(bag::program_dir() + "opensack.chc");
-    files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_});
+    table_ = bag::xlate_load(support::program_dir() + "opensack.chc");
+    files_.emplace(FilesSettings {envelope_dir_, mode_, offset_, table_, codec_});
     files_->protect(bag_path_);
     files_->protect(envelope_path_);
 
@@ -473,7 +475,7 @@ Reached Opener::unpack_files()
 
 } // namespace
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "opensack", kHelp))
         return *status;
@@ -487,7 +489,7 @@ int run(const std::vector<std::string>& args)
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);
     if (!offset)
         return 1;
-    return Opener(args, *offset).run();
+    return Opener(args, *offset, codec).run();
 }
 
 } // namespace opensack

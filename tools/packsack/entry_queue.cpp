@@ -1,6 +1,6 @@
 // The entry queue: an EntryList in memory, then a temporary file of
 // entries, each followed by '*'.
-#include "entry_queue.h"
+#include "tools/packsack/entry_queue.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bag/envelope.h"
+#include "bag/runtime/envelope.h"
 
 namespace packsack {
 

@@ -1,14 +1,14 @@
 // Copying the envelope list piece by piece.
-#include "envelope_copy.h"
+#include "tools/packsack/envelope_copy.h"
 
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "bag/console.h"
-#include "bag/envelope.h"
-#include "bag/path.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
 
 namespace packsack {
 

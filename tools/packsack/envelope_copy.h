@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "bag/dos_file.h"
-#include "bag/xlate.h"
-#include "entry_queue.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/xlate.h"
+#include "tools/packsack/entry_queue.h"
 
 namespace packsack {
 

@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "packsack.h"
+#include "bag/codec/codec_path.h"
+#include "tools/packsack/packsack.h"
 
 int main(int argc, char** argv)
 {
-    return packsack::run(std::vector<std::string>(argv, argv + argc));
+    return packsack::run(std::vector<std::string>(argv, argv + argc), bag::codec_path_from_environment());
 }

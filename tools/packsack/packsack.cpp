@@ -1,28 +1,32 @@
-// The steps of one packsack run: arguments, the envelope list, the locked
-// mailbag file and log, the bag's lines in order, and a way back when a
-// write fails or a termination signal comes.
-#include "packsack.h"
+// The steps of one packsack run: arguments, the info text, the envelope
+// list, the locked mailbag file and log, the bag's lines in order, and a
+// way back when a write fails or a termination signal comes.
+#include "tools/packsack/packsack.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "bag/bag_tail.h"
-#include "bag/console.h"
-#include "bag/ctrl_z_end.h"
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/host_path.h"
-#include "bag/key.h"
-#include "bag/input_kind.h"
-#include "bag/log.h"
-#include "bag/messages.h"
-#include "bag/path.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/xlate.h"
-#include "envelope_copy.h"
-#include "sections.h"
+#include "bag/codec/bag_tail.h"
+#include "bag/codec/key.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/ctrl_z_end.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/log.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/xlate.h"
+#include "support/data_files.h"
 #include "support/standard_options.h"
+#include "tools/packsack/envelope_copy.h"
+#include "tools/packsack/sections.h"
 
 namespace packsack {
 
@@ -75,9 +79,198 @@ std::string write_failure(std::string_view what, const std::string& path, int er
     return "\n" + std::string(what) + path + " (" + bag::error_text(error) + ")\n";
 }
 
+// One run: the bag appended to the mailbag file, step by step. A step
+// that fails says why and gives false; the run then ends with 1, and the
+// mailbag and the log are as it found them.
+class Packer {
+public:
+    Packer(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
+        : info_text_(args[1]), list_path_(args[2]), bag_path_(args[3]),
+          list_dir_(bag::command_path_dir(list_path_)), log_path_(list_dir_ + "packsack.log"), offset_(offset),
+          codec_(codec)
+    {
+    }
+
+    int run();
+
+private:
+    bool check_info() const;
+    bool open_list();
+    bool open_bag();
+    bool open_log();
+    EntryQueue write_envelopes();
+    void write_files(EntryQueue entries);
+    int finish();
+    int cut_back(bool bag_ok, bool log_ok, bool stopped);
+    static bool refuse(const std::string& message);
+
+    std::string info_text_;
+    std::string list_path_;
+    std::string bag_path_;
+    std::string list_dir_;
+    std::string log_path_;
+    int offset_;
+    bag::CodecPath codec_;
+    bag::InFile list_;
+    bag::RunLock bag_lock_;
+    bag::OutFile bag_;
+    bag::BagTail tail_;
+    std::optional<bag::XlateTable> table_;
+    bag::RunLock log_lock_;
+    bag::OutFile log_;
+    bool complete_ = false;   // the list was copied whole and every section written
+};
+
+int Packer::run()
+{
+    if (!check_info() || !open_list() || !open_bag())
+        return 1;
+    table_ = bag::xlate_load(support::program_dir() + "packsack.chc");
+    if (!open_log())
+        return 1;
+    // Written only now, so that a run that fails before its bag leaves the
+    // mailbag as it found it.
+    write_files(write_envelopes());
+    return finish();
+}
+
+bool Packer::refuse(const std::string& message)
+{
+    bag::say(message);
+    return false;
+}
+
+// The info text stands on one line of the bag: a line end in it would put
+// lines of the caller's choosing into the bag, and a Ctrl-Z would end the
+// mailbag there for every reader, this bag and all later ones. Nor may it
+// be a marker, which a reader that looks at every line (as bagsweep does)
+// would take for the end of the envelopes or the bag.
+bool Packer::check_info() const
+{
+    if (info_text_.find_first_of(kInfoLineEnders) != std::string::npos)
+        return refuse("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
+    if (bag::is_bag_marker(info_line(info_text_)))
+        return refuse("\n INFO TEXT MAY NOT BE A BAG MARKER \n");
+    return true;
+}
+
+bool Packer::open_list()
+{
+    if (bag::is_refused_input(list_path_))
+        return refuse(bag::not_file_or_pipe(list_path_));
+    // A list that is a FIFO waits for its writer until a signal comes.
+    if (!list_.open(list_path_, bag::Mode::text))
+        return refuse(bag::stop_requested() ? std::string(bag::kStoppedMessage)
+                                            : bag::not_valid_input(list_path_));
+    return true;
+}
+
+// A mailbag that is the list itself would be read while it grows. The
+// lock is taken before the mailbag is opened, so that the length the run
+// may cut back to is the one that it has after any other run.
+bool Packer::open_bag()
+{
+    const bool is_list = bag::same_file(list_path_, bag_path_);
+    if (!is_list && !bag::lock_for_append(bag_lock_, bag_path_))
+        return false;
+    if (is_list || !bag_.open(bag_path_, bag::Mode::text, bag::Disposition::append))
+        return refuse(open_failure(" BAD OPEN OF OUTPUT FILE ", bag_path_, is_list ? 0 : bag_.error()));
+    // A Ctrl-Z with text after it ends the mailbag for every reader before
+    // its end: a bag appended after it would never be read.
+    if (bag::hides_text_after_ctrl_z(bag_path_)) {
+        bag_.close();
+        return refuse("\n " + bag_path_ +
+                      " HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
+    }
+    tail_ = bag::read_bag_tail(bag_path_);
+    if (tail_.last_bag_cut)
+        bag::say("The last bag in " + bag_path_ + " was cut short; the new bag follows it.\n");
+    return true;
+}
+
+// A log that is the mailbag itself is locked already: a second lock of its
+// own would wait for the first.
+bool Packer::open_log()
+{
+    if (!bag::same_file(log_path_, bag_path_) && !bag::lock_for_append(log_lock_, log_path_))
+        return false;
+    log_ = bag::open_log(list_dir_, "packsack.log");
+    if (!log_.is_open())
+        return refuse(open_failure("BAD OPEN OF LOG FILE ", log_path_, log_.error()));
+    log_.write("Mailbag built on: " + bag::date_text());
+    return true;
+}
+
+// The bag's first lines and its envelope section; gives the entries that
+// name the files to carry.
+EntryQueue Packer::write_envelopes()
+{
+    if (tail_.ends_inside_line)
+        bag_.write("\n");   // "<START OF BAG>" must stand on a line of its own
+    bag_.write(std::string(bag::kStartOfBag) + "\n");
+    bag_.write(info_line(info_text_) + "\n");
+    bag_.write(std::string(bag::kStartOfEnvelopes) + "\n");
+    CopyResult copied = copy_envelopes(list_, list_path_, {bag_, bag_path_, log_, log_path_}, table_);
+    // A list that could not be read to its end would leave the bag without
+    // the envelope lines and files after the failure.
+    complete_ = copied.end == CopyEnd::whole;
+    // A read that a termination signal ended is no failure of the list.
+    if (copied.end == CopyEnd::read_failed && !bag::stop_requested())
+        bag::say(bag::could_not_be_read(list_path_, list_.error()));
+    list_.close();
+    return std::move(copied.entries);
+}
+
+// The files section, one file section for each entry, and the bag's end.
+void Packer::write_files(EntryQueue entries)
+{
+    bag_.write(std::string(bag::kStartOfFiles) + "\n");
+    SectionWriter sections({list_dir_, bag_path_, offset_, &table_, codec_});
+    while (complete_ && !entries.empty() && !bag_.failed() && !bag::stop_requested())
+        complete_ = sections.write(bag_, entries.take());
+    bag_.write(std::string(bag::kEndOfBag) + "\n");
+}
+
+// Both files are flushed before either is closed, so that a failed write
+// to either still finds both open to be cut back: a run that does not end
+// with 0 leaves no part of a bag, and no log lines for it.
+int Packer::finish()
+{
+    const bool log_ok = log_.flush();
+    const bool bag_ok = bag_.flush();
+    const bool stopped = bag::stop_requested();
+    if (!complete_ || !log_ok || !bag_ok || stopped)
+        return cut_back(bag_ok, log_ok, stopped);
+    if (!bag_.close()) {
+        bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path_, bag_.error()));
+        return 1;
+    }
+    if (!log_.close()) {
+        bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path_, log_.error()));
+        return 1;
+    }
+    return 0;
+}
+
+int Packer::cut_back(bool bag_ok, bool log_ok, bool stopped)
+{
+    bag_.truncate(bag_.length_at_open());
+    log_.truncate(log_.length_at_open());
+    // After a signal the writes give up on purpose: only the signal is told.
+    if (stopped) {
+        bag::say(bag::kStoppedMessage);
+        return bag::kStoppedStatus;
+    }
+    if (!bag_ok)
+        bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path_, bag_.error()));
+    if (!log_ok)
+        bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path_, log_.error()));
+    return 1;
+}
+
 } // namespace
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "packsack", kHelp))
         return *status;
@@ -89,118 +282,7 @@ int run(const std::vector<std::string>& args)
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);
     if (!offset)
         return 1;
-    // The info text stands on one line of the bag: a line end in it would
-    // put lines of the caller's choosing into the bag, and a Ctrl-Z would
-    // end the mailbag there for every reader, this bag and all later ones.
-    if (args[1].find_first_of(kInfoLineEnders) != std::string::npos) {
-        bag::say("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
-        return 1;
-    }
-    // Nor may it be a marker, which a reader that looks at every line (as
-    // bagsweep does) would take for the end of the envelopes or the bag.
-    if (bag::is_bag_marker(info_line(args[1]))) {
-        bag::say("\n INFO TEXT MAY NOT BE A BAG MARKER \n");
-        return 1;
-    }
-    const std::string& list_path = args[2];
-    const std::string& bag_path = args[3];
-
-    if (bag::is_refused_input(list_path)) {
-        bag::say(bag::not_file_or_pipe(list_path));
-        return 1;
-    }
-    bag::InFile list(list_path, bag::Mode::text);
-    if (!list.is_open()) {
-        // A list that is a FIFO waits for its writer until a signal comes.
-        bag::say(bag::stop_requested() ? std::string(bag::kStoppedMessage) : bag::not_valid_input(list_path));
-        return 1;
-    }
-    // A mailbag that is the list itself would be read while it grows. The
-    // lock is taken before the mailbag is opened, so that the length the
-    // run may cut back to is the one that it has after any other run.
-    bag::RunLock bag_lock;
-    const bool is_list = bag::same_file(list_path, bag_path);
-    if (!is_list && !bag::lock_for_append(bag_lock, bag_path))
-        return 1;
-    bag::OutFile bag;
-    if (is_list || !bag.open(bag_path, bag::Mode::text, bag::Disposition::append)) {
-        bag::say(open_failure(" BAD OPEN OF OUTPUT FILE ", bag_path, is_list ? 0 : bag.error()));
-        return 1;
-    }
-    // A Ctrl-Z with text after it ends the mailbag for every reader before
-    // its end: a bag appended after it would never be read.
-    if (bag::hides_text_after_ctrl_z(bag_path)) {
-        bag.close();
-        bag::say("\n " + bag_path + " HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
-        return 1;
-    }
-    const bag::BagTail tail = bag::read_bag_tail(bag_path);
-    if (tail.last_bag_cut)
-        bag::say("The last bag in " + bag_path + " was cut short; the new bag follows it.\n");
-    const std::optional<bag::XlateTable> table = bag::xlate_load(bag::program_dir() + "packsack.chc");
-    const std::string list_dir = bag::command_path_dir(list_path);
-    const std::string log_path = list_dir + "packsack.log";
-    // A log that is the mailbag itself is locked already: a second lock of
-    // its own would wait for the first.
-    bag::RunLock log_lock;
-    if (!bag::same_file(log_path, bag_path) && !bag::lock_for_append(log_lock, log_path))
-        return 1;
-    bag::OutFile log = bag::open_log(list_dir, "packsack.log");
-    if (!log.is_open()) {
-        bag::say(open_failure("BAD OPEN OF LOG FILE ", log_path, log.error()));
-        return 1;
-    }
-    log.write("Mailbag built on: " + bag::date_text());
-
-    // Written only now, so that a run that fails before its bag leaves the
-    // mailbag as it found it.
-    if (tail.ends_inside_line)
-        bag.write("\n");   // "<START OF BAG>" must stand on a line of its own
-    bag.write(std::string(bag::kStartOfBag) + "\n");
-    bag.write(info_line(args[1]) + "\n");
-    bag.write(std::string(bag::kStartOfEnvelopes) + "\n");
-    CopyResult copied = copy_envelopes(list, list_path, {bag, bag_path, log, log_path}, table);
-    // A list that could not be read to its end would leave the bag without
-    // the envelope lines and files after the failure.
-    bool complete = copied.end == CopyEnd::whole;
-    // A read that a termination signal ended is no failure of the list.
-    if (copied.end == CopyEnd::read_failed && !bag::stop_requested())
-        bag::say(bag::could_not_be_read(list_path, list.error()));
-    list.close();
-    bag.write(std::string(bag::kStartOfFiles) + "\n");
-
-    SectionWriter sections({list_dir, bag_path, *offset, &table});
-    while (complete && !copied.entries.empty() && !bag.failed() && !bag::stop_requested())
-        complete = sections.write(bag, copied.entries.take());
-    bag.write(std::string(bag::kEndOfBag) + "\n");
-
-    // Both files are flushed before either is closed, so that a failed
-    // write to either still finds both open to be cut back: a run that does
-    // not end with 0 leaves no part of a bag, and no log lines for it.
-    const bool log_ok = log.flush();
-    const bool bag_ok = bag.flush();
-    const bool stopped = bag::stop_requested();
-    if (!complete || !log_ok || !bag_ok || stopped) {
-        bag.truncate(bag.length_at_open());
-        log.truncate(log.length_at_open());
-        // After a signal the writes give up on purpose: only the signal is told.
-        if (!bag_ok && !stopped)
-            bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path, bag.error()));
-        if (!log_ok && !stopped)
-            bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path, log.error()));
-        if (stopped)
-            bag::say(bag::kStoppedMessage);
-        return stopped ? bag::kStoppedStatus : 1;
-    }
-    if (!bag.close()) {
-        bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path, bag.error()));
-        return 1;
-    }
-    if (!log.close()) {
-        bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path, log.error()));
-        return 1;
-    }
-    return 0;
+    return Packer(args, *offset, codec).run();
 }
 
 } // namespace packsack

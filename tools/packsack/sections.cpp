@@ -1,17 +1,17 @@
 // A file section is either a well-formed fragment copied line by line, or
 // a header line, a record line and the encoded data of the file.
-#include "sections.h"
+#include "tools/packsack/sections.h"
 
 #include <cstdint>
 #include <sys/stat.h>
 
-#include "bag/console.h"
-#include "bag/encode.h"
-#include "bag/envelope.h"
-#include "bag/fragment_check.h"
-#include "bag/host_path.h"
-#include "bag/path.h"
-#include "bag/stop_signals.h"
+#include "bag/codec/encode.h"
+#include "bag/codec/fragment_check.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/stop_signals.h"
 
 namespace packsack {
 
@@ -136,7 +136,8 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
     bag.write("<" + entry + ">\n");
     bag.write("<RECORD=TYPE" + std::to_string(type) + ">\n");
     static const std::optional<bag::XlateTable> kNoTable;
-    bag::encode_file(bag, file, type, settings_.offset, type == 1 ? *settings_.table : kNoTable);
+    bag::encode_file(bag, file, type, settings_.offset, type == 1 ? *settings_.table : kNoTable,
+                     settings_.codec);
     const bool whole = read_whole(file, path, length);
     file.close();
     return whole;

@@ -6,9 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "bag/dos_file.h"
-#include "bag/file_id.h"
-#include "bag/xlate.h"
+#include "bag/codec/codec_path.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/file_id.h"
+#include "bag/runtime/xlate.h"
 
 namespace packsack {
 
@@ -17,6 +18,7 @@ struct SectionSettings {
     std::string bag_path;                    // the mailbag being written, never carried
     int offset = 0;
     const std::optional<bag::XlateTable>* table = nullptr;
+    bag::CodecPath codec;                    // the kernels that encode
 };
 
 // Writes the file sections of one bag, one entry at a time. One file

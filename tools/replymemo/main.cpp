@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "replymemo.h"
+#include "tools/replymemo/replymemo.h"
 
 int main(int argc, char** argv)
 {

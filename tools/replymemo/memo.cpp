@@ -4,20 +4,20 @@
 // body's text read as text, so the body's CR LF and lone LF line ends both
 // come out as CR LF, a lone CR stays, and a Ctrl-Z ends the body. Only a
 // memo that was made completely replaces the body.
-#include "memo.h"
+#include "tools/replymemo/memo.h"
 
 #include <algorithm>
 #include <array>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/dos_file.h"
-#include "bag/host_path.h"
-#include "bag/log.h"
-#include "bag/replaced_file.h"
-#include "bag/stop_signals.h"
-#include "replace_file.h"
-#include "bag/console.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/log.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/stop_signals.h"
+#include "tools/replymemo/replace_file.h"
 
 namespace replymemo {
 

@@ -1,7 +1,7 @@
 // Atomic replacement of a file by a copy of another, through direct file
 // operations only: no text of either path ever reaches a command
 // interpreter.
-#include "replace_file.h"
+#include "tools/replymemo/replace_file.h"
 
 #include <array>
 #include <cerrno>
@@ -10,29 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bag/host_path.h"
-#include "bag/replaced_file.h"
-#include "bag/temp_files.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/replaced_file.h"
+#include "bag/runtime/temp_files.h"
+#include "support/unique_fd.h"
 
 namespace replymemo {
 
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-struct Fd {
-    int fd;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int release()
-    {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
 
 bool write_all(int fd, const char* data, std::size_t n)
 {
@@ -80,26 +65,26 @@ bool replace_file(const std::string& target, const std::string& source)
     // Only a regular file has an end to copy up to: a work file that turned
     // out to be a device such as /dev/zero would fill the disk.
     struct stat from {};
-    Fd in {::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0 || ::fstat(in.fd, &from) != 0 || !S_ISREG(from.st_mode))
+    const support::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid() || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode))
         return false;
 
     // A name of its own beside the target keeps the rename on one file
     // system, and O_EXCL never opens an existing file. Set-user-ID and
     // set-group-ID bits are not carried over to the new content.
-    Fd out {-1};
+    support::UniqueFd out;
     int error = 0;
     const std::string temp = bag::make_temp_file(
         bag::command_path_dir(target),
         [&](const std::string& name) {
-            out.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            return out.fd < 0 ? errno : 0;
+            out.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return out.valid() ? 0 : errno;
         },
         error);
     if (temp.empty())
         return false;
-    bool ok = copy_all(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0 && ::fsync(out.fd) == 0;
-    ok = ::close(out.release()) == 0 && ok;
+    bool ok = copy_all(in.get(), out.get()) && ::fchmod(out.get(), mode) == 0 && ::fsync(out.get()) == 0;
+    ok = out.close() && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());

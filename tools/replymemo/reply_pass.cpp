@@ -9,22 +9,22 @@
 // the end of the input is not taken; when it is longer than a piece, only
 // its last piece is dropped, since the pieces before it were taken while
 // more of the input followed.
-#include "reply_pass.h"
+#include "tools/replymemo/reply_pass.h"
 
 #include <cerrno>
 #include <string_view>
 #include <utility>
 
-#include "bag/dos_file.h"
-#include "bag/envelope.h"
-#include "bag/host_path.h"
-#include "bag/messages.h"
-#include "bag/path.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
-#include "memo.h"
-#include "bag/console.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
+#include "bag/runtime/host_path.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/path.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
+#include "tools/replymemo/memo.h"
 
 namespace replymemo {
 

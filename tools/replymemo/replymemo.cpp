@@ -1,20 +1,20 @@
 // The steps of one replymemo run before the pass: the standard options,
 // the argument count, the input's kind and the lock on the current
 // directory, where the work file of every run lives.
-#include "replymemo.h"
+#include "tools/replymemo/replymemo.h"
 
 #include <optional>
 #include <string_view>
 
-#include "bag/console.h"
-#include "bag/input_kind.h"
-#include "bag/messages.h"
-#include "bag/run_lock.h"
-#include "bag/stop_signals.h"
-#include "bag/temp_files.h"
-#include "memo.h"
-#include "reply_pass.h"
+#include "bag/runtime/console.h"
+#include "bag/runtime/input_kind.h"
+#include "bag/runtime/messages.h"
+#include "bag/runtime/run_lock.h"
+#include "bag/runtime/stop_signals.h"
+#include "bag/runtime/temp_files.h"
 #include "support/standard_options.h"
+#include "tools/replymemo/memo.h"
+#include "tools/replymemo/reply_pass.h"
 
 namespace replymemo {
 
