@@ -60,7 +60,7 @@ void BackgroundWriter::wait_until(std::unique_lock<std::mutex>& lock, Done done)
     }
 }
 
-std::unique_ptr<char[]> BackgroundWriter::hand_over(std::unique_ptr<char[]> full, std::size_t n)
+PageBuffer<char> BackgroundWriter::hand_over(PageBuffer<char> full, std::size_t n)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     if (error_ == 0 && n > 0) {
@@ -74,10 +74,10 @@ std::unique_ptr<char[]> BackgroundWriter::hand_over(std::unique_ptr<char[]> full
     if (made_ < kBuffers) {
         ++made_;
         lock.unlock();
-        return std::make_unique_for_overwrite<char[]>(buffer_size_);
+        return make_page_buffer<char>(buffer_size_);
     }
     wait_until(lock, [this] { return !spare_.empty(); });
-    std::unique_ptr<char[]> next = std::move(spare_.front());
+    PageBuffer<char> next = std::move(spare_.front());
     spare_.pop_front();
     return next;
 }

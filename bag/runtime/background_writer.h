@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "bag/runtime/page_buffer.h"
+
 namespace bag {
 
 // Writes n bytes to fd in full; gives 0 or the errno of the failure, EINTR
@@ -38,7 +40,7 @@ public:
     // Queues `full` (its first n bytes count) and gives back a buffer to
     // fill next, waiting for one only when all are in flight. After a
     // failed write the data are dropped.
-    std::unique_ptr<char[]> hand_over(std::unique_ptr<char[]> full, std::size_t n);
+    PageBuffer<char> hand_over(PageBuffer<char> full, std::size_t n);
 
     // Waits until everything handed over is written; gives 0 or the errno
     // of the first write that failed.
@@ -46,7 +48,7 @@ public:
 
 private:
     struct Pending {
-        std::unique_ptr<char[]> data;
+        PageBuffer<char> data;
         std::size_t size;
     };
 
@@ -65,7 +67,7 @@ private:
     std::deque<Pending> queue_;          // handed over, not yet written
     bool busy_ = false;                  // the thread is writing one
     bool stop_ = false;
-    std::deque<std::unique_ptr<char[]>> spare_;    // written, free to fill
+    std::deque<PageBuffer<char>> spare_;    // written, free to fill
     std::size_t made_ = 1;               // buffers in use, the caller's first
     int error_ = 0;
     std::thread thread_;                 // started last, joined first

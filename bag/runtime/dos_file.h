@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "bag/runtime/background_writer.h"
+#include "bag/runtime/page_buffer.h"
 #include "bag/runtime/scan.h"
 #include "support/unique_fd.h"
 
@@ -179,7 +180,7 @@ private:
 
     support::UniqueFd fd_;
     Mode mode_ = Mode::binary;
-    std::unique_ptr<unsigned char[]> buf_;
+    PageBuffer<unsigned char> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     int pending_ = -1;     // one character of look-ahead
@@ -292,7 +293,7 @@ private:
 
     support::UniqueFd fd_;
     Mode mode_ = Mode::binary;
-    std::unique_ptr<char[]> buf_;
+    PageBuffer<char> buf_;
     std::size_t used_ = 0;
     std::unique_ptr<BackgroundWriter> writer_;
     std::int64_t length_at_open_ = 0;

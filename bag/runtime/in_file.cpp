@@ -51,7 +51,7 @@ bool InFile::open(const std::string& path, Mode mode)
     if (!fd_.valid())
         return false;
     if (!buf_)
-        buf_ = std::make_unique_for_overwrite<unsigned char[]>(kReadSize);
+        buf_ = make_page_buffer<unsigned char>(kReadSize);
     return true;
 }
 

@@ -67,7 +67,7 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
                       : 0;
     cut_at_close_ = disposition == Disposition::replace && S_ISREG(st.st_mode) && st.st_size > 0;
     if (!buf_)
-        buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        buf_ = make_page_buffer<char>(kBufferSize);
     return true;
 }
 
