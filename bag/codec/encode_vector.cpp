@@ -47,7 +47,12 @@ inline void step(std::size_t groups, std::string_view line_end, std::size_t& don
     done += groups * 3;
     left -= groups;
     if (left == 0) {
-        std::memcpy(at, line_end.data(), line_end.size());
+        // A store of a known size, where a copy of the line end's size
+        // would be a call per line.
+        if (line_end.size() == 2)
+            std::memcpy(at, line_end.data(), 2);
+        else if (line_end.size() == 1)
+            *at = line_end[0];
         at += line_end.size();
         left = kGroupsPerLine;
     }
