@@ -51,6 +51,26 @@ bool LineDecoder::decode_plain(const unsigned char* s, std::size_t n, unsigned c
     return (seen & DecodeTable::kSpecialBits) == 0;
 }
 
+std::size_t LineDecoder::decode_lines(const unsigned char* lines, std::size_t count, unsigned char* out) const
+{
+    static_assert(kDataLineStride == InFile::kDataLineBytes);
+    constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
+    // The vector kernel takes the lines whose characters are all of the
+    // offset's 64, nearly every line of a bag. The plain path, and a line
+    // that it leaves (a plain line may hold other characters after a group
+    // start), go one line at a time.
+    std::size_t k = 0;
+    for (;;) {
+        k += decode_lines_vector(path_, lines + k * kDataLineStride, count - k, offset_, out + k * kLineBytes);
+        if (k == count)
+            return k;
+        const unsigned char* line = lines + k * kDataLineStride;
+        if (!InFile::is_data_line(line) || !decode_plain(line, kLineChars, out + k * kLineBytes))
+            return k;
+        ++k;
+    }
+}
+
 DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) const
 {
     // Most lines are whole data groups with no run mark or tail at any group
@@ -247,22 +267,31 @@ std::size_t SectionDecoder::feed_plain_lines(const unsigned char* lines, std::si
 {
     if (text_rules_)
         return feed_plain_text_lines(lines, count, out);
-    // What feed() does for a plain line, without its tests for tails, short
-    // lines and the ends of data, which such a line never meets: each
-    // line's bytes are decoded behind the last data group of the line
-    // before, which is then settled.
-    std::size_t k = 0;
-    for (const unsigned char* p = lines; k < count; ++k, p += InFile::kDataLineBytes) {
+    // What feed() does for plain lines, without its tests for tails, short
+    // lines and the ends of data, which such lines never meet: the lines'
+    // bytes are decoded one after another behind the last data group of the
+    // line before, and all but the last line's last group are settled. As
+    // many lines go at once as the room left in the file's buffer takes, so
+    // that it is handed over full.
+    std::size_t done = 0;
+    while (done < count) {
         const std::size_t before = holding_ ? held_size_ : 0;
-        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, kPlainLineBytes + 16));
-        if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, at + before))
+        const std::size_t room = out.room() - std::min(out.room(), before + kScratch);
+        const std::size_t fits = room / kPlainLineBytes;
+        const std::size_t batch = std::min(count - done, fits > 0 ? fits : kMostLinesAtOnce);
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, batch * kPlainLineBytes + kScratch));
+        const std::size_t k = lines_.decode_lines(lines + done * InFile::kDataLineBytes, batch, at + before);
+        if (k == 0)
             break;
-        out.commit(before + kPlainLineBytes - 3);
+        out.commit(before + k * kPlainLineBytes - 3);
         held_size_ = 3;
         held_last_is_data_ = true;
         holding_ = true;
+        done += k;
+        if (k < batch)
+            break;
     }
-    return k;
+    return done;
 }
 
 std::size_t SectionDecoder::feed_plain_text_lines(const unsigned char* lines, std::size_t count, OutFile& out)
@@ -278,13 +307,8 @@ std::size_t SectionDecoder::feed_plain_text_lines(const unsigned char* lines, st
     while (done < count) {
         const std::size_t before = holding_ ? held_size_ : 0;
         const std::size_t batch = std::min(count - done, room);
-        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, batch * kPlainLineBytes + 16));
-        std::size_t k = 0;
-        for (const unsigned char* p = lines + done * InFile::kDataLineBytes; k < batch;
-             ++k, p += InFile::kDataLineBytes) {
-            if (!InFile::is_data_line(p) || !lines_.decode_plain(p, kLineChars, at + before + k * kPlainLineBytes))
-                break;
-        }
+        auto* at = reinterpret_cast<unsigned char*>(out.reserve_after(before, batch * kPlainLineBytes + kScratch));
+        const std::size_t k = lines_.decode_lines(lines + done * InFile::kDataLineBytes, batch, at + before);
         if (k == 0)
             break;
         // The held line and the new ones but the last, which is held next.

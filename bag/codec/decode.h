@@ -64,6 +64,13 @@ public:
     // and true is given. For any other line gives false.
     bool decode_plain(const unsigned char* s, std::size_t n, unsigned char* out) const;
 
+    // Decodes the lines of `count` stretches of InFile::kDataLineBytes
+    // bytes from `lines` on while each is a data line (InFile::is_data_line)
+    // of plain data groups (see decode_plain), 48 bytes a line one after
+    // another at out (with up to 16 bytes of scratch behind them), and
+    // gives how many it took.
+    std::size_t decode_lines(const unsigned char* lines, std::size_t count, unsigned char* out) const;
+
 private:
     DecodedLine decode_carefully(std::string_view line, unsigned char* out) const;
 
@@ -116,6 +123,11 @@ private:
 
     // The bytes of a line of plain data groups.
     static constexpr std::size_t kPlainLineBytes = kLineChars / kGroupChars * 3;
+    // What the line kernels write past a line's bytes.
+    static constexpr std::size_t kScratch = 16;
+    // The most plain lines decoded in one step into a fresh buffer: half
+    // of it.
+    static constexpr std::size_t kMostLinesAtOnce = kBufferSize / 2 / kPlainLineBytes;
 
     LineDecoder lines_;
     ReaderText text_;

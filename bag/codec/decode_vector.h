@@ -18,4 +18,18 @@ namespace bag {
 std::size_t decode_groups_vector(CodecPath path, const unsigned char* s, std::size_t n,
                                  unsigned char offset, unsigned char* out, bool& special);
 
+// The stride of the data lines that decode_lines_vector() takes: 64
+// characters and CR LF, as they lie in a bag.
+inline constexpr std::size_t kDataLineStride = 66;
+
+// Decodes the data lines that lie one after another from `lines` on,
+// kDataLineStride bytes apart, while each is 64 characters of the offset's
+// 64 followed by CR LF, and gives how many it took (at most `count`; 0 on
+// the plain path, or for an offset whose 64 characters take in LF, CR,
+// Ctrl-Z, the run mark or a tail). Such a line is whole data groups, with
+// no line end, Ctrl-Z, run or tail in it. Writes 48 bytes per line, one
+// line after another, at out, and up to 8 bytes of scratch behind them.
+std::size_t decode_lines_vector(CodecPath path, const unsigned char* lines, std::size_t count,
+                                unsigned char offset, unsigned char* out);
+
 } // namespace bag

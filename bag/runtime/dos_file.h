@@ -240,6 +240,8 @@ public:
         return buf_.get() + used_;
     }
     void commit(std::size_t n) { used_ += n; }
+    // The bytes that fit behind what the buffer holds before it is flushed.
+    std::size_t room() const { return kBufferSize - used_; }
     // reserve() for n bytes behind `held` bytes that were put at the end of
     // the buffer but not handed over (held + n at most kBufferSize): they
     // stay in front of the room, moved to the start of a fresh buffer when

@@ -253,6 +253,35 @@ TEST(CodecFastPaths, TextLineEndsAcrossTheStreamBuffer)
     }
 }
 
+TEST(CodecFastPaths, ForeignCharactersInAStretchOfPlainLines)
+{
+    // Whole stretches of data lines go to a line kernel that takes a line
+    // only when all its characters are of the offset's 64; a run mark, a
+    // tail, a lone CR or a character just outside the 64, at any place of
+    // the first, a middle or the last line of a stretch, must come out as
+    // the line-by-line reading gives it, at the lowest and highest offsets
+    // a key gives too.
+    std::mt19937 rng(66);
+    const std::string file = random_bytes(48 * 12, 0, rng);
+    for (const int offset : {bag::kLowestUsableOffset, bag::kDefaultOffset, kKeyOffset, 59}) {
+        const std::string encoded = codec_fixture::encode(file, 2, offset);
+        const char foreign[] = {'{', '|', '~', '\x7f', '\x01', '\r', '\xff',
+                                static_cast<char>(offset - 1), static_cast<char>(offset + 64)};
+        for (const std::size_t line : {0u, 5u, 11u}) {
+            for (std::size_t at = 0; at < 64; ++at) {
+                const char c = foreign[(line + at) % sizeof foreign];
+                std::string bag = encoded;
+                bag[line * 66 + at] = c;
+                const std::string decoded = decode_through_files(bag, "TYPE2", offset, std::nullopt,
+                                                                 codec_fixture::tested_path());
+                ASSERT_EQ(decoded, reference::decode(reference::split_lines(bag), "TYPE2", offset, nullptr))
+                    << "offset " << offset << ", line " << line << ", place " << at << ", "
+                    << testing::PrintToString(c);
+            }
+        }
+    }
+}
+
 // A cap names a path no wider than the processor's widest, and nothing
 // else narrows the choice: the suite's runs under OM_CODEC rely on it.
 TEST(CodecPaths, ACapNarrowsThePathAndNothingElseDoes)
