@@ -1,11 +1,12 @@
 // Throughput of the codec's kernels in memory, without files, on each path
 // the processor can run: the encoder over 96-byte blocks, one or many at a
-// time, and the decoder over 64-character data lines, for random bytes (no
-// runs), runs of equal bytes and text.
+// time, and the decoder over 64-character data lines, one at a time or in
+// stretches, for random bytes (no runs), runs of equal bytes and text.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,6 +153,33 @@ void decode_section(benchmark::State& state, Data kind, bag::CodecPath path, con
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInput));
 }
 
+// Whole stretches of plain data lines, 64 characters and CR LF each, as
+// opensack hands them to the decoder where they lie in the bag's buffer.
+void decode_stretch(benchmark::State& state, Data kind, bag::CodecPath path)
+{
+    std::string bag;
+    for (const std::string& line : encoded_lines(kind))
+        bag += line + "\r\n";
+    const auto* lines = reinterpret_cast<const unsigned char*>(bag.data());
+    const std::size_t count = bag.size() / bag::InFile::kDataLineBytes;
+    bag::SectionDecoder decoder(bag::kDefaultOffset, std::nullopt, path);
+    bag::OutFile out("/dev/null", bag::Mode::binary, bag::Disposition::append);
+    for (auto _ : state) {
+        decoder.start("TYPE2");
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t taken = decoder.feed_plain_lines(lines + at * bag::InFile::kDataLineBytes,
+                                                               count - at, out);
+            // A line of runs, or the last, goes the careful way.
+            const auto* line = reinterpret_cast<const char*>(lines + (at + taken) * bag::InFile::kDataLineBytes);
+            if (at + taken < count)
+                decoder.feed(std::string_view(line, std::strcspn(line, "\r")), out);
+            at += taken + 1;
+        }
+        out.flush();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInput));
+}
+
 } // namespace
 
 // Every benchmark once for each path this processor can run, named
@@ -175,6 +203,7 @@ int main(int argc, char** argv)
          [](benchmark::State& s, Data d, bag::CodecPath p) { decode_section(s, d, p, "TYPE2"); }, Data::random},
         {"decode_section/runs",
          [](benchmark::State& s, Data d, bag::CodecPath p) { decode_section(s, d, p, "TYPE2"); }, Data::runs},
+        {"decode_stretch/random", decode_stretch, Data::random},
         {"decode_section/text",
          [](benchmark::State& s, Data d, bag::CodecPath p) { decode_section(s, d, p, "TYPE1"); }, Data::text},
     };
