@@ -325,21 +325,27 @@ void encode_text(SectionEncoder& encoder, InFile& file, std::int64_t length, Out
 // give.
 void encode_binary(SectionEncoder& encoder, InFile& file, std::int64_t length, OutFile& bag)
 {
-    // As many blocks at once as fill half the bag's buffer at most.
+    // As many blocks at once as the room left in the bag's buffer takes, so
+    // that it is handed over full, and at most as fill half of it. The
+    // most output of k blocks grows by the same for every block.
     constexpr std::size_t kBlocksAtOnce = kBufferSize / 2 / SectionEncoder::max_output(kBlockBytes);
-    static_assert(kBlocksAtOnce > 0);
+    constexpr std::size_t kFixed = SectionEncoder::max_output(0);
+    constexpr std::size_t kPerBlock = SectionEncoder::max_output(kBlockBytes) - kFixed;
+    static_assert(kBlocksAtOnce > 0 && SectionEncoder::max_output(2 * kBlockBytes) == kFixed + 2 * kPerBlock);
     unsigned char block[kBlockBytes];
     std::int64_t consumed = 0;
     while (consumed < length) {
         const std::int64_t left = length - consumed;
+        const std::size_t fit = bag.room() >= kFixed + kPerBlock ? (bag.room() - kFixed) / kPerBlock : kBlocksAtOnce;
+        const std::size_t blocks = std::min(fit, kBlocksAtOnce);
         const unsigned char* data = nullptr;
-        const std::size_t got = file.read_in_place(
-            data, static_cast<std::size_t>(std::min<std::int64_t>(left, kBlocksAtOnce * kBlockBytes)));
+        const std::size_t got =
+            file.read_in_place(data, static_cast<std::size_t>(std::min<std::int64_t>(left, blocks * kBlockBytes)));
         if (got == 0)
             break;
         const std::size_t whole = got / kBlockBytes * kBlockBytes;
         if (whole > 0) {
-            char* const start = bag.reserve(whole / kBlockBytes * SectionEncoder::max_output(kBlockBytes));
+            char* const start = bag.reserve(SectionEncoder::max_output(whole));
             char* out = start;
             out = encoder.add_blocks(data, whole, out);
             bag.commit(static_cast<std::size_t>(out - start));
