@@ -51,24 +51,28 @@ bool LineDecoder::decode_plain(const unsigned char* s, std::size_t n, unsigned c
     return (seen & DecodeTable::kSpecialBits) == 0;
 }
 
+LineDecoder::LineDecoder(int offset, CodecPath path)
+    : table_(offset), offset_(static_cast<unsigned char>(offset)), path_(runnable_codec_path(path)),
+      vector_lines_(decodes_lines_vector(path_, offset_))
+{
+}
+
 std::size_t LineDecoder::decode_lines(const unsigned char* lines, std::size_t count, unsigned char* out) const
 {
     static_assert(kDataLineStride == InFile::kDataLineBytes);
-    constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
     // The vector kernel takes the lines whose characters are all of the
-    // offset's 64, nearly every line of a bag. The plain path, and a line
-    // that it leaves (a plain line may hold other characters after a group
-    // start), go one line at a time.
+    // offset's 64, nearly every line of a bag. A line that it leaves (a
+    // line of runs, say) is left to the caller, which reads it the careful
+    // way; on the plain path each line is tested and decoded in turn.
+    if (vector_lines_)
+        return decode_lines_vector(path_, lines, count, offset_, out);
+    constexpr std::size_t kLineBytes = kLineChars / kGroupChars * 3;
     std::size_t k = 0;
-    for (;;) {
-        k += decode_lines_vector(path_, lines + k * kDataLineStride, count - k, offset_, out + k * kLineBytes);
-        if (k == count)
-            return k;
-        const unsigned char* line = lines + k * kDataLineStride;
+    for (const unsigned char* line = lines; k < count; ++k, line += kDataLineStride) {
         if (!InFile::is_data_line(line) || !decode_plain(line, kLineChars, out + k * kLineBytes))
-            return k;
-        ++k;
+            break;
     }
+    return k;
 }
 
 DecodedLine LineDecoder::decode_line(std::string_view line, unsigned char* out) const

@@ -44,10 +44,7 @@ inline constexpr std::size_t max_line_bytes(std::size_t chars)
 // (one this processor cannot run is taken as the widest it can).
 class LineDecoder {
 public:
-    LineDecoder(int offset, CodecPath path)
-        : table_(offset), offset_(static_cast<unsigned char>(offset)), path_(runnable_codec_path(path))
-    {
-    }
+    LineDecoder(int offset, CodecPath path);
 
     // Decodes one data line without its line end into out, which has room
     // for max_line_bytes(line.size()). Groups begin every four characters;
@@ -68,7 +65,8 @@ public:
     // bytes from `lines` on while each is a data line (InFile::is_data_line)
     // of plain data groups (see decode_plain), 48 bytes a line one after
     // another at out (with up to 16 bytes of scratch behind them), and
-    // gives how many it took.
+    // gives how many it took. It may stop early at a line with characters
+    // outside the offset's 64, which the caller then decodes by itself.
     std::size_t decode_lines(const unsigned char* lines, std::size_t count, unsigned char* out) const;
 
 private:
@@ -77,6 +75,7 @@ private:
     DecodeTable table_;
     unsigned char offset_;
     CodecPath path_;
+    bool vector_lines_;   // decode_lines_vector() takes the lines
 };
 
 // Decodes the data lines of one file section in order and gives the bytes
@@ -106,8 +105,9 @@ public:
     // Decodes the lines of `count` stretches of InFile::kDataLineBytes bytes
     // from `lines` on, as feed() would one at a time, while each is a data
     // line (InFile::is_data_line) of plain data groups (see
-    // LineDecoder::decode_plain); gives how many it took. Such lines never
-    // end the data.
+    // LineDecoder::decode_plain); gives how many it took, which may stop
+    // short as LineDecoder::decode_lines does. Such lines never end the
+    // data.
     std::size_t feed_plain_lines(const unsigned char* lines, std::size_t count, OutFile& out);
 
     // True when a data line of this section ended inside a group.

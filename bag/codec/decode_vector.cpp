@@ -168,10 +168,15 @@ std::size_t decode_groups_vector(CodecPath path, const unsigned char* s, std::si
     return 0;
 }
 
+bool decodes_lines_vector(CodecPath path, unsigned char offset)
+{
+    return path != CodecPath::plain && alphabet_is_clean(offset);
+}
+
 std::size_t decode_lines_vector(CodecPath path, const unsigned char* lines, std::size_t count,
                                 unsigned char offset, unsigned char* out)
 {
-    if (!alphabet_is_clean(offset))
+    if (!decodes_lines_vector(path, offset))
         return 0;
     switch (path) {
     case CodecPath::avx2: return lines_avx2(lines, count, offset, out);
@@ -189,6 +194,8 @@ std::size_t decode_groups_vector(CodecPath, const unsigned char*, std::size_t, u
     special = false;
     return 0;
 }
+
+bool decodes_lines_vector(CodecPath, unsigned char) { return false; }
 
 std::size_t decode_lines_vector(CodecPath, const unsigned char*, std::size_t, unsigned char, unsigned char*)
 {

@@ -32,4 +32,7 @@ inline constexpr std::size_t kDataLineStride = 66;
 std::size_t decode_lines_vector(CodecPath path, const unsigned char* lines, std::size_t count,
                                 unsigned char offset, unsigned char* out);
 
+// True when decode_lines_vector() takes lines on this path at this offset.
+bool decodes_lines_vector(CodecPath path, unsigned char offset);
+
 } // namespace bag
