@@ -21,6 +21,7 @@
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/regs.h"
+#include "pc/toolbox.h"
 
 namespace installer {
 
@@ -34,6 +35,7 @@ constexpr int kDateWatchEvery = 20;
 
 constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 constexpr int kScanX = 45;
+constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
 constexpr int kCentreRow = 12, kCentreColumn = 40;
 constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // How long a two-button mouse may be held before the press counts as a
@@ -53,6 +55,12 @@ KeyState state;
 
 pc::Pc& machine() { return current_services().pc(); }
 
+[[noreturn]] void end_at_ctrl_alt_x()
+{
+    machine().console().cls();
+    ExitProgram(0);
+}
+
 void initialise()
 {
     state = KeyState {};
@@ -63,6 +71,9 @@ void initialise()
         state.national = ReadSmallFile(keyboard_file).substr(0, kMaxAltKeys);
     common_data().put_text(field::kNationalAltKeys, kListFrame + state.national + kListFrame);
     common_data().put_text(field::kStandardAltKeys, kListFrame + kStandardAltKeys + kListFrame);
+    // Ctrl+Alt+X ends the program the moment it is pressed, also while the
+    // installation runs and no prompt reads keys.
+    toolbox().watch_key(kScanX, kCtrlAlt, end_at_ctrl_alt_x);
 }
 
 int dos_day()
@@ -250,11 +261,8 @@ KeyInput GetKey(KeyCall call)
     result.num = (flags & pc::key_flag::kNumLock) != 0;
     result.scroll = (flags & pc::key_flag::kScrollLock) != 0;
 
-    constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
-    if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt) {
-        machine().console().cls();
-        ExitProgram(0);
-    }
+    if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt)
+        end_at_ctrl_alt_x();
     if (!result.key.empty())
         state.last = result;
     return result;

@@ -40,11 +40,37 @@ bool Keyboard::store(std::uint16_t code, std::uint8_t held)
     return true;
 }
 
-bool Keyboard::press(std::uint16_t code, std::uint8_t held)
+bool Keyboard::arrive(std::uint16_t code, std::uint8_t held)
 {
+    Memory& m = pc_.memory();
+    const std::uint8_t before = m.bda_byte(bda::kKeyFlags);
+    // The intercept sees the keys held with this one in the flags; they
+    // are let go again afterwards, also when the handler ends the program.
+    struct Restore {
+        Memory& m;
+        std::uint8_t held_bits;
+        ~Restore()
+        {
+            std::uint8_t f = m.bda_byte(bda::kKeyFlags);
+            m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>((f & ~key_flag::kHeldMask) | held_bits));
+        }
+    } restore{m, static_cast<std::uint8_t>(before & key_flag::kHeldMask)};
+    m.set_bda_byte(bda::kKeyFlags,
+                   static_cast<std::uint8_t>((before & ~key_flag::kHeldMask) | (held & key_flag::kHeldMask)));
+    Regs r;
+    r.ax = static_cast<std::uint16_t>(0x4F00 | (code >> 8));
+    r.carry = true;
+    pc_.intr(0x15, r);
+    if (!r.carry)
+        return false;
     if (code == 0x5200 && (held & key_flag::kHeldMask) == 0)
         toggle(key_flag::kInsert);
-    return store(code, held);
+    return true;
+}
+
+bool Keyboard::press(std::uint16_t code, std::uint8_t held)
+{
+    return !arrive(code, held) || store(code, held);
 }
 
 void Keyboard::toggle(std::uint8_t lock)

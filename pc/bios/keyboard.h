@@ -8,6 +8,13 @@
 // a program reading the key then sees those shift keys in the flags until
 // it looks for the next key, so that a test of Ctrl and Alt right after
 // reading a key (Ctrl+Alt+X) works as on a PC.
+//
+// As each key arrives, before it is stored, the keyboard intercept of
+// interrupt 15h (function 4Fh, AL the key's scan code, carry set) is
+// called with the keys held showing in the shift flags, as the keyboard
+// interrupt of an AT calls it: a program that hooks it sees every key the
+// moment it is pressed, also while it is busy and reads no keys, and keeps
+// a key out of the buffer by returning with carry clear.
 #pragma once
 
 #include "pc/machine/regs.h"
@@ -41,10 +48,16 @@ class Keyboard {
 public:
     explicit Keyboard(Pc& pc);
 
-    // A key press from a front end: stores the code (false when the buffer
-    // is full, as the BIOS refuses the key with a beep) and, for Ins,
-    // toggles the insert state as the BIOS does.
+    // A key press from a front end: arrive(), then store() unless the
+    // intercept took the key; false when the buffer is full, as the BIOS
+    // refuses the key with a beep.
     bool press(std::uint16_t code, std::uint8_t held = 0);
+    // What the keyboard interrupt does as a key arrives: calls the
+    // intercept (false when it took the key, which is then not to be
+    // stored) and, for Ins, toggles the insert state. A front end that
+    // holds keys until the buffer has room calls this as the key comes
+    // and store() later.
+    bool arrive(std::uint16_t code, std::uint8_t held = 0);
     // Stores a code without any side effect (function 05h).
     bool store(std::uint16_t code, std::uint8_t held = 0);
     void toggle(std::uint8_t lock); // a lock bit of key_flag
