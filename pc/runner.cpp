@@ -133,7 +133,7 @@ int run_program(const std::string& name, const Program& program)
         ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
     } else {
         std::string error;
-        auto t = TerminalFrontEnd::start(config, error);
+        auto t = TerminalFrontEnd::start(name, config, error);
         if (!t) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             return 2;
