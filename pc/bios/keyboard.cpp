@@ -68,6 +68,22 @@ bool Keyboard::arrive(std::uint16_t code, std::uint8_t held)
     return true;
 }
 
+bool Keyboard::hold(std::uint16_t code, std::uint8_t held)
+{
+    if (held_keys_.empty() && store(code, held))
+        return true;
+    if (held_keys_.size() >= kHeldKeys)
+        return false;
+    held_keys_.push_back({code, held});
+    return true;
+}
+
+void Keyboard::refill()
+{
+    while (!held_keys_.empty() && store(held_keys_.front().code, held_keys_.front().held))
+        held_keys_.pop_front();
+}
+
 bool Keyboard::press(std::uint16_t code, std::uint8_t held)
 {
     return !arrive(code, held) || store(code, held);
@@ -117,6 +133,7 @@ std::optional<std::uint16_t> Keyboard::take()
     m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>((f & ~key_flag::kHeldMask) | held_[slot(head)]));
     held_[slot(head)] = 0;
     m.set_bda_word(bda::kKeyHead, next(head));
+    refill();
     return code;
 }
 
@@ -124,12 +141,14 @@ void Keyboard::clear()
 {
     Memory& m = pc_.memory();
     m.set_bda_word(bda::kKeyHead, m.bda_word(bda::kKeyTail));
+    held_keys_.clear();
 }
 
 std::uint8_t Keyboard::flags() const { return pc_.memory().bda_byte(bda::kKeyFlags); }
 
 std::optional<std::uint16_t> Keyboard::check()
 {
+    refill();
     if (empty()) {
         // The keys of the previous press are let go by now.
         Memory& m = pc_.memory();
@@ -149,6 +168,7 @@ std::uint16_t Keyboard::read()
         end.message = "the program waits for a key and there is no keyboard";
         throw end;
     }
+    refill();
     while (empty())
         pc_.poll(PollReason::key_blocking);
     return *take();

@@ -15,12 +15,18 @@
 // interrupt of an AT calls it: a program that hooks it sees every key the
 // moment it is pressed, also while it is busy and reads no keys, and keeps
 // a key out of the buffer by returning with carry clear.
+//
+// Keys that come faster than the program takes them (a paste into the
+// terminal) wait in a queue on the host behind the buffer, bounded at
+// kHeldKeys, and move into the buffer in their order as the program takes
+// keys; a program that clears the buffer (DOS function 0Ch) drops them too.
 #pragma once
 
 #include "pc/machine/regs.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -43,6 +49,8 @@ inline constexpr std::uint8_t kHeldMask = 0x0F;
 // Keys the type-ahead buffer holds: its 16 words less the one that stays
 // free so that a full buffer differs from an empty one.
 inline constexpr std::size_t kTypeAheadKeys = 15;
+// Keys the host holds behind a full buffer.
+inline constexpr std::size_t kHeldKeys = 4096;
 
 class Keyboard {
 public:
@@ -58,18 +66,25 @@ public:
     // holds keys until the buffer has room calls this as the key comes
     // and store() later.
     bool arrive(std::uint16_t code, std::uint8_t held = 0);
+    // Stores a key that has arrived, or, while the buffer is full (or keys
+    // are held already), holds it behind the others; false when the host's
+    // queue is full too.
+    bool hold(std::uint16_t code, std::uint8_t held = 0);
+    std::size_t held_count() const { return held_keys_.size(); }
     // Stores a code without any side effect (function 05h).
     bool store(std::uint16_t code, std::uint8_t held = 0);
     void toggle(std::uint8_t lock); // a lock bit of key_flag
 
     bool empty() const;
     std::size_t count() const;
-    // The codes waiting in the buffer, oldest first.
+    // The codes waiting in the buffer, oldest first (not those held on the
+    // host behind it).
     std::vector<std::uint16_t> pending() const;
     std::optional<std::uint16_t> peek() const;
     // Takes the oldest code; the held shift keys of that press show in the
-    // flags from now on.
+    // flags from now on. A key held on the host takes the free place.
     std::optional<std::uint16_t> take();
+    // Empties the buffer and drops the keys held behind it.
     void clear();
     std::uint8_t flags() const;
 
@@ -83,9 +98,17 @@ public:
 private:
     std::uint16_t next(std::uint16_t off) const;
     std::size_t slot(std::uint16_t off) const { return (off / 2u) % held_.size(); }
+    // Moves held keys into the buffer while it has room.
+    void refill();
+
+    struct HeldKey {
+        std::uint16_t code;
+        std::uint8_t held;
+    };
 
     Pc& pc_;
     std::array<std::uint8_t, 32> held_{};
+    std::deque<HeldKey> held_keys_;
 };
 
 } // namespace pc

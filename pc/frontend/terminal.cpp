@@ -313,12 +313,11 @@ void TerminalFrontEnd::key(Pc& pc, KeyPress k)
         chooser_key(pc, k.code);
         return;
     }
-    // The keyboard interrupt sees the key as it comes; it then waits in
-    // the host's queue until the type-ahead buffer has room for it.
+    // The keyboard interrupt sees the key as it comes; it then waits on
+    // the host until the type-ahead buffer has room for it.
     k = apply_caps_lock(k, pc.keyboard().flags());
-    if (pc.keyboard().arrive(k.code, k.held) && !held_.hold(k))
+    if (pc.keyboard().arrive(k.code, k.held) && !pc.keyboard().hold(k.code, k.held))
         beep();
-    held_.release_into(pc.keyboard());
 }
 
 void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
@@ -454,8 +453,6 @@ void TerminalFrontEnd::pump(Pc& pc, PollReason why)
         input_.erase(0, d.used);
         handle(pc, d.event);
     }
-    if (!too_small_)
-        held_.release_into(pc.keyboard());
     if (now - last_draw_ >= std::chrono::milliseconds(16) || why == PollReason::key_blocking) {
         draw(pc);
         last_draw_ = now;

@@ -5,12 +5,12 @@
 // renditions, renditions.h), redrawing only the cells that changed; shows
 // the cursor's shape with the terminal's cursor-style sequence where its
 // terminal description has one (cursor_style below); decodes the
-// terminal's keys (keys.h) into the type-ahead buffer, through a host-side
-// queue that holds the keys the buffer has no room for yet (held_keys.h),
-// and its mouse reports into the mouse state. Ctrl-F4 opens the disk
-// chooser on the bottom row: a drive letter (A or B), then a disk number of
-// the drive's list or 0 for none, Esc to cancel; what is in the drive then
-// shows there for a moment. Keys typed into the chooser do not reach the PC.
+// terminal's keys (keys.h) into the type-ahead buffer, where keys the
+// buffer has no room for yet wait on the host (Keyboard::hold), and its
+// mouse reports into the mouse state. Ctrl-F4 opens the disk chooser on the
+// bottom row: a drive letter (A or B), then a disk number of the drive's
+// list or 0 for none, Esc to cancel; what is in the drive then shows there
+// for a moment. Keys typed into the chooser do not reach the PC.
 //
 // What the diskette drives hold, with the hint that Ctrl-F4 changes them,
 // stands in the terminal's title (through the description's status line,
@@ -30,7 +30,7 @@
 // at once and leaves).
 #pragma once
 
-#include "pc/frontend/held_keys.h"
+#include "pc/frontend/keys.h"
 #include "pc/frontend/renditions.h"
 #include "pc/machine/frontend.h"
 #include "pc/machine/settings.h"
@@ -107,7 +107,6 @@ private:
     bool utf8_ = true;    // the locale can write the glyphs
     std::string program_;
     std::string input_;
-    HeldKeys held_;
     std::optional<std::chrono::steady_clock::time_point> esc_since_;
     std::array<std::uint16_t, 2000> shown_{};
     bool full_redraw_ = true;

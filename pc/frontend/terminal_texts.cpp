@@ -111,8 +111,8 @@ std::vector<std::string> too_small_notice(int columns, int rows, bool under_tmux
         under_tmux ? "Make the tmux window larger: enlarge the terminal that tmux runs in, or zoom this pane "
                      "(Ctrl-B z)."
                    : "Make the window larger: drag its edge, maximise it, or choose a smaller font.",
-        "The program goes on by itself once the terminal is large enough; until then it takes no keys. "
-        "Ctrl-C ends it.",
+        "The program goes on by itself once the terminal is large enough; until then the keys you type "
+        "do not reach it. Ctrl-C ends it.",
     };
     std::vector<std::string> lines;
     const auto width = static_cast<std::size_t>(columns > 0 ? columns : 1);

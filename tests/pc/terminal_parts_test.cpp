@@ -1,10 +1,8 @@
 // The terminal front end's parts that need no terminal: the attributes as
-// renditions, the host-side key queue, the diskette hint and title, and the
-// notice of a terminal that is too small.
+// renditions, the diskette hint and title, and the notice of a terminal
+// that is too small.
 #include "pc_fixture.h"
 
-#include "pc/bios/keyboard.h"
-#include "pc/frontend/held_keys.h"
 #include "pc/frontend/renditions.h"
 #include "pc/frontend/terminal_texts.h"
 
@@ -58,31 +56,6 @@ TEST(Renditions, StandInsForWhatTheTerminalLacks)
     EXPECT_EQ(pc::attribute_renditions(0x70, false, no_bold), r::kReverse | r::kUnderline);
     EXPECT_EQ(pc::attribute_renditions(0x08, false, no_dim), 0u);
     EXPECT_EQ(pc::attribute_renditions(0x30, false, no_reverse), r::kUnderline);
-}
-
-TEST(HeldKeys, KeysBeyondTheBufferWaitAndFollowInTheirOrder)
-{
-    pc_test::Machine m;
-    pc::Keyboard& kb = m.pc->keyboard();
-    pc::HeldKeys held;
-    for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(held.hold({static_cast<std::uint16_t>(0x1000 + i), 0}));
-    std::vector<std::uint16_t> taken;
-    for (int round = 0; round < 100 && !(held.empty() && kb.empty()); ++round) {
-        held.release_into(kb);
-        EXPECT_LE(kb.count(), pc::kTypeAheadKeys);
-        for (int i = 0; i < 7; ++i) { // the program takes a few keys at a time
-            if (auto code = kb.take())
-                taken.push_back(*code);
-        }
-    }
-    ASSERT_EQ(taken.size(), 200u);
-    for (int i = 0; i < 200; ++i)
-        EXPECT_EQ(taken[static_cast<std::size_t>(i)], 0x1000 + i);
-
-    for (std::size_t i = 0; i < pc::HeldKeys::kLimit; ++i)
-        held.hold({0x1E61, 0});
-    EXPECT_FALSE(held.hold({0x1E61, 0})) << "the queue is bounded";
 }
 
 TEST(TerminalTexts, TheHintNamesWhatIsInEachDisketteDrive)
