@@ -22,6 +22,7 @@
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/regs.h"
+#include "pc/toolbox.h"
 
 namespace installer {
 
@@ -35,11 +36,19 @@ constexpr int kDateWatchEvery = 20;
 
 constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 constexpr int kScanX = 45;
+constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
 constexpr int kCentreRow = 12, kCentreColumn = 40;
 constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // How long a two-button mouse may be held before the press counts as a
 // press of one button: a button held down for good must not stop the run.
 constexpr std::uint32_t kChordWaitTicks = 36;
+
+// Ctrl+Alt+X: the screen is cleared and the program ends at once.
+[[noreturn]] void end_at_ctrl_alt_x(pc::Pc& pc)
+{
+    pc.console().cls();
+    ExitProgram(0);
+}
 
 void initialise(Program& program, KeyState& state)
 {
@@ -53,6 +62,10 @@ void initialise(Program& program, KeyState& state)
         state.national = ReadSmallFile(dos, keyboard_file).substr(0, kMaxAltKeys);
     program.common().put_text(field::kNationalAltKeys, kListFrame + state.national + kListFrame);
     program.common().put_text(field::kStandardAltKeys, kListFrame + kStandardAltKeys + kListFrame);
+    // Ctrl+Alt+X ends the program the moment it is pressed, also while the
+    // installation runs and no prompt reads keys.
+    pc::Pc& pc = program.pc();
+    program.toolbox().watch_key(kScanX, kCtrlAlt, [&pc] { end_at_ctrl_alt_x(pc); });
 }
 
 int dos_day(pc::Pc& pc)
@@ -249,11 +262,8 @@ KeyInput GetKey(KeyCall call)
     result.num = (flags & pc::key_flag::kNumLock) != 0;
     result.scroll = (flags & pc::key_flag::kScrollLock) != 0;
 
-    constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
-    if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt) {
-        pc.console().cls();
-        ExitProgram(0);
-    }
+    if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt)
+        end_at_ctrl_alt_x(pc);
     if (!result.key.empty())
         state.last = result;
     return result;

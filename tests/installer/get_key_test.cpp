@@ -167,8 +167,9 @@ TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
 {
     KeyMachine m;
     m.pc.console().print("busy");
-    m.press(45, 0, pc::key_flag::kCtrl | pc::key_flag::kAlt);
-    const std::optional<pc::ProgramExit> end = test_installer::ended_by([] { GetKey(); });
+    // It ends the program as it is pressed, before any GetKey reads it.
+    const std::optional<pc::ProgramExit> end =
+        test_installer::ended_by([&m] { m.press(45, 0, pc::key_flag::kCtrl | pc::key_flag::kAlt); });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, pc::ProgramExit::Kind::terminate);
     EXPECT_EQ(end->code, 0);
