@@ -206,6 +206,17 @@ int CommandInterpreter::run(std::string_view line)
     return code;
 }
 
+int CommandInterpreter::run(std::string_view line, const WriteScope& scope)
+{
+    struct Restore {
+        const WriteScope*& scope;
+        const WriteScope* saved;
+        ~Restore() { scope = saved; }
+    } restore{scope_, scope_};
+    scope_ = &scope;
+    return run(line);
+}
+
 int CommandInterpreter::run_line(std::string_view line)
 {
     std::string_view text = trim_front(line);
