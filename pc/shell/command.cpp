@@ -137,7 +137,8 @@ std::optional<std::filesystem::path> CommandInterpreter::host_path(const std::st
             continue;
         }
         auto cut = cut_to_83(part, true);
-        if (!cut.ok())
+        // A device's name is no file or directory that DOS could make.
+        if (!cut.ok() || pc_.drives().is_device(cut.value))
             return std::nullopt;
         auto [host, existing] = walk.back();
         if (existing) {

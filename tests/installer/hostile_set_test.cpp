@@ -172,6 +172,23 @@ TEST(HostileSet, ADiskettesProgramWritesOnlyWhereItsCommandMay)
     EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
 }
 
+// Two files on C: that share their content with files outside the drive (a
+// second hard link each, made before the run): the installation writes its
+// DRIVE.CFG and K7DIR.DAT as usual, and the files outside keep theirs.
+TEST(HostileSet, TheRunWritesNoFileThroughASecondHardLink)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    fs::create_hard_link(r.tmp / "OUTSIDE/KEEP.TXT", r.tmp / "c/DRIVE.CFG");
+    fs::create_hard_link(r.tmp / "OUTSIDE/SUB/README.TXT", r.tmp / "c/K7DIR.DAT");
+    const std::string decoy = r.decoy();
+    const RunResult result = r.script(kOneDrive + kDisk2 + kDisk3 + kDisk1 + kEnd);
+    EXPECT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(r.decoy(), decoy);
+    EXPECT_NE(read_file(r.tmp / "c/DRIVE.CFG"), "the user's own file\r\n");
+    EXPECT_NE(read_file(r.tmp / "c/K7DIR.DAT").find("MAIL"), std::string::npos);
+}
+
 // C: on a file system too small for the programs, though it reports room
 // enough: the finishing program cannot write them, the run says so and is
 // abandoned, and no half-written program stays.
