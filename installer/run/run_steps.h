@@ -44,7 +44,12 @@ bool DiskProtocol();
 // What a command may change, for the run record to note before it runs:
 // files and directories it may create, replace or remove by name,
 // directories it may add entries to, and directories it may change
-// anything below.
+// anything below. The command's programs are confined to them
+// (pc::WriteScope in pc/shell/command.h): `named` files may be rewritten
+// in place, and `added_to` and `unpacked_into` directories are both
+// writable anywhere below them, as Landlock grants rights on whole
+// folders; a directory of either list that is missing is made by the
+// interpreter before the command starts.
 struct CommandTargets {
     std::vector<std::string> named, added_to, unpacked_into;
 };
