@@ -116,7 +116,7 @@ enum class Reached { part_end, next_bag, end_of_file };
 class Opener {
 public:
     Opener(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
-        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::command_path_dir(args[2])),
+        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::file_folder(args[2])),
           log_path_(envelope_dir_ + "opensack.log"),
           mode_(args.size() > 3 ? decode_mode(args[3]) : DecodeMode::decode_all),
           offset_(offset), codec_(codec)

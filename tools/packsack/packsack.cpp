@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,18 +86,6 @@ void write_failure(std::string_view what, const std::string& path, int error)
     bag::explain(path, bag::error_text(error));
 }
 
-// The folder that the list's entries name files in and that takes the
-// log: the list's own, or the current folder for a list that is no file
-// of a folder (standard input, a device, a descriptor under /proc), whose
-// folder, such as /dev, is no place for either.
-std::string list_folder(const std::string& list_path)
-{
-    struct stat named {}, at {};
-    const bool file = ::stat(list_path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
-    const bool pipe = ::lstat(list_path.c_str(), &at) == 0 && S_ISFIFO(at.st_mode);
-    return file || pipe ? bag::command_path_dir(list_path) : std::string();
-}
-
 // One run: the bag appended to the mailbag file, step by step. A step
 // that fails says why and gives false; the run then ends with 1, and the
 // mailbag and the log are as it found them.
@@ -106,7 +93,7 @@ class Packer {
 public:
     Packer(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
         : info_text_(args[1]), list_path_(args[2]), bag_path_(args[3]),
-          list_dir_(list_folder(list_path_)), log_path_(list_dir_ + "packsack.log"), offset_(offset),
+          list_dir_(bag::file_folder(list_path_)), log_path_(list_dir_ + "packsack.log"), offset_(offset),
           codec_(codec)
     {
     }
