@@ -46,13 +46,22 @@ constexpr std::string_view kHelp =
     "list. The mailbag is locked while the bag is appended; a run waits for\n"
     "another one up to 30 seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
     "\n"
-    "Exit status: 0 when the whole bag was appended; 1 after a wrong argument\n"
-    "list, an info text that holds a line end or Ctrl-Z or is a bag marker, a\n"
-    "list that would give a bag opensack cannot read back (a marker line, an\n"
-    "entry of more than 197 characters), a file that could not be opened,\n"
-    "read or written, a mailbag with a Ctrl-Z before its end or in use by\n"
-    "another run, or a termination signal. A run that ends with 1 adds no\n"
-    "part of a bag to the mailbag and no lines to the log.\n";
+    "Exit status: 0 when the whole bag was appended, also when a file that an\n"
+    "entry names cannot be opened (its section is left out, with a message).\n"
+    "1, with nothing added to the mailbag or the log, after:\n"
+    "  - a wrong argument list, or a key whose codes add up below zero;\n"
+    "  - an info text that holds a line end or Ctrl-Z, or is a bag marker;\n"
+    "  - a list that cannot be opened or read to its end, or that holds text\n"
+    "    after a Ctrl-Z, a bag marker line or an entry that opensack could not\n"
+    "    read back (longer than 197 characters, an empty or non-entry part\n"
+    "    after a *, a temporary file's name, a line of entries over 4096);\n"
+    "  - a mailbag or log that cannot be opened or written, or that is a\n"
+    "    symbolic link, a named pipe, or another user's file or link in a\n"
+    "    shared (sticky) folder; a mailbag with a Ctrl-Z before its end;\n"
+    "  - a carried file that cannot be read to its end or shrinks meanwhile;\n"
+    "  - a mailbag or log in use by another run past the wait;\n"
+    "  - a termination signal.\n"
+    "Every failure adds one line on standard error: packsack: NAME: REASON.\n";
 
 // The bytes that end a line, or a DOS text, for a reader of the mailbag.
 constexpr std::string_view kInfoLineEnders = "\n\x1a";
