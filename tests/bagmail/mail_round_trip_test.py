@@ -571,13 +571,19 @@ class BadInput(Scratch):
         self.assertEqual(os.listdir(self.dir).count("etc"), 0)
 
 
-def main():
+def configure():
+    """Takes the programs from the command line (the other end-to-end tests
+    of bagmail import this module and its Scratch)."""
     global BAGMAIL, PACKSACK, OPENSACK, PEAK_PROBE
     BAGMAIL, PACKSACK, OPENSACK = sys.argv[1:4]
     if len(sys.argv) > 4 and not sys.argv[4].startswith("-"):
         PEAK_PROBE = sys.argv[4]
         del sys.argv[4]
     del sys.argv[1:4]
+
+
+def main():
+    configure()
     unittest.main(verbosity=2)
 
 
