@@ -97,6 +97,15 @@ class EnvelopeLines(base.Scratch):
         # No header line of the message is longer than a mail line may be.
         self.assertLessEqual(max(len(line) for line in self.read("long.mbox").split(b"\n")), 998)
 
+        # Lines past 256 KiB of a message are left out, and said.
+        self.write("out/ENV.LST", dos([b"TO: BOB"] + [b"X-N: " + b"\xc9" * 4000] * 70 + [b"<END OF MESSAGE>"]))
+        self.packsack("out", "MANY.BAG")
+        r = self.bagmail("export", "--mbox", "many.mbox", "--date", "2024-05-01", "MANY.BAG")
+        self.assertEqual((r.returncode, r.stdout), (1, b"Too many envelope lines in message 1 of bag 1; those past "
+                                                       b"the 1000th line or 256 KiB are left out\n"))
+        (m,) = self.messages("mbox", "many.mbox")
+        self.assertEqual(len(m.get_all("X-N")), 256 * 1024 // 4005)
+
     def test_an_imported_list_holds_nothing_that_packsack_refuses(self):
         markers = [b"<START OF BAG>", b"<START OF ENVELOPES>", b"<START OF FILES>", b"<END OF BAG>"]
         self.write("in.eml", b"\n".join(

@@ -26,10 +26,13 @@ namespace bagmail {
 
 namespace {
 
-// The most envelope lines, and the most entries, that one message may
-// have; the rest of a longer one is left out and reported, so that a
-// message is held in bounded memory (each header costs GMime about 2 KiB).
+// The most envelope lines, the most characters of them, and the most
+// entries that one message may have; the rest of a longer one is left out
+// and reported, so that a message is held in bounded memory (each header
+// costs GMime about 2 KiB, and its encoded words up to nine bytes for a
+// character).
 constexpr std::size_t kMaxMessageLines = 1000;
+constexpr std::size_t kMaxMessageText = 256 * 1024;
 constexpr std::size_t kMaxMessageEntries = 10000;
 
 std::string where(const BagMessage& m)
@@ -221,6 +224,7 @@ bool Exporter::export_bag(const ReadBag& bag)
     message.info = bag.info;
     message.number = 1;
     bool too_long = false;
+    std::size_t text_size = 0;
     std::string line;
     while (lines.read_line(line, bag::kReadSize)) {
         const std::string_view text = bag::line_text(line);
@@ -234,18 +238,21 @@ bool Exporter::export_bag(const ReadBag& bag)
             message.entries.clear();
             ++message.number;
             too_long = false;
+            text_size = 0;
             continue;
         }
         // Past the bound, lines are left out, but entries still bring
         // their files, up to a bound of their own.
-        if (message.lines.size() >= kMaxMessageLines) {
+        if (too_long || message.lines.size() >= kMaxMessageLines || text_size + text.size() > kMaxMessageText) {
             if (!too_long)
-                bag::say("Too many envelope lines in " + where(message) + "; those after the " +
-                         std::to_string(kMaxMessageLines) + "th are left out\n");
+                bag::say("Too many envelope lines in " + where(message) + "; those past the " +
+                         std::to_string(kMaxMessageLines) + "th line or " + std::to_string(kMaxMessageText / 1024) +
+                         " KiB are left out\n");
             too_long = true;
             failed_ = true;
         } else {
             message.lines.emplace_back(text);
+            text_size += text.size();
         }
         if (!bag::is_entry(text) || message.entries.size() >= kMaxMessageEntries)
             continue;
