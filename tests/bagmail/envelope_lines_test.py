@@ -111,10 +111,10 @@ class EnvelopeLines(base.Scratch):
         self.write("in.eml", b"\n".join(
             [b"To: bob", b"Subject: =?utf-8?q?one=0Atwo=1Athree?="] +
             [b"X-Mailbag-Line: " + m for m in markers] +
-            [b"X-Mailbag-Line: FILE/BIN:A.BIN**", b'Content-Type: multipart/mixed; boundary="b"', b"",
-             b"--b", b"Content-Type: text/plain", b"", b"hi", b"--b",
-             b"Content-Type: application/octet-stream", b'Content-Disposition: attachment; filename="A.BIN"',
-             b"", b"data", b"--b--", b""]))
+            [b"X-Mailbag-Line: FILE/BIN:A.BIN**B.BIN*", b'Content-Type: multipart/mixed; boundary="b"', b"",
+             b"--b", b"Content-Type: text/plain", b"", b"hi"] +
+            [b"--b\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=%s\n\ndata"
+             % name for name in (b"A.BIN", b"B.BIN")] + [b"--b--", b""]))
         os.makedirs(self.path("out"))
         r = self.bagmail("import", "--list", "out/ENV.LST", "in.eml")
         self.assertEqual(r.returncode, 0, r.stdout)
@@ -122,10 +122,11 @@ class EnvelopeLines(base.Scratch):
             "in.eml: 2 characters in its headers that would end a line or the list (line ends, Ctrl-Z) "
             "were made blanks",
             "in.eml: 4 lines that are bag markers (such as <END OF BAG>) were left out",
+            "in.eml: the part B.BIN of an entry line is no entry; left out",
             'in.eml: 2 empty parts of entry lines (between or after "*") were left out',
         ])
         self.assertEqual(self.read("out/ENV.LST"), dos([b"TO: bob", b"SUBJECT: one two three", b"FILE/BIN:A.BIN",
-                                                        b"FILE/BOD:BODY.TXT", b"<END OF MESSAGE>"]))
+                                                        b"FILE/BOD:BODY.TXT", b"FILE/BIN:B.BIN", b"<END OF MESSAGE>"]))
         r = self.packsack("out", "X.BAG")
         self.assertEqual(r.stdout, b"")
 

@@ -369,11 +369,13 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         bag::say(label + ": " + count_of(parts.left_out, "other form") + " of the body (such as HTML) left out\n");
 
     // The entries that an export kept: the body's (the first body entry,
-    // else the first text entry) and one per attachment, by name.
+    // else the first text entry) and one per attachment, by name. A part
+    // of an entry line that is no entry (a "*" before other text) names no
+    // file for packsack, which refuses it.
     std::vector<Piece*> kept;
     for (Line& l : lines)
         for (Piece& p : l.pieces)
-            if (!p.text.empty())
+            if (bag::is_entry(p.text))
                 kept.push_back(&p);
     Piece* body_entry = nullptr;
     for (Piece* p : kept)
@@ -478,6 +480,10 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         for (const Piece& p : l.pieces) {
             if (p.text.empty()) {
                 ++empty_parts;
+                continue;
+            }
+            if (!bag::is_entry(p.text)) {
+                bag::say(label + ": the part " + shown(p.text) + " of an entry line is no entry; left out\n");
                 continue;
             }
             if (p.part == kNoPart) {
