@@ -9,15 +9,6 @@ bool is_c0_or_del(unsigned char b) { return b < 32 || b == 127; }
 
 } // namespace
 
-std::string shown(std::string_view pc)
-{
-    std::string out(pc);
-    for (char& c : out)
-        if (is_c0_or_del(static_cast<unsigned char>(c)))
-            c = '?';
-    return out;
-}
-
 std::string shown_utf8(std::string_view utf8)
 {
     std::string out;

@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "bag/runtime/console.h"
+
 namespace bagmail {
 
 // PC text (a carried file's name, an entry): every byte below 32 and DEL
 // becomes '?'; the bytes from 128 on are the PC's letters and signs.
-std::string shown(std::string_view pc);
+using bag::shown;
 
 // UTF-8 text (a name or header from Internet mail): the same, and each of
 // the C1 control characters (U+0080 to U+009F) as well.
