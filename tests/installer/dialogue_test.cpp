@@ -111,7 +111,7 @@ struct DialogueMachine : test_installer::ProgramFixture {
                 all.push_back(std::move(m));
         }
         for (messages::SourceMessage& m : all)
-            if (m.ref.module == 2 && m.ref.number == 353)
+            if (m.id.module == 2 && m.id.number == 353)
                 m.text = setup.separate_edition;
         return messages::build_message_file(std::move(all));
     }
