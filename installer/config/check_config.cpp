@@ -22,15 +22,13 @@ namespace installer {
 
 namespace {
 
-// Message (1,79): the driver is not loaded.
-constexpr int kNoDriverNumber = 79;
 constexpr std::uint32_t kNoDriverTicks = 36;
 constexpr std::uint8_t kMonoMode = 7;
 
 [[noreturn]] void stop_without_driver(pc::Pc& pc)
 {
     toolbox().beep();
-    const std::string text = GetMessage(1, kNoDriverNumber);
+    const std::string text = GetMessage(msg::kNoDriver);
     pc.console_write(text + "\r\n");
     pc.wait_ticks(kNoDriverTicks);
     ExitProgram(kFatalExitCode, text);

@@ -30,9 +30,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kListMissing = 603;
-constexpr int kNoColourLine = 638;
-constexpr int kRunUndone = 660, kRunNotUndone = 661;
 // Where the on-screen clock stands on the header line.
 constexpr int kClockRow = 1;
 constexpr int kClockColumn = 70;
@@ -59,25 +56,25 @@ void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 
 void fetch_fixed_texts(InstallState::FixedTexts& t)
 {
-    t.check_file = GetMessage(2, 57);
-    t.disk_prompt_1 = GetMessage(1, 639);
-    t.disk_prompt_2 = GetMessage(1, 640);
-    t.disk_choices = GetMessage(1, 641);
-    t.success_flag = GetMessage(2, 404);
-    t.wake_file = GetMessage(2, 399);
-    t.setup_file = GetMessage(2, 150);
-    t.start_program = GetMessage(2, 228);
-    t.tag_ending = GetMessage(2, 159);
-    t.last_tag_ending = GetMessage(2, 160);
-    t.acknowledge = GetMessage(1, 616);
-    t.title = GetMessage(1, 637);
-    t.tag_beginning = GetMessage(2, 158);
-    t.setup_program = GetMessage(2, 226);
+    t.check_file = GetMessage(msg::kDiskCheckFile);
+    t.disk_prompt_1 = GetMessage(msg::kNextDiskPrompt);
+    t.disk_prompt_2 = GetMessage(msg::kNextDiskDrive);
+    t.disk_choices = GetMessage(msg::kNextDiskChoices);
+    t.success_flag = GetMessage(msg::kSuccessFlag);
+    t.wake_file = GetMessage(msg::kWakePattern);
+    t.setup_file = GetMessage(msg::kSetupFile);
+    t.start_program = GetMessage(msg::kStartProgram);
+    t.tag_ending = GetMessage(msg::kDiskTagEnding);
+    t.last_tag_ending = GetMessage(msg::kLastDiskTagEnding);
+    t.acknowledge = GetMessage(msg::kAcknowledge);
+    t.title = GetMessage(msg::kTitle);
+    t.tag_beginning = GetMessage(msg::kDiskTagStart);
+    t.setup_program = GetMessage(msg::kSetupProgram);
 }
 
-[[noreturn]] void abandon_with(int message)
+[[noreturn]] void abandon_with(messages::MessageId message)
 {
-    ErrorNotice(1, message, "");
+    ErrorNotice(message, "");
     Abandon();
 }
 
@@ -101,7 +98,7 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
 {
     const std::string line = read_colour_line(list);
     if (line.find('M') == std::string::npos)
-        abandon_with(kNoColourLine);
+        abandon_with(msg::kNoColourLine);
     // The display decides the colour spec; under a multitasker VideoType
     // keeps its TVIEW or DESQ, which the screen writers and the time slice
     // go by.
@@ -110,7 +107,7 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
         screen.VideoType = state.display_type;
     const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == "MONO" ? 'M' : 'C');
     if (!spec)
-        abandon_with(kNoColourLine);
+        abandon_with(msg::kNoColourLine);
     screen.ScreenBack = (*spec)[0];
     screen.ScreenFore = (*spec)[1];
     screen.NormalBack = (*spec)[2];
@@ -184,9 +181,9 @@ void PrepareInstallation()
     state.source_free = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         free, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 
-    const std::string list = std::string(1, state.source_drive) + GetMessage(2, kInstallationList);
+    const std::string list = std::string(1, state.source_drive) + GetMessage(msg::kInstallationList);
     if (CountFiles(list) == 0)
-        abandon_with(kListMissing);
+        abandon_with(msg::kListMissing);
     DiskProtocol();
     take_colours(state, screen, list);
 
@@ -202,8 +199,8 @@ void PrepareInstallation()
     TitleBox();
     console.cursor_shape(5, 6);
     if (state.interrupted_runs != InterruptedRuns::none)
-        AcknowledgedNotice(10, GetMessage(1, state.interrupted_runs == InterruptedRuns::undone ? kRunUndone
-                                                                                              : kRunNotUndone));
+        AcknowledgedNotice(10, GetMessage(state.interrupted_runs == InterruptedRuns::undone ? msg::kRunUndone
+                                                                                           : msg::kRunNotUndone));
 }
 
 void StartUp()

@@ -275,7 +275,7 @@ private:
     bool hidden_;
     int length_;
     std::string history_;
-    std::string separators_ = GetMessage(2, 346);
+    std::string separators_ = GetMessage(msg::kWordSeparators);
     std::string buffer_;
     std::string before_browsing_;
     int width_ = 1;

@@ -46,8 +46,8 @@ void initialise(Program& program, KeyState& state)
     state = KeyState {};
     state.initialised = true;
     state.national = kStandardAltKeys;
-    state.multitasker = GetMessage(2, 339);
-    const std::string keyboard_file = std::string(1, program.screen().ProgramDrive) + GetMessage(2, 222);
+    state.multitasker = GetMessage(msg::kYieldingVideoType);
+    const std::string keyboard_file = std::string(1, program.screen().ProgramDrive) + GetMessage(msg::kKeyboardFile);
     pc::Dos& dos = program.pc().dos();
     if (CountFiles(dos, keyboard_file) == 1)
         state.national = ReadSmallFile(dos, keyboard_file).substr(0, kMaxAltKeys);
@@ -191,10 +191,10 @@ std::optional<int> standard_scan(const KeyState& state, int scan)
 
 std::string extended_key(int scan) { return std::string {'\0', static_cast<char>(scan)}; }
 
-bool HandOverKey(int scan, int context_number)
+bool HandOverKey(int scan, messages::MessageId context)
 {
     const auto& hand_over = current_program().key_hand_offs.key;
-    return hand_over && hand_over(scan, context_number);
+    return hand_over && hand_over(scan, context);
 }
 
 KeyInput GetKey(KeyCall call)

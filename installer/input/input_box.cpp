@@ -23,8 +23,6 @@ namespace {
 constexpr int kLastBoxColumn = 79;
 constexpr int kMinLeft = 2;
 constexpr int kCentredRow = 10;
-// Message (2,345): the context text the hot keys are given.
-constexpr int kHotKeyContext = 345;
 
 } // namespace
 
@@ -79,7 +77,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
             row = kCentredRow;
             col = kCentredColumn;
         } else {
-            StatusLine(" " + GetMessage(1, 890) + " ", "  " + GetMessage(1, 50) + "  ", " " + GetMessage(1, 51) + " ");
+            StatusLine(" " + GetMessage(msg::kInputStatus) + " ", "  " + GetMessage(msg::kHelpLabel) + "  ", " " + GetMessage(msg::kBackLabel) + " ");
         }
         const InputBoxPlace place = InputBoxLayout(row, col, prompt, expanded, title, highlight);
         handle = place.handle;
@@ -96,7 +94,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
         if (result.empty() || result[0] != '\0')
             break;
         start = result.substr(2);
-        HandOverKey(static_cast<unsigned char>(result[1]), kHotKeyContext);
+        HandOverKey(static_cast<unsigned char>(result[1]), msg::kInputBoxContext);
     }
 
     CloseBox(handle);

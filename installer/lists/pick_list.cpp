@@ -28,18 +28,9 @@ constexpr int kMiddleRow = 13;
 // the clock off.
 constexpr int kClockClearRow = 3;
 
-struct Message {
-    int module, number;
-};
-constexpr Message kCentreLabel {1, 886};
-constexpr Message kLeftLabel {1, 50};
-constexpr Message kRightLabel {1, 51};
-// Message (2,344): the context text the hot keys are given.
-constexpr int kHotKeyContext = 344;
-
-std::string label(Message m)
+std::string label(messages::MessageId message)
 {
-    return " " + GetMessage(m.module, m.number) + " ";
+    return " " + GetMessage(message) + " ";
 }
 
 struct Placement {
@@ -53,7 +44,7 @@ Placement place_box(pc::Pc& pc, int n, int width, int row, int col)
         p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
         p.left = std::max(kFirstColumn, centre_column(width));
     } else {
-        StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
+        StatusLine(label(msg::kListStatus), label(msg::kHelpLabel), label(msg::kBackLabel));
         const pc::Console& console = pc.console();
         const bool at_cursor = row == 0 || col == 0;
         p.top = row == 0 ? console.row() : row;
@@ -118,7 +109,7 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
             break;
         }
         // A hot key that raised the abort flag ends the list as Esc does.
-        if (HandOverKey(ended.scan, kHotKeyContext) && common_data().number(field::kAbort) == 1) {
+        if (HandOverKey(ended.scan, msg::kPickListContext) && common_data().number(field::kAbort) == 1) {
             result.text = kEscAnswer;
             break;
         }

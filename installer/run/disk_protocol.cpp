@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::int32_t kDisketteSpace = 400'000;
 constexpr int kTagRetries = 10;
-constexpr int kNotThisDisk = 642;
 constexpr int kChoiceAbandon = 2;
 
 // Whether a DOS error other than "no such file" is pending: the drive
@@ -104,7 +103,7 @@ bool DiskProtocol()
             Abandon();
         if (disk_present(program, n))
             break;
-        ErrorBox(1, kNotThisDisk, std::to_string(n));
+        ErrorBox(msg::kNotThisDisk, std::to_string(n));
     }
     state.disk_counter = n;
     return asked;

@@ -32,22 +32,22 @@ struct InstallState {
     std::string display_type;         // "MONO" on a monochrome display, else "CGA", multitasker or not
     InterruptedRuns interrupted_runs = InterruptedRuns::none; // what the start found of runs cut off
 
-    // The texts fetched once at start.
+    // The texts fetched once at start, each with the name of its message.
     struct FixedTexts {
-        std::string check_file;       // (2,57) checked on the source after a disk change
-        std::string disk_prompt_1;    // (1,639)
-        std::string disk_prompt_2;    // (1,640)
-        std::string disk_choices;     // (1,641)
-        std::string success_flag;     // (2,404) deleted from the program drive after success
-        std::string wake_file;        // (2,399) looked for to wake a diskette drive
-        std::string setup_file;       // (2,150)
-        std::string start_program;    // (2,228)
-        std::string tag_ending;       // (2,159)
-        std::string last_tag_ending;  // (2,160)
-        std::string acknowledge;      // (1,616) the single confirming choice
-        std::string title;            // (1,637)
-        std::string tag_beginning;    // (2,158)
-        std::string setup_program;    // (2,226)
+        std::string check_file;       // disk_check_file: checked on the source after a disk change
+        std::string disk_prompt_1;    // next_disk_prompt
+        std::string disk_prompt_2;    // next_disk_drive
+        std::string disk_choices;     // next_disk_choices
+        std::string success_flag;     // success_flag: deleted from the program drive after success
+        std::string wake_file;        // wake_pattern: looked for to wake a diskette drive
+        std::string setup_file;       // setup_file
+        std::string start_program;    // start_program
+        std::string tag_ending;       // disk_tag_ending
+        std::string last_tag_ending;  // last_disk_tag_ending
+        std::string acknowledge;      // acknowledge: the single confirming choice
+        std::string title;            // title
+        std::string tag_beginning;    // disk_tag_start
+        std::string setup_program;    // setup_program
     } texts;
 
     int title_box = 0;                // the title box's handle while it is open

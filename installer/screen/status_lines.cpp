@@ -29,15 +29,14 @@ constexpr int kHeaderHalf = 40;
 constexpr int kRightHalfColumn = 40;
 constexpr int kClockColumn = 70;
 
-// Message (2,203): the one-shot notice file after the program drive letter.
-constexpr int kNoticeFileNumber = 203;
+// The one-shot notice file's bytes that are shown.
 constexpr std::size_t kNoticeBytes = 40;
 
 // The notice file's first bytes, once: the file is deleted after it is read.
 // Nothing when the file is not there exactly once.
 std::optional<std::string> take_notice_file()
 {
-    const std::string name = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, kNoticeFileNumber);
+    const std::string name = std::string(1, screen_settings().ProgramDrive) + GetMessage(msg::kNoticeFile);
     if (CountFiles(name) != 1)
         return std::nullopt;
     pc::Toolbox& box = toolbox();

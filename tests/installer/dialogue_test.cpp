@@ -81,9 +81,9 @@ struct DialogueMachine : test_installer::ProgramFixture {
 
         installer::InstallState& state = installer::install_state();
         state.source_drive = setup.source;
-        state.texts.setup_file = installer::GetMessage(2, 150);
-        state.texts.acknowledge = installer::GetMessage(1, 616);
-        state.texts.title = installer::GetMessage(1, 637);
+        state.texts.setup_file = installer::GetMessage(msg::kSetupFile);
+        state.texts.acknowledge = installer::GetMessage(msg::kAcknowledge);
+        state.texts.title = installer::GetMessage(msg::kTitle);
     }
     static Setup machine(const DialogueSetup& setup)
     {

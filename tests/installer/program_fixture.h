@@ -27,7 +27,9 @@
 #include "installer/program/program.h"
 #include "installer/screen/boxes.h"
 #include "messages/message_file.h"
+#include "messages/message_names.h"
 #include "messages/source_reader.h"
+#include "messages/source_writer.h"
 #include "pc/bios/console.h"
 #include "support/cp437.h"
 #include "pc/dos/dos.h"
@@ -42,46 +44,51 @@
 
 namespace test_installer {
 
-// The texts that the modules fetch in the tests. The case-pair table
-// (1,10) raises u-umlaut and c-cedilla.
-inline const std::string kMessages = "module 1\n"
-                                     "10 \"\\x81\\x9A\\x87\\x80\"\n"
-                                     "41 \"That is not a valid file name.\"\n"
-                                     "50 \"F1 Help\"\n"
-                                     "51 \"Esc Go back\"\n"
-                                     "77 \"Disk <INSERT> is full.\"\n"
-                                     "79 \"No driver.\"\n"
-                                     "145 \"Not while another key's window is open.\"\n"
-                                     "149 \"Help for this screen\"\n"
-                                     "776 \"Slow,Fast,Off\"\n"
-                                     "777 \"Monitor\"\n"
-                                     "779 \"Line\"\n"
-                                     "780 \"off\"\n"
-                                     "873 \"File to edit:\"\n"
-                                     "875 \"Path to show:\"\n"
-                                     "886 \"Choose\"\n"
-                                     "888 \"Text arrived\"\n"
-                                     "890 \"Type, then Enter\"\n"
-                                     "module 2\n"
-                                     "69 \"Y\"\n"
-                                     "179 \":\\\\WATCH.TXT\"\n"
-                                     "180 \"WATCH.TXT\"\n"
-                                     "181 \":\\\\MONITOR.ON\"\n"
-                                     "188 \"LINE.TBL\"\n"
-                                     "194 \"RESTART.FLG\"\n"
-                                     "203 \":\\\\K7NOTE.TXT\"\n"
-                                     "216 \"MEMORY.FLG\"\n"
-                                     "222 \":\\\\K7KEYS.DAT\"\n"
-                                     "328 \"[0123456789;?\"\n"
-                                     "336 \"EMULATE\"\n"
-                                     "337 \"HELPBOX\"\n"
-                                     "339 \"DESQ\"\n"
-                                     "340 \"TVIEW\"\n"
-                                     "341 \"0123456789\"\n"
-                                     "342 \"J\"\n"
-                                     "344 \"PICKLIST\"\n"
-                                     "345 \"INPUTBOX\"\n"
-                                     "346 \"\\\\/:.,;-_\"\n";
+// A message of the tests' own: a notice with an insert.
+inline constexpr messages::MessageId kDiskFull {1, 77};
+
+// The texts that the modules fetch in the tests, by the names the modules
+// know them by. The case pairs raise u-umlaut and c-cedilla.
+inline const messages::Messages kTexts = {
+    {msg::kCasePairs, "\x81\x9A\x87\x80"},
+    {msg::kBadFileName, "That is not a valid file name."},
+    {msg::kHelpLabel, "F1 Help"},
+    {msg::kBackLabel, "Esc Go back"},
+    {kDiskFull, "Disk <INSERT> is full."},
+    {msg::kNoDriver, "No driver."},
+    {msg::kKeyWindowOpen, "Not while another key's window is open."},
+    {msg::kHelpText, "Help for this screen"},
+    {msg::kMonitorChoices, "Slow,Fast,Off"},
+    {msg::kMonitorChoiceTitle, "Monitor"},
+    {msg::kMonitorTitle, "Line"},
+    {msg::kMonitorOff, "off"},
+    {msg::kFileToEdit, "File to edit:"},
+    {msg::kPathToShow, "Path to show:"},
+    {msg::kListStatus, "Choose"},
+    {msg::kArrivalNotice, "Text arrived"},
+    {msg::kInputStatus, "Type, then Enter"},
+    {msg::kYesLetter, "Y"},
+    {msg::kWatchOnProgramDrive, ":\\WATCH.TXT"},
+    {msg::kWatchHere, "WATCH.TXT"},
+    {msg::kMonitorMarker, ":\\MONITOR.ON"},
+    {msg::kLineTable, "LINE.TBL"},
+    {msg::kRestartFlag, "RESTART.FLG"},
+    {msg::kNoticeFile, ":\\K7NOTE.TXT"},
+    {msg::kMemoryFlag, "MEMORY.FLG"},
+    {msg::kKeyboardFile, ":\\K7KEYS.DAT"},
+    {msg::kSequenceCharacters, "[0123456789;?"},
+    {msg::kEmulateContext, "EMULATE"},
+    {msg::kHelpBoxContext, "HELPBOX"},
+    {msg::kYieldingVideoType, "DESQ"},
+    {msg::kRefreshingVideoType, "TVIEW"},
+    {msg::kDigits, "0123456789"},
+    {msg::kNoLetter, "J"},
+    {msg::kPickListContext, "PICKLIST"},
+    {msg::kInputBoxContext, "INPUTBOX"},
+    {msg::kWordSeparators, "\\/:.,;-_"},
+};
+// Those texts as a message source.
+inline const std::string kMessages = messages::write_source(kTexts, "");
 
 // BIOS codes of the keys the tests press (scan code high, character low).
 namespace key {
