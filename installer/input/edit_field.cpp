@@ -9,6 +9,7 @@
 #include "installer/input/edit_template.h"
 #include "installer/input/f3key.h"
 #include "installer/input/get_key.h"
+#include "installer/input/scan_codes.h"
 #include "installer/program/program.h"
 #include "installer/screen/cursor.h"
 #include "installer/screen/screen_writer.h"
@@ -22,12 +23,6 @@ namespace installer {
 namespace {
 
 constexpr unsigned char kBoxBorder = 186;
-
-namespace scan {
-constexpr int kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81;
-constexpr int kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHome = 119;
-constexpr int kCtrlPageUp = 132, kHistoryStart = 188;
-} // namespace scan
 
 struct CursorShape {
     int start, end;
@@ -114,27 +109,27 @@ private:
             return act_on_character(c);
         const int code = static_cast<unsigned char>(key[1]);
         switch (code) {
-        case scan::kHome: cursor_ = 0; break;
-        case scan::kEnd: cursor_ = first_empty(); break;
-        case scan::kLeft: cursor_ = std::max(cursor_ - 1, 0); break;
-        case scan::kRight: cursor_ = std::min(cursor_ + 1, first_empty()); break;
-        case scan::kIns: toggle_insert(); break;
-        case scan::kDel:
+        case kScanHome: cursor_ = 0; break;
+        case kScanEnd: cursor_ = first_empty(); break;
+        case kScanLeft: cursor_ = std::max(cursor_ - 1, 0); break;
+        case kScanRight: cursor_ = std::min(cursor_ + 1, first_empty()); break;
+        case kScanIns: toggle_insert(); break;
+        case kScanDel:
             if (cursor_ < length_) {
                 ++cursor_;
                 backspace();
             }
             break;
-        case scan::kCtrlLeft: word_left(); break;
-        case scan::kCtrlRight: word_right(); break;
-        case scan::kUp: history_older(false); break;
-        case scan::kPageUp:
-        case scan::kCtrlHome:
-        case scan::kCtrlPageUp: history_older(true); break;
-        case scan::kDown: history_newer(); break;
-        case scan::kPageDown:
-        case scan::kCtrlEnd:
-        case scan::kHistoryStart: history_back_to_start(); break;
+        case kScanCtrlLeft: word_left(); break;
+        case kScanCtrlRight: word_right(); break;
+        case kScanUp: history_older(false); break;
+        case kScanPageUp:
+        case kScanCtrlHome:
+        case kScanCtrlPageUp: history_older(true); break;
+        case kScanDown: history_newer(); break;
+        case kScanPageDown:
+        case kScanCtrlEnd:
+        case kScanHistoryStart: history_back_to_start(); break;
         default: return key + buffer_;
         }
         return std::nullopt;

@@ -33,8 +33,6 @@ constexpr std::size_t kMaxAltKeys = 12;
 constexpr char kListFrame = static_cast<char>(124);
 constexpr int kDateWatchEvery = 20;
 
-constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-constexpr int kScanX = 45;
 constexpr int kCentreRow = 12, kCentreColumn = 40;
 constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // How long a two-button mouse may be held before the press counts as a
@@ -234,7 +232,7 @@ KeyInput GetKey(KeyCall call)
         if (stroke->character != 0) {
             result.key = std::string(1, static_cast<char>(stroke->character));
             result.code = stroke->scan;
-        } else if (stroke->scan < 1 || stroke->scan > 58) {
+        } else if (stroke->scan < 1 || stroke->scan > kScanCapsLock) {
             result.key = extended_key(stroke->scan);
             result.code = stroke->scan;
         } else if (const std::optional<int> scan = standard_scan(state, stroke->scan)) {
@@ -250,7 +248,7 @@ KeyInput GetKey(KeyCall call)
     result.scroll = (flags & pc::key_flag::kScrollLock) != 0;
 
     constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
-    if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt) {
+    if (!result.key.empty() && result.code == kScanAltX && (flags & kCtrlAlt) == kCtrlAlt) {
         pc.console().cls();
         ExitProgram(0);
     }

@@ -14,6 +14,7 @@ namespace {
 
 using installer::EditField;
 using namespace test_installer::typed;
+namespace scan = test_installer::scan;
 using test_installer::EditScreen;
 
 const std::string kHistory = "three\xFFtwo\xFFone\xFF\xFF\b\xFF";
@@ -50,7 +51,7 @@ TEST(EditField, TemplatesDecideWhatEachPositionTakes)
 
 TEST(EditField, EditKeys)
 {
-    const int kHome = 71, kEnd = 79, kLeft = 75, kRight = 77, kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
+    using scan::kHome, scan::kEnd, scan::kLeft, scan::kRight, scan::kIns, scan::kDel, scan::kCtrlLeft, scan::kCtrlRight;
     struct Case {
         const char* name;
         std::string value;
@@ -89,7 +90,7 @@ TEST(EditField, AnExtendedKeyItDoesNotKnowEndsWithTheWholeBuffer)
 {
     EditScreen s;
     s.program.common().put_number(47, 1);
-    EXPECT_EQ(edit(s, "(4)X", "ab", extended(0x3F)), std::string("\0\x3F" "ab\x01\x01", 6));
+    EXPECT_EQ(edit(s, "(4)X", "ab", extended(scan::kF5)), std::string("\0\x3F" "ab\x01\x01", 6));
     EXPECT_EQ(s.program.common().number(47), 0); // the abort flag is reset on entry
     EXPECT_EQ(s.program.common().text(16), "");  // and nothing joins the history
 }
@@ -100,7 +101,7 @@ TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
     s.mem().set_byte(s.cell(3, 11), 186); // a border six cells after the field's start
     pc::Console& console = s.pc.console();
     console.locate(20, 30);
-    const std::string answer = s.run({text("abcdef"), text("ghij"), extended(71), kEnter},
+    const std::string answer = s.run({text("abcdef"), text("ghij"), extended(scan::kHome), kEnter},
                                      [] { return EditField("XXXXXXXXXX", 3, 5, '_', "", false); });
     EXPECT_EQ(answer, "abcdefghij");
     ASSERT_EQ(s.shots.size(), 4u);
@@ -131,7 +132,7 @@ TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
         SCOPED_TRACE(video);
         EditScreen s;
         s.program.screen().VideoType = video;
-        s.run({extended(82), kEnter}, [] { return EditField("XX", 3, 5, '_', "", false); });
+        s.run({extended(scan::kIns), kEnter}, [] { return EditField("XX", 3, 5, '_', "", false); });
         ASSERT_EQ(s.shots.size(), 2u);
         const bool mono = std::string(video) == "MONO";
         EXPECT_EQ(s.shots[0].shape_start, mono ? 6 : 3);
@@ -152,7 +153,7 @@ TEST(EditField, HiddenTypingShowsAsterisksOnce)
 
 TEST(EditField, HistoryBrowsing)
 {
-    const int kUp = 72, kPageUp = 73, kDown = 80, kPageDown = 81;
+    using scan::kUp, scan::kPageUp, scan::kDown, scan::kPageDown;
     struct Case {
         const char* name;
         Keys keys;

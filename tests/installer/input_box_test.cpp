@@ -16,6 +16,7 @@ namespace {
 using installer::InputBox;
 using Rows = std::vector<std::string>;
 using namespace test_installer::typed;
+namespace scan = test_installer::scan;
 using test_installer::EditScreen;
 
 Rows rows_of(const EditScreen::Shot& shot, int top, int bottom)
@@ -96,7 +97,7 @@ TEST(InputBox, EscGivesXAndTheAnswerIsTrimmed)
 TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
 {
     // F1 shows the help, which Esc leaves.
-    const Keys f1 = extended(59) + kEsc, f3 = extended(61), alt_x = extended(45);
+    const Keys f1 = extended(scan::kF1) + kEsc, f3 = extended(scan::kF3), alt_x = extended(scan::kAltX);
     for (const Keys& handed : {f1, f3, alt_x}) {
         EditScreen s;
         EXPECT_EQ(s.run({text("ab") + handed + text("c") + kEnter},

@@ -90,13 +90,28 @@ inline const messages::Messages kTexts = {
 // Those texts as a message source.
 inline const std::string kMessages = messages::write_source(kTexts, "");
 
+// The scan codes of the keys the tests press, written out here rather than
+// taken from the installer's, so that a wrong code there shows.
+namespace scan {
+inline constexpr int kEsc = 1, kBackspace = 14, kAltQ = 16, kAltE = 18, kAltT = 20, kAltI = 23, kEnter = 28;
+inline constexpr int kAltA = 30, kAltD = 32, kAltZ = 44, kAltX = 45, kAltC = 46, kAltV = 47, kAltM = 50;
+inline constexpr int kF1 = 59, kF3 = 61, kF5 = 63, kF7 = 65, kF8 = 66, kF10 = 68;
+inline constexpr int kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81;
+inline constexpr int kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHome = 119;
+} // namespace scan
+
 // BIOS codes of the keys the tests press (scan code high, character low).
 namespace key {
-inline constexpr std::uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
-inline constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100;
-inline constexpr std::uint16_t kHome = 0x4700, kEnd = 0x4F00, kLeft = 0x4B00, kRight = 0x4D00;
-inline constexpr std::uint16_t kCtrlHome = 0x7700, kCtrlEnd = 0x7500, kF1 = 0x3B00, kF5 = 0x3F00;
-inline constexpr std::uint16_t kAltE = 0x1200, kAltT = 0x1400, kAltX = 0x2D00, kAltV = 0x2F00, kAltM = 0x3200;
+constexpr std::uint16_t code(int scan, int character = 0) { return static_cast<std::uint16_t>(scan << 8 | character); }
+inline constexpr std::uint16_t kEnter = code(scan::kEnter, 13), kEsc = code(scan::kEsc, 27);
+inline constexpr std::uint16_t kBackspace = code(scan::kBackspace, 8);
+inline constexpr std::uint16_t kUp = code(scan::kUp), kDown = code(scan::kDown), kPgUp = code(scan::kPageUp);
+inline constexpr std::uint16_t kPgDn = code(scan::kPageDown), kHome = code(scan::kHome), kEnd = code(scan::kEnd);
+inline constexpr std::uint16_t kLeft = code(scan::kLeft), kRight = code(scan::kRight);
+inline constexpr std::uint16_t kCtrlHome = code(scan::kCtrlHome), kCtrlEnd = code(scan::kCtrlEnd);
+inline constexpr std::uint16_t kF1 = code(scan::kF1), kF5 = code(scan::kF5);
+inline constexpr std::uint16_t kAltE = code(scan::kAltE), kAltT = code(scan::kAltT), kAltX = code(scan::kAltX);
+inline constexpr std::uint16_t kAltV = code(scan::kAltV), kAltM = code(scan::kAltM);
 // A printable character, with a made-up scan code.
 constexpr std::uint16_t ch(char c) { return static_cast<std::uint16_t>(0x1000 | static_cast<std::uint8_t>(c)); }
 } // namespace key
