@@ -19,6 +19,7 @@
 #include "installer/run/prompts.h"
 #include "installer/run/run_steps.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_writer.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -30,10 +31,6 @@ namespace installer {
 
 namespace {
 
-// Where the on-screen clock stands on the header line.
-constexpr int kClockRow = 1;
-constexpr int kClockColumn = 70;
-constexpr int kClockWidth = 9;
 
 void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 {

@@ -14,6 +14,7 @@
 #include "installer/program/exit_program.h"
 #include "installer/program/program.h"
 #include "installer/screen/date_text.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -33,7 +34,6 @@ constexpr std::size_t kMaxAltKeys = 12;
 constexpr char kListFrame = static_cast<char>(124);
 constexpr int kDateWatchEvery = 20;
 
-constexpr int kCentreRow = 12, kCentreColumn = 40;
 constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // How long a two-button mouse may be held before the press counts as a
 // press of one button: a button held down for good must not stop the run.

@@ -10,6 +10,7 @@
 #include "installer/input/get_key.h"
 #include "installer/program/program.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -17,14 +18,6 @@
 #include "pc/bios/video.h"
 
 namespace installer {
-
-namespace {
-
-constexpr int kLastBoxColumn = 79;
-constexpr int kMinLeft = 2;
-constexpr int kCentredRow = 10;
-
-} // namespace
 
 InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::string_view field_template,
                              std::string_view title, int highlight)
@@ -39,10 +32,10 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
     } else {
         if (left < 0)
             left = centre_column(field_length);
-        left = std::max(left, kMinLeft);
+        left = std::max(left, kBoxLeftColumn);
         right = left + field_length + 1;
         if (right >= pc::kScreenColumns)
-            right = kLastBoxColumn;
+            right = kBoxRightColumn;
     }
     InputBoxPlace place;
     place.handle = OpenBox(top, left, bottom, right, title);
@@ -74,7 +67,7 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
     int handle = 0, field_row = row, field_col = col;
     if (!prompt.empty()) {
         if (row == kCentredBoxRow) {
-            row = kCentredRow;
+            row = kCentredInputBoxRow;
             col = kCentredColumn;
         } else {
             StatusLine(" " + GetMessage(msg::kInputStatus) + " ", "  " + GetMessage(msg::kHelpLabel) + "  ", " " + GetMessage(msg::kBackLabel) + " ");

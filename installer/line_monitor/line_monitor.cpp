@@ -15,6 +15,7 @@
 #include "installer/line_monitor/monitor_state.h"
 #include "installer/lists/pick_list.h"
 #include "installer/program/program.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_writer.h"
 #include "installer/screen/status_lines.h"
 #include "installer/screen/video_cells.h"

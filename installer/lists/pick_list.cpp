@@ -10,6 +10,7 @@
 #include "installer/lists/list_window.h"
 #include "installer/program/program.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -20,13 +21,8 @@ namespace installer {
 
 namespace {
 
-// The rows and columns a list's box may take.
-constexpr int kFirstRow = 2, kLastRow = 23;
-constexpr int kFirstColumn = 2, kLastColumn = 77;
-constexpr int kMiddleRow = 13;
-// The on-screen clock lives on row 1; a box whose frame reaches it turns
-// the clock off.
-constexpr int kClockClearRow = 3;
+// A box whose frame reaches the clock's row turns the clock off.
+constexpr int kClockClearRow = kClockRow + 2;
 
 std::string label(messages::MessageId message)
 {
@@ -40,21 +36,21 @@ struct Placement {
 Placement place_box(pc::Pc& pc, int n, int width, int row, int col)
 {
     Placement p;
-    if (row == kCentreRow) {
-        p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
-        p.left = std::max(kFirstColumn, centre_column(width));
+    if (row == kCentredListRow) {
+        p.top = std::max(kListTopRow, half_to_even(2 * kListCentreRow - n));
+        p.left = std::max(kListLeftColumn, centre_column(width));
     } else {
         StatusLine(label(msg::kListStatus), label(msg::kHelpLabel), label(msg::kBackLabel));
         const pc::Console& console = pc.console();
         const bool at_cursor = row == 0 || col == 0;
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
-        if (col == kCentreColumn)
+        if (col == kCentredListColumn)
             p.left = centre_column(width);
     }
     // An empty list still gets a box of one row.
-    p.bottom = std::max(p.top, std::min(p.top + n - 1, kLastRow));
-    p.right = std::min(width + p.left + 1, kLastColumn);
+    p.bottom = std::max(p.top, std::min(p.top + n - 1, kListBottomRow));
+    p.right = std::min(width + p.left + 1, kListRightColumn);
     return p;
 }
 
@@ -131,7 +127,7 @@ PickResult AskChoice(std::string_view items, std::string_view separator, std::st
                      int top)
 {
     int handle = 0;
-    return PickList(items, separator, handle, title, 1, selected, top, kCentreRow, 0);
+    return PickList(items, separator, handle, title, 1, selected, top, kCentredListRow, 0);
 }
 
 } // namespace installer

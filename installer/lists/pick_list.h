@@ -15,8 +15,8 @@ namespace installer {
 // Row that centres a pick list's box vertically (with no status line), and
 // the column that centres it horizontally; row or column 0 places the box
 // at the cursor.
-inline constexpr int kCentreRow = 999;
-inline constexpr int kCentreColumn = -1;
+inline constexpr int kCentredListRow = 999;
+inline constexpr int kCentredListColumn = -1;
 
 // The answer of a list left with Esc (or ended by the abort flag).
 inline constexpr std::string_view kEscAnswer = "X";
