@@ -34,7 +34,7 @@ void ShowHelp(std::string_view)
     } done {state};
     if (state.help_text.empty())
         state.help_text = GetMessage(msg::kHelpText);
-    InputBox(state.help_text, "X", 12, kCentredColumn, 0, true, "", "", kHelpFill);
+    InputBox(state.help_text, "X", {.row = 12, .column = kCentredColumn, .hidden = true, .fill = kHelpFill});
 }
 
 // The key comes as character 0 and its scan code; anything else is no hot key.

@@ -290,9 +290,10 @@ void trim_answer(std::string& answer, char fill)
 
 } // namespace
 
-std::string EditField(std::string_view field_template, int row, int col, char fill, std::string_view value,
-                      bool hidden)
+std::string EditField(std::string_view field_template, const EditFieldOptions& options)
 {
+    const char fill = options.fill;
+    const bool hidden = options.hidden;
     Program& program = current_program();
     if (program.common().number(field::kAbort) == 1)
         F3Reset();
@@ -302,7 +303,7 @@ std::string EditField(std::string_view field_template, int row, int col, char fi
     std::string upper(field_template);
     UpperCase(upper);
 
-    std::string result = Editor(program, upper, row, col, fill, value, hidden).run();
+    std::string result = Editor(program, upper, options.row, options.column, fill, options.value, hidden).run();
 
     const bool extended = !result.empty() && result[0] == '\0';
     if (!extended)

@@ -52,9 +52,10 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
     return place;
 }
 
-std::string InputBox(std::string_view prompt, std::string_view field_template, int row, int col, int highlight,
-                     bool hidden, std::string_view value, std::string_view title, char fill)
+std::string InputBox(std::string_view prompt, std::string_view field_template, const InputBoxOptions& options)
 {
+    int row = options.row, col = options.column;
+    char fill = options.fill;
     CommonData& common = common_data();
     common.put_number(field::kInputBoxActive, 1);
     if (row == 0 || col == 0) {
@@ -70,9 +71,10 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
             row = kCentredInputBoxRow;
             col = kCentredColumn;
         } else {
-            StatusLine(" " + GetMessage(msg::kInputStatus) + " ", "  " + GetMessage(msg::kHelpLabel) + "  ", " " + GetMessage(msg::kBackLabel) + " ");
+            StatusLine(" " + GetMessage(msg::kInputStatus) + " ", "  " + GetMessage(msg::kHelpLabel) + "  ",
+                       " " + GetMessage(msg::kBackLabel) + " ");
         }
-        const InputBoxPlace place = InputBoxLayout(row, col, prompt, expanded, title, highlight);
+        const InputBoxPlace place = InputBoxLayout(row, col, prompt, expanded, options.title, options.highlight);
         handle = place.handle;
         field_row = place.field_row;
         field_col = place.field_col;
@@ -80,10 +82,11 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
     if (fill == 0)
         fill = kDefaultFill;
 
-    std::string start(value);
+    std::string start(options.value);
     std::string result;
     for (;;) {
-        result = EditField(expanded, field_row, field_col, fill, start, hidden);
+        result = EditField(
+            expanded, {.row = field_row, .column = field_col, .fill = fill, .value = start, .hidden = options.hidden});
         if (result.empty() || result[0] != '\0')
             break;
         start = result.substr(2);

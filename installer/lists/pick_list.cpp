@@ -45,7 +45,7 @@ Placement place_box(pc::Pc& pc, int n, int width, int row, int col)
         const bool at_cursor = row == 0 || col == 0;
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
-        if (col == kCentredListColumn)
+        if (col == kCentredColumn)
             p.left = centre_column(width);
     }
     // An empty list still gets a box of one row.
@@ -67,27 +67,26 @@ WindowState start_state(int n, int page, int selected, int top)
 
 } // namespace
 
-PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
-                    int close_box, int selected, int top, int row, int col)
+PickResult PickList(std::string_view items, int& handle, const PickListOptions& options)
 {
     common_data().put_number(field::kListActive, 1);
-    const ListEntries entries = load_entries(items, separator);
+    const ListEntries entries = load_entries(items, options.separator);
     const int n = entries.count();
 
     bool clock_stopped = false;
     int box_top = 0;
     if (handle == 0) {
-        Placement p = place_box(current_program().pc(), n, entries.width, row, col);
+        Placement p = place_box(current_program().pc(), n, entries.width, options.row, options.column);
         if (p.top < kClockClearRow) {
             toolbox().clock_off();
             clock_stopped = true;
         }
-        handle = OpenBox(p.top, p.left, p.bottom, p.right, title);
+        handle = OpenBox(p.top, p.left, p.bottom, p.right, options.title);
         box_top = p.top;
     }
     const auto record = BoxRecord::load(handle);
     const int page = record ? record->inside().rows() : 1;
-    WindowState state = start_state(n, page, selected, top);
+    WindowState state = start_state(n, page, options.selected, options.top);
 
     PickResult result;
     for (;;) {
@@ -111,7 +110,7 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
         }
     }
 
-    if (close_box == 1) {
+    if (options.close_box) {
         CloseBox(handle);
         handle = 0;
     }
@@ -127,7 +126,9 @@ PickResult AskChoice(std::string_view items, std::string_view separator, std::st
                      int top)
 {
     int handle = 0;
-    return PickList(items, separator, handle, title, 1, selected, top, kCentredListRow, 0);
+    return PickList(items, handle,
+                    {.separator = separator, .title = title, .close_box = true, .selected = selected, .top = top,
+                     .row = kCentredListRow});
 }
 
 } // namespace installer

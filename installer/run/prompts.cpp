@@ -24,9 +24,6 @@ namespace {
 constexpr std::string_view kYesNoField = "XXXXXX";
 constexpr char kFill = 95;
 
-// Typed questions show what is typed.
-constexpr bool kHidden = false;
-
 // A fixed text of the state, fetched when start-up has not done so yet.
 const std::string& fixed_text(std::string& text, messages::MessageId message)
 {
@@ -64,7 +61,8 @@ Choice ChoiceBar(std::string_view choices, int row, int column)
 {
     Choice choice;
     int handle = 0;
-    const PickResult picked = PickList(choices, ",", handle, "", 1, 1, 1, row, column);
+    const PickResult picked =
+        PickList(choices, handle, {.close_box = true, .selected = 1, .top = 1, .row = row, .column = column});
     choice.text = picked.text;
     choice.number = picked.text == kEscAnswer ? 0 : picked.index;
     return choice;
@@ -89,7 +87,8 @@ std::string Question(std::string_view prompt, std::string_view field_template, i
             return other;
         return std::string(kEscAnswer);
     }
-    return InputBox(prompt, form, row, column, install_state().notice_highlight, kHidden, "", "", kFill);
+    return InputBox(prompt, form,
+                    {.row = row, .column = column, .highlight = install_state().notice_highlight, .fill = kFill});
 }
 
 std::string BareField(int row, int column, std::string_view field_template)

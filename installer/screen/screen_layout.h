@@ -46,6 +46,9 @@ inline constexpr int kListCentreRow = (kBoxTopRow + kBoxBottomRow) / 2;
 // A centred input box (a one-line question) opens at this row.
 inline constexpr int kCentredInputBoxRow = 10;
 
+// The column that asks for a box centred on the screen.
+inline constexpr int kCentredColumn = -1;
+
 // The centre of the screen, where the mouse pointer is kept.
 inline constexpr int kCentreRow = 12;
 inline constexpr int kCentreColumn = 40;

@@ -22,7 +22,9 @@ const std::string kHistory = "three\xFFtwo\xFFone\xFF\xFF\b\xFF";
 std::string edit(EditScreen& s, const std::string& tmpl, const std::string& value, const Keys& keys,
                  bool hidden = false)
 {
-    return s.run({keys}, [&] { return EditField(installer::ExpandTemplate(tmpl), 3, 5, '_', value, hidden); });
+    return s.run({keys}, [&] {
+        return EditField(installer::ExpandTemplate(tmpl), {.row = 3, .column = 5, .value = value, .hidden = hidden});
+    });
 }
 
 TEST(EditField, TemplatesDecideWhatEachPositionTakes)
@@ -102,7 +104,7 @@ TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
     pc::Console& console = s.pc.console();
     console.locate(20, 30);
     const std::string answer = s.run({text("abcdef"), text("ghij"), extended(scan::kHome), kEnter},
-                                     [] { return EditField("XXXXXXXXXX", 3, 5, '_', "", false); });
+                                     [] { return EditField("XXXXXXXXXX", {.row = 3, .column = 5}); });
     EXPECT_EQ(answer, "abcdefghij");
     ASSERT_EQ(s.shots.size(), 4u);
     const auto field = [](const EditScreen::Shot& shot) { return shot.rows[2].substr(4, 9); }; // six cells and the border
@@ -120,7 +122,8 @@ TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
 TEST(EditField, StopsBeforeTheScreensLastColumn)
 {
     EditScreen s;
-    const std::string answer = s.run({text("abcdef"), kEnter}, [] { return EditField("XXXXXXXXXX", 3, 76, '_', "", false); });
+    const std::string answer =
+        s.run({text("abcdef"), kEnter}, [] { return EditField("XXXXXXXXXX", {.row = 3, .column = 76}); });
     EXPECT_EQ(answer, "abcdef");
     EXPECT_EQ(s.shots[1].rows[2].substr(75), "def_ ");
     EXPECT_EQ(s.shots[1].cursor_col, 79);
@@ -132,7 +135,7 @@ TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
         SCOPED_TRACE(video);
         EditScreen s;
         s.program.screen().VideoType = video;
-        s.run({extended(scan::kIns), kEnter}, [] { return EditField("XX", 3, 5, '_', "", false); });
+        s.run({extended(scan::kIns), kEnter}, [] { return EditField("XX", {.row = 3, .column = 5}); });
         ASSERT_EQ(s.shots.size(), 2u);
         const bool mono = std::string(video) == "MONO";
         EXPECT_EQ(s.shots[0].shape_start, mono ? 6 : 3);
@@ -145,7 +148,8 @@ TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
 TEST(EditField, HiddenTypingShowsAsterisksOnce)
 {
     EditScreen s;
-    const std::string answer = s.run({text("secret"), kEnter}, [] { return EditField("XXXXXXXX", 3, 5, '_', "", true); });
+    const std::string answer =
+        s.run({text("secret"), kEnter}, [] { return EditField("XXXXXXXX", {.row = 3, .column = 5, .hidden = true}); });
     EXPECT_EQ(answer, "secret");
     EXPECT_EQ(s.shots[1].rows[2].substr(4, 9), "******** ");
     EXPECT_EQ(s.program.common().text(16), "");

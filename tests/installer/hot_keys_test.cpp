@@ -159,7 +159,7 @@ TEST(HotKeys, EditNameFromAnInputBoxAndBack)
     s.keys({kEnter});
     s.picture(back, 2, 12, 1, 80);
     s.keys({kEnter});
-    const std::string answer = installer::InputBox("Your name?", "(6)u", 3, 30, 0, false, "", "", 0);
+    const std::string answer = installer::InputBox("Your name?", "(6)u", {.row = 3, .column = 30});
 
     EXPECT_EQ(answer, "AB");
     const Rows outer = rows(typed, 0, 3);
