@@ -37,11 +37,11 @@ std::string dos_text(const char* name)
 void answer_questions()
 {
     installer::InstallState& state = installer::install_state();
-    state.installation_type = "2";
+    state.installation_type = installer::InstallationType::separate_data_drive;
     state.program_drive = 'C';
     state.data_drive = 'D';
     state.directory = "MAIL";
-    state.back_marker = installer::GetMessage(msg::kDataAsked);
+    state.back_step = installer::BackStep::data_drive;
 }
 
 } // namespace

@@ -54,7 +54,8 @@ Step ask_kind(Program& program)
     const Choice choice = ChoiceBar(GetMessage(msg::kInstallationKinds), 10, -1);
     if (choice.number == 0)
         Abandon();
-    state.installation_type = choice.number == 1 ? "1" : "2";
+    state.installation_type =
+        choice.number == 1 ? InstallationType::one_drive : InstallationType::separate_data_drive;
     screen.locate(10, 1);
     screen.print(std::string(25, ' '));
     screen.print(std::string(25, ' '));
@@ -66,7 +67,7 @@ Step ask_edition(Program& program)
 {
     std::string edition = GetMessage(msg::kEdition);
     const std::string wanted = GetMessage(msg::kSeparateDataEdition);
-    while (edition != wanted && install_state(program).installation_type != "1") {
+    while (edition != wanted && install_state(program).installation_type != InstallationType::one_drive) {
         const std::string answer = Question(GetMessage(msg::kEditionQuestion), "Y", 9, -1);
         if (answer == kEsc)
             return Step::kind;
@@ -88,7 +89,7 @@ Step ask_program_drive(Program& program)
 {
     InstallState& state = install_state(program);
     state.program_drive = 0;
-    state.back_marker = GetMessage(msg::kDataAsked);
+    state.back_step = BackStep::data_drive;
     program.pc().console().locate(7, 1);
     const int box = NoticeBox(12, -1, GetMessage(msg::kProgramDriveQuestion) + "    ");
     for (;;) {
@@ -140,13 +141,13 @@ std::optional<char> data_drive_answer(Program& program)
 Step ask_data_drive(Program& program)
 {
     InstallState& state = install_state(program);
-    if (state.installation_type == "1") {
+    if (state.installation_type == InstallationType::one_drive) {
         state.data_drive = state.program_drive;
-        state.back_marker = GetMessage(msg::kDataSkipped);
+        state.back_step = BackStep::program_drive;
         return Step::directory;
     }
     state.data_drive = 0;
-    state.back_marker = GetMessage(msg::kDataAsked);
+    state.back_step = BackStep::data_drive;
     const int box = NoticeBox(9, -1, GetMessage(msg::kDataDriveQuestion) + "  ");
     const std::optional<char> drive = data_drive_answer(program);
     CloseBox(box);
@@ -176,7 +177,7 @@ Step ask_directory(Program& program)
     while (state.directory.empty()) {
         std::string answer = Question(GetMessage(msg::kDirectoryQuestion), "UUUUUUUU", 9, -1);
         if (answer == kEsc)
-            return state.back_marker == GetMessage(msg::kDataAsked) ? Step::data_drive : Step::program_drive;
+            return state.back_step == BackStep::data_drive ? Step::data_drive : Step::program_drive;
         TrimText(answer);
         if (answer.empty())
             continue;

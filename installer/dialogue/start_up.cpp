@@ -99,10 +99,10 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
     // The display decides the colour spec; under a multitasker VideoType
     // keeps its TVIEW or DESQ, which the screen writers and the time slice
     // go by.
-    state.display_type = MonochromeDisplay() ? "MONO" : "CGA";
-    if (screen.VideoType == "MONO" || screen.VideoType == "CGA")
+    state.display_type = MonochromeDisplay() ? VideoKind::mono : VideoKind::cga;
+    if (screen.VideoType == VideoKind::mono || screen.VideoType == VideoKind::cga)
         screen.VideoType = state.display_type;
-    const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == "MONO" ? 'M' : 'C');
+    const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == VideoKind::mono ? 'M' : 'C');
     if (!spec)
         abandon_with(msg::kNoColourLine);
     screen.ScreenBack = (*spec)[0];
@@ -152,22 +152,22 @@ void PrepareInstallation()
     common.put_number(field::kCleared50, 0);
     if (common.number(field::kMultitasker) == 0) {
         set_up_clock(screen, common);
-        screen.ClockFlag = 1;
+        screen.ClockFlag = true;
     }
     SetBlanker(program.pc(), 0);
     common.put_number(field::kHour24, 0);
     common.put_number(field::kBlanker, 0);
-    screen.ClockFlag = 0;
+    screen.ClockFlag = false;
     toolbox().clock_off();
     // The clock may have drawn itself once while it was on; that time would
     // stand still on the header line.
     PrintAt(std::string(kClockWidth, ' '), kClockRow, kClockColumn,
             colour_attribute(screen.ScreenFore, screen.ScreenBack));
 
-    state.abort_flag = 0;
+    state.abort_flag = false;
     state.disk_counter = 0;
-    state.more_disks = 1;
-    state.report_directory_errors = 1;
+    state.more_disks = true;
+    state.report_directory_errors = true;
     fetch_fixed_texts(state.texts);
 
     // Without the program's path (an old DOS) the current drive is the

@@ -30,7 +30,7 @@ struct CursorShape {
 
 CursorShape cursor_shape(const ScreenSettings& screen, bool insert)
 {
-    if (screen.VideoType == "MONO")
+    if (screen.VideoType == VideoKind::mono)
         return insert ? CursorShape {6, 12} : CursorShape {11, 12};
     return insert ? CursorShape {3, 7} : CursorShape {6, 7};
 }

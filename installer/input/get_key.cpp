@@ -44,7 +44,7 @@ void initialise(Program& program, KeyState& state)
     state = KeyState {};
     state.initialised = true;
     state.national = kStandardAltKeys;
-    state.multitasker = GetMessage(msg::kYieldingVideoType);
+    state.multitasker = video_kind_named(GetMessage(msg::kYieldingVideoType));
     const std::string keyboard_file = std::string(1, program.screen().ProgramDrive) + GetMessage(msg::kKeyboardFile);
     pc::Dos& dos = program.pc().dos();
     if (CountFiles(dos, keyboard_file) == 1)

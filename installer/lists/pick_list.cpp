@@ -116,7 +116,7 @@ PickResult PickList(std::string_view items, int& handle, const PickListOptions& 
     }
     // The clock comes back once nothing of the list's box covers its row.
     const bool box_over_clock = handle != 0 && clock_stopped && box_top < kClockClearRow;
-    if (screen_settings().ClockFlag != 0 && !box_over_clock)
+    if (screen_settings().ClockFlag && !box_over_clock)
         toolbox().clock_on();
     common_data().put_number(field::kListActive, 0);
     return result;

@@ -58,7 +58,7 @@ bool disk_present(Program& program, int n)
     if (tag_present(program, n, state.texts.tag_ending))
         return true;
     if (tag_present(program, n, state.texts.last_tag_ending)) {
-        state.more_disks = 0;
+        state.more_disks = false;
         return true;
     }
     return false;

@@ -11,25 +11,35 @@
 
 #include "installer/journal/interrupted_runs.h"
 #include "installer/program/program.h"
+#include "installer/shared/screen_settings.h"
 
 namespace installer {
 
+// The kinds of installation: everything on the program drive, or the data
+// on a drive of their own.
+enum class InstallationType { one_drive, separate_data_drive };
+
+// The question that Esc in the directory question goes back to.
+enum class BackStep { program_drive, data_drive };
+
 struct InstallState {
-    char source_drive = 'A';          // the drive the diskettes are read from
-    std::int32_t source_free = 0;     // free bytes there at start; below 400,000 a diskette drive
-    std::string installation_type;    // "1" or "2"
-    char program_drive = 0;           // 'C' to 'Z'
-    char data_drive = 0;              // 'A' to 'Z'; the program drive for type "1"
-    std::string directory;            // the installation directory, 1 to 8 characters
-    std::string back_marker;          // where Esc in the directory question leads
-    int abort_flag = 0;               // 1 once the installation is abandoned
-    int disk_counter = 0;             // installation disks asked for so far
-    int more_disks = 1;               // 1 until the last disk has been seen
-    int report_directory_errors = 1;  // 1 until the user chooses to ignore them
-    bool asking_disk_1_back = false;  // the exit path is asking for disk 1; abandoning there ends at once
-    bool in_exit_path = false;        // the program ends through the exit path
-    std::string colour_digits;        // five hexadecimal digits, as the drive configuration takes them
-    std::string display_type;         // "MONO" on a monochrome display, else "CGA", multitasker or not
+    char source_drive = 'A';           // the drive the diskettes are read from
+    std::int32_t source_free = 0;      // free bytes there at start; below 400,000 a diskette drive
+    // The dialogue's first answer.
+    InstallationType installation_type = InstallationType::separate_data_drive;
+    char program_drive = 0;            // 'C' to 'Z'
+    char data_drive = 0;               // 'A' to 'Z'; the program drive for a one-drive installation
+    std::string directory;             // the installation directory, 1 to 8 characters
+    BackStep back_step = BackStep::program_drive; // where Esc in the directory question leads
+    bool abort_flag = false;           // set once the installation is abandoned
+    int disk_counter = 0;              // installation disks asked for so far
+    bool more_disks = true;            // until the last disk has been seen
+    bool report_directory_errors = true; // until the user chooses to ignore them
+    bool asking_disk_1_back = false;   // the exit path is asking for disk 1; abandoning there ends at once
+    bool in_exit_path = false;         // the program ends through the exit path
+    std::string colour_digits;         // five hexadecimal digits, as the drive configuration takes them
+    // Mono on a monochrome display, else cga, multitasker or not.
+    VideoKind display_type = VideoKind::cga;
     InterruptedRuns interrupted_runs = InterruptedRuns::none; // what the start found of runs cut off
 
     // The texts fetched once at start, each with the name of its message.

@@ -22,7 +22,7 @@ constexpr int kChoiceIgnoreLater = 3;
 
 void Abandon()
 {
-    install_state().abort_flag = 1;
+    install_state().abort_flag = true;
     ExitPath();
 }
 
@@ -40,7 +40,7 @@ void MakeDirectory(const std::string& path)
 void DirectoryError()
 {
     InstallState& state = install_state();
-    if (state.report_directory_errors != 1)
+    if (!state.report_directory_errors)
         return;
     const int question = NoticeBox(8, -1, GetMessage(msg::kDirectoryError));
     const Choice choice = ChoiceBar(GetMessage(msg::kDirectoryErrorChoices), 11, -1);
@@ -48,7 +48,7 @@ void DirectoryError()
     if (choice.text == "X" || choice.number == kChoiceAbandon)
         Abandon();
     if (choice.number == kChoiceIgnoreLater)
-        state.report_directory_errors = 0;
+        state.report_directory_errors = false;
 }
 
 std::string ReplacePlaceholder(const std::string& entry, std::string_view placeholder, std::string_view directory)

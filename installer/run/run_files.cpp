@@ -88,7 +88,7 @@ std::string DriveConfigText(const RunTexts& texts)
 {
     const InstallState& state = install_state();
     std::string line {state.program_drive, state.data_drive, state.program_drive};
-    line += state.display_type == "MONO" ? 'N' : 'C';
+    line += state.display_type == VideoKind::mono ? 'N' : 'C';
     line += state.colour_digits;
     line += "2000000000";
     return line + "\r\n" + texts.language + "\r\n";
@@ -99,7 +99,7 @@ std::string AttributeText()
     const ScreenSettings& screen = screen_settings();
     const int s = (screen.ScreenBack * 16 + screen.ScreenFore) & 0xFF;
     const int n = (screen.NormalBack * 16 + screen.NormalFore) & 0xFF;
-    const int u = install_state().display_type == "MONO" ? 1 : n;
+    const int u = install_state().display_type == VideoKind::mono ? 1 : n;
     const std::array<int, 16> bytes {s,       s | 8,   u,       u | 8,   s | 128, s | 136, u | 128, u | 136,
                                      n,       n | 8,   n,       n | 8,   n | 128, n | 136, n | 128, n | 136};
     std::string text;

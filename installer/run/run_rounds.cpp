@@ -92,7 +92,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
             item.parts_found = true;
         }
         CloseBox(progress);
-        if (state.more_disks != 1)
+        if (!state.more_disks)
             break;
         if (DiskProtocol())
             taken.clear();

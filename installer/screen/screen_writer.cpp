@@ -72,9 +72,11 @@ void RefreshShadow(pc::FarPtr first, std::size_t cells)
         return;
     // Fetched on the first write rather than the first call: the reload
     // call of the start-up check comes before the message file is chosen.
-    if (!state.refresh_type)
-        state.refresh_type = GetMessage(msg::kRefreshingVideoType);
-    if (program.screen().VideoType != *state.refresh_type)
+    if (!state.refresh_type_read) {
+        state.refresh_type = video_kind_named(GetMessage(msg::kRefreshingVideoType));
+        state.refresh_type_read = true;
+    }
+    if (state.refresh_type != program.screen().VideoType)
         return;
     pc::Regs r;
     r.set_ah(kRefreshFunction);

@@ -136,10 +136,10 @@ void HeaderRight()
     if (!notice.empty()) {
         const std::string shown = std::string(kHeaderHalfWidth - notice.size(), ' ') + notice;
         PrintAt(shown, kHeaderRow, kHeaderRightHalfColumn, colour_attribute(colours.fg2, colours.bg2));
-        s.ClockFlag = 0;
+        s.ClockFlag = false;
         return;
     }
-    switch_clock(program, s.ClockFlag != 0);
+    switch_clock(program, s.ClockFlag);
 }
 
 void set_line_monitor_redraw(Program& program, std::function<void()> redraw)

@@ -131,13 +131,13 @@ TEST(EditField, StopsBeforeTheScreensLastColumn)
 
 TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
 {
-    for (const char* video : {"CGA", "MONO"}) {
-        SCOPED_TRACE(video);
+    for (const installer::VideoKind video : {installer::VideoKind::cga, installer::VideoKind::mono}) {
+        const bool mono = video == installer::VideoKind::mono;
+        SCOPED_TRACE(mono ? "MONO" : "CGA");
         EditScreen s;
         s.program.screen().VideoType = video;
         s.run({extended(scan::kIns), kEnter}, [] { return EditField("XX", {.row = 3, .column = 5}); });
         ASSERT_EQ(s.shots.size(), 2u);
-        const bool mono = std::string(video) == "MONO";
         EXPECT_EQ(s.shots[0].shape_start, mono ? 6 : 3);
         EXPECT_EQ(s.shots[0].shape_end, mono ? 12 : 7);
         EXPECT_EQ(s.shots[1].shape_start, mono ? 11 : 6);

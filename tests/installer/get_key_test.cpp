@@ -199,13 +199,16 @@ TEST(GetKey, ANewDayShowsInTheHeaderWithinTwentyCalls)
 
 TEST(GetKey, GivesUpTheTimeSliceOnlyWhenIdleUnderTheNamedMultitasker)
 {
+    using installer::VideoKind;
     struct Case {
-        const char* video;
+        const char* name;
+        VideoKind video;
         bool key;
         int pauses;
     };
-    for (const Case& c : {Case {"DESQ", false, 1}, Case {"DESQ", true, 0}, Case {"CGA", false, 0}}) {
-        SCOPED_TRACE(std::string(c.video) + (c.key ? " with a key" : ""));
+    for (const Case& c : {Case {"DESQ", VideoKind::desq, false, 1}, Case {"DESQ with a key", VideoKind::desq, true, 0},
+                          Case {"CGA", VideoKind::cga, false, 0}}) {
+        SCOPED_TRACE(c.name);
         KeyMachine m([](pc::Config& config) { config.multitasker = pc::MultitaskerKind::desqview; });
         m.program.screen().VideoType = c.video;
         int pauses = 0;

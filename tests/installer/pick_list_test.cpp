@@ -413,7 +413,7 @@ TEST(PickList, AnAbortAfterAHotKeyEndsTheList)
 TEST(PickList, TurnsTheClockOffWhileItsBoxReachesTheHeaderLine)
 {
     ListScreen s;
-    s.program.screen().ClockFlag = 1;
+    s.program.screen().ClockFlag = true;
     s.program.toolbox().clock_on();
     bool running = true;
     s.feed.steps.push_back({0, [&] { running = s.program.toolbox().clock_running(); }});
@@ -426,7 +426,7 @@ TEST(PickList, TurnsTheClockOffWhileItsBoxReachesTheHeaderLine)
 TEST(PickList, HasAMultitaskersShadowBufferShownAfterEveryChange)
 {
     ListScreen s;
-    s.program.screen().VideoType = "TVIEW";
+    s.program.screen().VideoType = installer::VideoKind::tview;
     // The screen rows each refresh covers, from the first key on.
     std::set<int> rows;
     bool listening = false;

@@ -494,14 +494,14 @@ private:
     {
         installer::ScreenSettings& s = screen();
         if (look == Look::keys) {
-            s.VideoType = "CGA";
+            s.VideoType = installer::VideoKind::cga;
             s.VideoSegment = pc::kColourVideoSegment;
             s.MouseButtons = pc.mouse().buttons();
         }
         if (look == Look::screen || look == Look::boxes || look == Look::editor || look == Look::lists) {
             const bool mono = pc.video().monochrome();
             const std::uint16_t segment = mono ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
-            s.VideoType = mono ? "MONO" : "CGA";
+            s.VideoType = mono ? installer::VideoKind::mono : installer::VideoKind::cga;
             s.VideoSegment = segment;
             s.ScreenFore = 15;
             s.ScreenBack = 1;

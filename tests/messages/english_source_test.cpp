@@ -42,7 +42,7 @@ const std::vector<MessageId> kUsed = {
     msg::kStartProgram, msg::kRefusedCharacters, msg::kFinishCommand, msg::kSequenceCharacters,
     msg::kEmulateContext, msg::kHelpBoxContext, msg::kYieldingVideoType, msg::kRefreshingVideoType, msg::kDigits,
     msg::kNoLetter, msg::kPickListContext, msg::kInputBoxContext, msg::kWordSeparators, msg::kLanguageCode,
-    msg::kEdition, msg::kSeparateDataEdition, msg::kDataAsked, msg::kDataSkipped, msg::kUnpackCommand,
+    msg::kEdition, msg::kSeparateDataEdition, msg::kUnpackCommand,
     msg::kWakePattern, msg::kSuccessFlag, msg::kRunUndone, msg::kRunNotUndone, msg::kNoRecord,
     msg::kEntryOffDrive, msg::kDataNotMoved, msg::kDirectoryStays,
 };
@@ -183,7 +183,6 @@ TEST_F(EnglishSource, DataStringsKeepTheShapeTheProgramNeeds)
     EXPECT_EQ(shown(msg::kDirectoryPlaceholder), "%DIR");
     EXPECT_LE(shown(msg::kStartProgram).size(), 10u);          // typed through the keyboard buffer
     EXPECT_EQ(shown(msg::kEmulateContext).size(), 7u);           // compared with a context's first 7
-    EXPECT_NE(shown(msg::kDataAsked), shown(msg::kDataSkipped));       // the two back markers
     EXPECT_EQ(shown(msg::kDigits), "0123456789");
     EXPECT_EQ(shown(msg::kYesNo), "Yes,No");
     EXPECT_EQ(shown(msg::kNoYes), "No,Yes");
