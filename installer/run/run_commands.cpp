@@ -13,12 +13,6 @@
 
 namespace installer {
 
-namespace {
-
-constexpr int kUnpacking = 648;
-
-} // namespace
-
 int RunCommand(const std::string& line, const CommandTargets& targets)
 {
     RunRecord& record = run_record();
@@ -38,7 +32,7 @@ int RunCommand(const std::string& line, const CommandTargets& targets)
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts)
 {
     pc::Pc& pc = current_program().pc();
-    const int box = NoticeBox(16, -1, GetMessage(1, kUnpacking, source) + " " + target);
+    const int box = NoticeBox(16, -1, GetMessage(msg::kUnpacking, source) + " " + target);
     pc.wait_ticks(18);
     pc.console().show_cursor(false);
     const std::string line = texts.unpack_command + " " + source + " " + target + texts.command_ending;

@@ -14,17 +14,6 @@
 
 namespace installer {
 
-// The module 2 messages that name the installation list and the move list,
-// which start-up and several steps of the run read; each goes after a
-// drive letter.
-inline constexpr int kInstallationList = 136;
-inline constexpr int kMoveList = 139;
-
-// Module 1 notices of several steps: no record for an undo can be kept,
-// and a list entry that leads off its drive is left out.
-inline constexpr int kNoRecordNotice = 662;
-inline constexpr int kEntryOffDrive = 663;
-
 // Sets the abort flag and leaves through the exit path.
 [[noreturn]] void Abandon();
 
