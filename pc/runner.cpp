@@ -2,6 +2,7 @@
 #include "pc/runner.h"
 
 #include "pc/shell/command.h"
+#include "pc/shell/command_prompt.h"
 #include "support/cp437.h"
 #include "pc/dos/dos.h"
 #include "pc/frontend/end_signals.h"
@@ -132,12 +133,36 @@ std::string host_command_of_keys(Pc& pc, const std::vector<std::uint16_t>& codes
     return out;
 }
 
-int run_program(const std::string& name, const Program& program)
+namespace {
+
+// The command prompt after the program, for a run that ended well with
+// keys left for it, and in a scripted run only while the script has more
+// than waits left; a script that runs out there ends it as "exit" would.
+// What else ends it (an end signal, a failed expect, the run's limit)
+// becomes the run's end.
+void prompt_after(Pc& pc, ScriptFrontEnd* scripted, int& status, std::string& message)
+{
+    if (status != 0 || pc.keyboard().empty() || (scripted && !scripted->goes_on()))
+        return;
+    pc.transcript().line("prompt");
+    try {
+        run_command_prompt(pc);
+    } catch (const ProgramExit& end) {
+        if (end.kind == ProgramExit::Kind::script_ended)
+            return;
+        status = end.code;
+        message = end.message;
+    }
+}
+
+} // namespace
+
+int run_program(const std::string& name, const Program& program, const RunOptions& options)
 {
     Config config;
     std::vector<ScriptCommand> script;
     try {
-        config = read_settings(name);
+        config = options.getenv ? read_settings(name, options.getenv) : read_settings(name);
         if (config.script) {
             std::ifstream in(*config.script, std::ios::binary);
             if (!in)
@@ -187,9 +212,18 @@ int run_program(const std::string& name, const Program& program)
         pc->set_front_end(front_end.get());
         if (terminal)
             terminal->attach(*pc);
-        program(*pc);
-        // Returning from the program is a terminate with code 0.
-        status = pc->dos().exit_code_for(0);
+        try {
+            program(*pc);
+            // Returning from the program is a terminate with code 0.
+            status = pc->dos().exit_code_for(0);
+        } catch (const ProgramExit& end) {
+            status = end.code;
+            message = end.message;
+            if (end.kind != ProgramExit::Kind::terminate)
+                throw;
+        }
+        if (options.command_prompt)
+            prompt_after(*pc, scripted, status, message);
     } catch (const ProgramExit& end) {
         status = end.code;
         message = end.message;
@@ -200,10 +234,13 @@ int run_program(const std::string& name, const Program& program)
         status = 70;
         message = std::string("the program stopped: ") + e.what();
     }
-    if (terminal)
+    if (terminal) {
         terminal->finish();
-    else
+    } else {
         release_end_signals();
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
     if (pc)
         pc->set_front_end(nullptr);
     if (!message.empty())
