@@ -66,7 +66,8 @@ if(OM_MESSAGE_FILE)
 endif()
 
 # The installation diskettes that the installer runs on, as the build
-# made them (their unpack programs are executables).
+# made them (their unpack programs are executables); support/CMakeLists.txt
+# tells the programs the same place.
 if(TARGET disk_set)
   foreach(disk disk1 disk2 disk3)
     install(DIRECTORY ${OM_DISK_SET_DIR}/${disk} USE_SOURCE_PERMISSIONS

@@ -234,7 +234,9 @@ TEST(Command, TheTranscriptShowsWhereAProgramsHandlesGoAndARunThatCouldNotStart)
         write_file(m.c() + "/IN.TXT", "text\n");
         EXPECT_EQ(m.pc->command().run(c.line), c.code) << c.line;
         std::string shown = c.shown;
-        for (auto at = shown.find("C/"); at != std::string::npos; at = shown.find("C/", at))
+        // The search goes on after each replacement: the folder's own name
+        // may hold "C/".
+        for (auto at = shown.find("C/"); at != std::string::npos; at = shown.find("C/", at + m.c().size() + 1))
             shown.replace(at, 2, m.c() + "/");
         ASSERT_EQ(m.pc->transcript().lines().size(), 1u) << c.line;
         EXPECT_EQ(m.pc->transcript().lines()[0],
