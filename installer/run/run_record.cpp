@@ -324,7 +324,7 @@ bool RunRecord::flush()
 
 void RunRecord::fail()
 {
-    ErrorNotice(1, kNoRecordNotice);
+    ErrorNotice(msg::kNoRecord);
     Abandon();
 }
 

@@ -14,17 +14,6 @@
 
 namespace installer {
 
-// The module 2 messages that name the installation list and the move list,
-// which start-up and several steps of the run read; each goes after a
-// drive letter.
-inline constexpr int kInstallationList = 136;
-inline constexpr int kMoveList = 139;
-
-// Module 1 notices of several steps: no record for an undo can be kept,
-// and a list entry that leads off its drive is left out.
-inline constexpr int kNoRecordNotice = 662;
-inline constexpr int kEntryOffDrive = 663;
-
 // Sets the abort flag and leaves through the exit path.
 [[noreturn]] void Abandon();
 
@@ -44,7 +33,12 @@ bool DiskProtocol();
 // What a command may change, for the run record to note before it runs:
 // files and directories it may create, replace or remove by name,
 // directories it may add entries to, and directories it may change
-// anything below.
+// anything below. The command's programs are confined to them
+// (pc::WriteScope in pc/shell/command.h): `named` files may be rewritten
+// in place, and `added_to` and `unpacked_into` directories are both
+// writable anywhere below them, as Landlock grants rights on whole
+// folders; a directory of either list that is missing is made by the
+// interpreter before the command starts.
 struct CommandTargets {
     std::vector<std::string> named, added_to, unpacked_into;
 };

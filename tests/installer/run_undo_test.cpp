@@ -221,8 +221,8 @@ TEST(RunUndo, AClosedOrSignalledTerminalUndoesTheRun)
     }
 }
 
-// The power goes while the second diskette's piece is being added: the
-// installer and the program it runs are killed at once. The next start on
+// The installer is killed while the second diskette's piece is being added;
+// the program it runs ends with it, as in a power cut. The next start on
 // the same drive folders says so on its first screen and puts back what
 // the cut-off run had changed, before anything else.
 TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
@@ -230,12 +230,14 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     EarlierInstallation r;
     ASSERT_TRUE(r.driver_started);
     // Disk 2's unpack program does its work, tells its process number and
-    // then waits to be killed. It may write only on the drives, so it tells
-    // it in a file on C:, which the test takes away again.
+    // then waits to be killed. It may read only on the drives and write
+    // only where its command may, so the real program stays on the disk
+    // and the number goes into a file on C:, which the test takes away
+    // again.
     const fs::path unpack = r.tmp.path() / "disk2/K7UNPACK.EXE";
-    fs::rename(unpack, r.tmp.path() / "REAL.EXE");
+    fs::rename(unpack, r.tmp.path() / "disk2/K7REAL.EXE");
     const std::string marker = r.c("UNPACK.PID");
-    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "REAL.EXE") + "\" \"$@\"\necho $$ > \"" + marker +
+    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "disk2/K7REAL.EXE") + "\" \"$@\"\necho $$ > \"" + marker +
                                     ".new\"\n/bin/mv \"" + marker + ".new\" \"" + marker + "\"\nexec /bin/sleep 60\n");
     fs::permissions(unpack, fs::perms::owner_all);
     const auto before = r.everything();
@@ -245,8 +247,9 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     const pid_t unpacking = static_cast<pid_t>(std::stol(read_file(marker)));
     fs::remove(marker);
     child->signal(SIGKILL);
-    ::kill(unpacking, SIGKILL);
     EXPECT_EQ(child->wait().status, 128 + SIGKILL);
+    // The program the run had started ends with it, by itself.
+    EXPECT_TRUE(hostile::wait_until([&] { return ended(unpacking); }, std::chrono::seconds(10)));
     ASSERT_TRUE(fs::exists(r.c("MAILTOOL.PRT")));
     ASSERT_EQ(r.journals().size(), 1u);
 
