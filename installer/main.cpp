@@ -151,6 +151,7 @@ int main(int argc, char** argv)
     pc::RunOptions options;
     options.getenv = [&settings](const char* n) { return settings.get(n); };
     options.command_prompt = true;
+    options.shown_name = name;
     const Run how {name, program_dir};
     const int status = pc::run_program("installer", [&how](pc::Pc& pc) { run(pc, how); }, options);
     if (settings.embedded()) {

@@ -159,6 +159,8 @@ void prompt_after(Pc& pc, ScriptFrontEnd* scripted, int& status, std::string& me
 
 int run_program(const std::string& name, const Program& program, const RunOptions& options)
 {
+    // What the messages go under: the name the program was started by.
+    const std::string& shown = options.shown_name.empty() ? name : options.shown_name;
     Config config;
     std::vector<ScriptCommand> script;
     try {
@@ -172,7 +174,7 @@ int run_program(const std::string& name, const Program& program, const RunOption
             script = parse_script(text.str());
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), e.what());
         return 2;
     }
 
@@ -188,9 +190,9 @@ int run_program(const std::string& name, const Program& program, const RunOption
         ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
     } else {
         std::string error;
-        auto t = TerminalFrontEnd::start(name, config, error);
+        auto t = TerminalFrontEnd::start(shown, config, error);
         if (!t) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            std::fprintf(stderr, "%s: %s\n", shown.c_str(), error.c_str());
             return 2;
         }
         terminal = t.get();
@@ -205,7 +207,7 @@ int run_program(const std::string& name, const Program& program, const RunOption
         if (config.transcript && !pc->transcript().is_open()) {
             if (terminal)
                 terminal->finish();
-            std::fprintf(stderr, "%s: cannot write the transcript %s\n", name.c_str(),
+            std::fprintf(stderr, "%s: cannot write the transcript %s\n", shown.c_str(),
                          config.transcript->string().c_str());
             return 2;
         }
@@ -244,20 +246,20 @@ int run_program(const std::string& name, const Program& program, const RunOption
     if (pc)
         pc->set_front_end(nullptr);
     if (!message.empty())
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), message.c_str());
     if (pc) {
         for (const auto& notice : pc->notices())
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), notice.c_str());
+            std::fprintf(stderr, "%s: %s\n", shown.c_str(), notice.c_str());
         if (scripted)
-            note_unused_script(name, *scripted, pc->transcript());
+            note_unused_script(shown, *scripted, pc->transcript());
         auto keys = pc->keyboard().pending();
         if (!keys.empty()) {
-            std::string shown = describe_keys(keys);
+            std::string keys_shown = describe_keys(keys);
             std::string host = host_command_of_keys(*pc, keys);
-            std::printf("%s: keys left in the keyboard buffer: %s\n", name.c_str(), shown.c_str());
-            pc->transcript().line("keys " + shown);
+            std::printf("%s: keys left in the keyboard buffer: %s\n", shown.c_str(), keys_shown.c_str());
+            pc->transcript().line("keys " + keys_shown);
             if (!host.empty()) {
-                std::printf("%s: they stand for the host command: %s\n", name.c_str(), host.c_str());
+                std::printf("%s: they stand for the host command: %s\n", shown.c_str(), host.c_str());
                 pc->transcript().line("host " + host);
             }
             std::fflush(stdout);

@@ -41,6 +41,11 @@ struct RunOptions {
     // (has commands left other than waits); a script used up at the prompt
     // ends it as "exit" does.
     bool command_prompt = false;
+    // The name the run's messages on standard error and standard output go
+    // under, as the program was started ("officemail-installer"); empty:
+    // the name run_program is given, which also names the default start
+    // path.
+    std::string shown_name;
 };
 
 int run_program(const std::string& name, const Program& program, const RunOptions& options = {});

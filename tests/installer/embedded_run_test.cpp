@@ -68,14 +68,15 @@ const std::string kDisks = "expect installation disk 2 into drive A\nswap A 2\nk
                            "expect installation disk 3 into drive A\nswap A 3\nkey Enter\n"
                            "expect installation disk 1 into drive A\nswap A 1\nkey Enter\n";
 
-// The installer copied alone into a folder, with its message file: no
-// diskettes and no commdrv beside it.
-std::string lone_installer(const TempDir& tmp)
+// The installer copied alone into a folder under the name `name`, with its
+// message file: no diskettes and no commdrv beside it.
+std::string lone_installer(const TempDir& tmp, const std::string& name = "installer")
 {
     fs::create_directories(tmp / "lone");
-    fs::copy_file(INSTALLER_PATH, tmp / "lone/installer");
-    fs::copy_file(fs::path(INSTALLER_PATH).parent_path() / "K7SVCMSG.ENC", tmp / "lone/K7SVCMSG.ENC");
-    return tmp / "lone/installer";
+    fs::copy_file(INSTALLER_PATH, tmp / ("lone/" + name));
+    fs::copy_file(fs::path(INSTALLER_PATH).parent_path() / "K7SVCMSG.ENC", tmp / "lone/K7SVCMSG.ENC",
+                  fs::copy_options::skip_existing);
+    return tmp / ("lone/" + name);
 }
 
 } // namespace
@@ -153,6 +154,13 @@ TEST(EmbeddedRun, WithoutADriverTheEndSaysHowToStartOne)
         << alone.output;
     EXPECT_TRUE(contains(alone.output, "start one with \"commdrv start --line none\", then run installer again"))
         << alone.output;
+    // Under the name it was installed by, every line says that name.
+    const RunResult installed = run({lone_installer(env.tmp, "officemail-installer")}, env.tmp.str());
+    EXPECT_EQ(installed.status, 1) << installed.output;
+    EXPECT_TRUE(installed.output.starts_with("officemail-installer: ")) << installed.output;
+    EXPECT_FALSE(contains(installed.output, "\ninstaller:")) << installed.output;
+    EXPECT_TRUE(contains(installed.output, "\nofficemail-installer: no resident driver answers and none of its own "
+                                           "started")) << installed.output;
 }
 
 TEST(EmbeddedRun, WithoutDiskettesItSaysWhereItLooked)
