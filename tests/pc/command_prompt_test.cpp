@@ -1,8 +1,9 @@
 // The command prompt: the line editor's keys, the forms of the prompt, a
 // session that changes the drive, runs a batch file and ends at exit (also
 // from inside a batch file), the commands added for it (set, dir, ver,
-// cls, pause), and the runner handing the keys a program leaves to it only
-// while a script goes on.
+// cls, pause), the built-ins reaching nothing outside the drives, and the
+// runner handing the keys a program leaves to it only while a script goes
+// on.
 #include "command_fixture.h"
 #include "pc_fixture.h"
 
@@ -16,6 +17,7 @@
 #include "pc/shell/command_prompt.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -217,6 +219,32 @@ TEST(CommandPrompt, VerClsAndPause)
     shell.run("pause");
     EXPECT_TRUE(shows(*m.pc, "Press any key to continue . . ."));
     EXPECT_TRUE(m.pc->keyboard().empty());
+}
+
+// What a person types acts on the drives only: a link on a drive that
+// leads out of it shows, copies, lists and changes nothing out there.
+TEST(CommandPrompt, TheBuiltInsReachNothingOutsideTheDrives)
+{
+    pc_test::Machine m;
+    const std::string outside = m.tmp / "outside";
+    std::filesystem::create_directories(outside);
+    write_file(outside + "/SECRET.TXT", "the secret\r\n");
+    std::filesystem::create_symlink(outside + "/SECRET.TXT", m.c() + "/LINK.TXT");
+    std::filesystem::create_symlink(outside, m.c() + "/OUT");
+    write_file(m.c() + "/MINE.TXT", "mine\r\n");
+    pc::CommandInterpreter& shell = m.pc->command();
+    for (const char* line : {"type LINK.TXT", "copy LINK.TXT COPY.TXT", "type OUT\\SECRET.TXT", "dir OUT", "cd OUT",
+                             "md OUT\\NEW", "del OUT\\SECRET.TXT", "copy MINE.TXT OUT", "rd OUT",
+                             "type ..\\..\\outside\\SECRET.TXT"})
+        EXPECT_EQ(shell.run(line), 1) << line;
+    EXPECT_FALSE(shows(*m.pc, "the secret"));
+    EXPECT_FALSE(std::filesystem::exists(m.c() + "/COPY.TXT"));
+    EXPECT_EQ(m.pc->dos().current_path(), "C:\\");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(outside))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SECRET.TXT"});
+    EXPECT_EQ(read_file(outside + "/SECRET.TXT"), "the secret\r\n");
 }
 
 namespace {
