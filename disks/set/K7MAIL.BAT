@@ -11,8 +11,8 @@ echo.
 echo Installation directory:
 type \K7DIR.DAT
 echo.
-echo To send a message round through the tools, type:  \K7MAIL TRIP
-echo To read what went where, type:  type \K7READ.TXT
+echo To send a message round through the tools, type: \K7MAIL TRIP
+echo To read what went where, type: type \K7READ.TXT
 goto end
 :trip
 rem The message goes out from copies in OUT, as the sweep after sending
