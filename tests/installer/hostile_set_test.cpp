@@ -157,6 +157,27 @@ TEST(HostileSet, ADiskettesProgramWritesOnlyOnTheDrives)
     EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
 }
 
+// DOS device names in the lists' paths, with and without an extension: DOS
+// would reach the device there, so the run makes no directory, and takes
+// no item, of that name.
+TEST(HostileSet, DeviceNamesInTheListsAreRefused)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    write_file(r.tmp / "disk1/INSTALL.LST", read_file(r.tmp / "disk1/INSTALL.LST") + "P:\\%DIR\\CON\r\nP:\\AUX.DIR\r\n");
+    write_file(r.tmp / "disk1/K7ITEMS.LST", ":\\NUL\r\n:\\MAILTOOL\r\n");
+    const RunResult result =
+        r.script(kOneDrive + "expect could not be created\nkey Down\nkey Enter\n"
+                 "expect could not be created\nkey Down\nkey Enter\nexpect is left out\nkey Enter\n" + kDisk2 +
+                 kDisk3 + kDisk1 + kEnd);
+    const std::string t = r.transcript();
+    EXPECT_EQ(result.status, 0) << result.output << t;
+    EXPECT_FALSE(fs::exists(r.tmp / "c/MAIL/CON")) << t;
+    EXPECT_FALSE(fs::exists(r.tmp / "c/AUX.DIR"));
+    EXPECT_EQ(t.find("NUL.PRT"), std::string::npos) << t;
+    EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
+}
+
 // C: on a file system too small for the programs, though it reports room
 // enough: the finishing program cannot write them, the run says so and is
 // abandoned, and no half-written program stays.
