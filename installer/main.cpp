@@ -41,7 +41,7 @@ void run(pc::Pc& pc)
 {
     // A run on these drives that was cut off is undone before anything
     // else; the first screen says so.
-    const installer::InterruptedRuns cut_off = installer::UndoInterruptedRuns(pc.drives());
+    const installer::InterruptedRunsReport cut_off = installer::UndoInterruptedRuns(pc.drives());
     driver::ResidentDriver resident(pc);
     std::optional<installer::OwnMessageFile> own = installer::OwnMessageFile::find(support::program_dir());
     installer::Program program(pc);

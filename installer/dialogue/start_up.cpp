@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kListMissing = 603;
 constexpr int kNoColourLine = 638;
-constexpr int kRunUndone = 660, kRunNotUndone = 661;
 // Where the on-screen clock stands on the header line.
 constexpr int kClockRow = 1;
 constexpr int kClockColumn = 70;
@@ -201,9 +200,7 @@ void PrepareInstallation()
     console.show_cursor(false);
     TitleBox();
     console.cursor_shape(5, 6);
-    if (state.interrupted_runs != InterruptedRuns::none)
-        AcknowledgedNotice(10, GetMessage(1, state.interrupted_runs == InterruptedRuns::undone ? kRunUndone
-                                                                                              : kRunNotUndone));
+    ShowInterruptedRuns(state.interrupted_runs);
 }
 
 void StartUp()

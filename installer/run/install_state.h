@@ -30,7 +30,7 @@ struct InstallState {
     bool in_exit_path = false;        // the program ends through the exit path
     std::string colour_digits;        // five hexadecimal digits, as the drive configuration takes them
     std::string display_type;         // "MONO" on a monochrome display, else "CGA", multitasker or not
-    InterruptedRuns interrupted_runs = InterruptedRuns::none; // what the start found of runs cut off
+    InterruptedRunsReport interrupted_runs; // what the start found of runs cut off
 
     // The texts fetched once at start.
     struct FixedTexts {

@@ -23,7 +23,6 @@ namespace installer {
 namespace {
 
 constexpr int kInstallingFiles = 626;
-constexpr int kNotInstalled = 649;
 
 // Reports `file` as not installed and abandons the run unless `code`, a
 // command's exit code, tells that it worked.

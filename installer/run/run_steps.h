@@ -20,10 +20,15 @@ namespace installer {
 inline constexpr int kInstallationList = 136;
 inline constexpr int kMoveList = 139;
 
-// Module 1 notices of several steps: no record for an undo can be kept,
-// and a list entry that leads off its drive is left out.
+// Module 1 notices of several steps: no record for an undo can be kept, a
+// list entry that leads off its drive is left out, a file the run writes
+// could not be written whole, another installer works on the drives; and
+// the error notice of an archive or item that could not be installed.
+inline constexpr int kNotInstalled = 649;
 inline constexpr int kNoRecordNotice = 662;
 inline constexpr int kEntryOffDrive = 663;
+inline constexpr int kNotWritten = 940;
+inline constexpr int kDrivesBusy = 941;
 
 // Sets the abort flag and leaves through the exit path.
 [[noreturn]] void Abandon();
@@ -41,16 +46,17 @@ void DirectoryError();
 // the medium it held before).
 bool DiskProtocol();
 
-// What a command may change, for the run record to note before it runs:
-// files and directories it may create, replace or remove by name,
-// directories it may add entries to, and directories it may change
-// anything below.
+// What a command may change: files it may create, replace or remove by
+// name, directories it may add entries to, and directories it may change
+// anything below. Its work folders hold these (installer/run/work_folders.h)
+// and nothing else of the drives it writes.
 struct CommandTargets {
     std::vector<std::string> named, added_to, unpacked_into;
 };
 
-// Runs `line` through the command interpreter once what `targets` may
-// change is in the run record; gives the command's exit code.
+// Runs `line` through the command interpreter in work folders that stand
+// for the drives of `targets`, and puts its result in place; gives the
+// command's exit code, or 1 when its result cannot be put in place.
 int RunCommand(const std::string& line, const CommandTargets& targets);
 
 // The texts the run fetches once its directories exist.
@@ -117,9 +123,12 @@ void WriteAttributeFile(const RunTexts& texts);
 // The bytes of the drive configuration and attribute files.
 std::string DriveConfigText(const RunTexts& texts);
 std::string AttributeText();
-// Writes `text` as the whole of `path`, noting it in the run record; false
-// when the file cannot be created.
-bool WriteRunFile(const std::string& path, std::string_view text);
+// Writes `text` as the whole of `path`, noting it in the run record. A
+// file that cannot be written whole (it cannot be created, the disk is
+// full) is reported and the installation abandoned.
+void WriteRunFile(const std::string& path, std::string_view text);
+// Reports that `path` could not be written and abandons the installation.
+[[noreturn]] void StopNotWritten(const std::string& path);
 // Removes the file `path` when it exists, once the run record holds it.
 void RemoveFile(const std::string& path);
 

@@ -131,7 +131,8 @@ TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveAreLeftOut)
 }
 
 // The unpack program on a diskette is a host program: one that tries to
-// write beside C:'s folder cannot, while it writes on C: as before.
+// write beside C:'s folder cannot, while what it writes where its target
+// lies reaches C: as before, without the set-ID bits it gave it.
 TEST(HostileSet, ADiskettesProgramWritesOnlyOnTheDrives)
 {
     if (pc::landlock_abi() < 2)
@@ -144,7 +145,8 @@ TEST(HostileSet, ADiskettesProgramWritesOnlyOnTheDrives)
                       "echo evil > \"$dir/../OUTSIDE/EVIL.TXT\" && echo outside created >> \"$dir/PROBE.TXT\"\n"
                       "echo evil >> \"$dir/../OUTSIDE/KEEP.TXT\" && echo outside changed >> \"$dir/PROBE.TXT\"\n"
                       "rm -r \"$dir/../OUTSIDE/SUB\" && echo outside removed >> \"$dir/PROBE.TXT\"\n"
-                      "echo inside >> \"$dir/PROBE.TXT\"\n");
+                      "echo inside >> \"$dir/PROBE.TXT\"\n"
+                      "chmod 6755 \"$dir/PROBE.TXT\"\n");
     fs::permissions(probe, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     const std::string decoy = r.decoy();
     const RunResult result = r.script(kOneDrive + kDisk2 + kDisk3 + kDisk1 + kEnd);
@@ -152,6 +154,10 @@ TEST(HostileSet, ADiskettesProgramWritesOnlyOnTheDrives)
     EXPECT_NE(r.transcript().find("run K7UNPACK A:\\%DIR.K7A C:\\MAIL.K7A >NUL => " + probe), std::string::npos)
         << r.transcript();
     EXPECT_EQ(read_file(r.tmp / "c/PROBE.TXT"), "inside\n");
+    // What the program leaves is installed without a set-user-ID or
+    // set-group-ID bit.
+    EXPECT_EQ(fs::status(r.tmp / "c/PROBE.TXT").permissions() & (fs::perms::set_uid | fs::perms::set_gid),
+              fs::perms::none);
     EXPECT_EQ(r.decoy(), decoy);
     // The programs of the later disks still install the tools.
     EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
