@@ -48,8 +48,13 @@ TEST(RunHostileDrives, ARestoreAreaInsideADriveFolderKeepsTheRunFromBeginning)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Empty drives, so that nothing but the journal stops the run.
         EarlierInstallation r;
         ASSERT_TRUE(r.driver_started);
+        for (const char* top : {"c", "d"}) {
+            fs::remove_all(r.tmp / top);
+            fs::create_directories(r.tmp / top);
+        }
         const std::string unpack = r.tmp / "disk1/K7UNPACK.EXE";
         write_file(unpack, "#!/bin/sh\n"
                            "drive=${2%/*}\n"
