@@ -5,10 +5,10 @@
 // meet drives that were used for other work since. Each drive's folder is
 // taken by the path and identity its journal gives; what changed there
 // after the run was last alive is not the run's work and stays as it is
-// (the first screen names it). A folder that is gone or is another folder
-// now keeps its lines for a later start; the rest is rolled back. A
-// journal that another running installer holds is left to it, and one of
-// an earlier form is not read.
+// (the first screen names it). A folder that is gone, is another folder
+// now or is locked by an installer at work keeps its lines for a later
+// start; the rest is rolled back. A journal that another running
+// installer holds is left to it, and one of an earlier form is not read.
 #pragma once
 
 #include <string>

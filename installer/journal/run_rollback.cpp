@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -74,9 +75,11 @@ Rollback::Rollback(const RestoreArea& area, int run, const std::vector<JournalRe
             if (held != roots->end())
                 root = host::Fd(::fcntl(held->second, F_DUPFD_CLOEXEC, 0));
         } else {
+            // Another installer at work on the folder holds it locked; its
+            // lines wait for a later start.
             root = host::open_directory(r.text);
             const host::Entry e = root ? host::entry_of(root.get()) : host::Entry {};
-            if (e.device != r.device || e.inode != r.inode)
+            if (e.device != r.device || e.inode != r.inode || ::flock(root.get(), LOCK_EX | LOCK_NB) != 0)
                 root = host::Fd();
         }
         if (!root) {

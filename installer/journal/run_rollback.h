@@ -34,15 +34,16 @@ struct RollBackResult {
     // drive letter of the run and the names below the drive's folder
     // ("C:\MAIL\NOTES.TXT").
     std::vector<std::string> left_alone;
-    // The lines of drives whose folders are gone or are other folders now,
-    // with their drive lines, for a later start.
+    // The lines of drives whose folders are gone, are other folders now or
+    // are locked by another installer, with their drive lines, for a later
+    // start.
     std::vector<JournalRecord> remaining;
 };
 
 // Puts the drives back as `records` say, with the backups in the run
 // folder `run`. `roots` are the drives' folders as the run holds them
-// open; without them each drive's folder is opened by its drive line and
-// must still be the same folder. `cut_off` is the time after which
+// open; without them each drive's folder is opened by its drive line,
+// must still be the same folder and is locked while the undo works in it. `cut_off` is the time after which
 // nothing is the run's; none for an undo by the run itself. An undo that
 // could not finish can be run again.
 RollBackResult RollBack(const RestoreArea& area, int run, const std::vector<JournalRecord>& records,

@@ -200,8 +200,10 @@ bool WorkFolders::prepare()
         WorkFolder& w = folders_.emplace_back();
         w.drive = letter;
         w.root = record_.folder_of(letter);
+        // A drive that refuses writes gets no work folder: the command
+        // could write nothing there.
         const pc::Drive* drive = drives.find(letter);
-        if (!drive || !drive->ready() || w.root < 0)
+        if (!drive || !drive->ready() || drive->read_only || w.root < 0)
             return false;
         w.name = record_.next_work_folder_name();
         record_.before_work_folder(letter, w.name);
