@@ -91,6 +91,15 @@ Client::Attempt Client::attempt(const std::string& request, std::chrono::steady_
         }
         if (!fd_.valid())
             return {};
+        // Whoever may write the socket's folder may bind a socket there:
+        // only a driver of this user, or of root, is believed.
+        refused_.clear();
+        if (const uid_t uid = peer_uid(fd_.get()); !is_trusted_peer(uid)) {
+            refused_ = "the socket " + path_ + " is served by a program of user " + std::to_string(uid) +
+                       ", neither this one nor root; not trusting it";
+            disconnect();
+            return {};
+        }
     }
 
     std::size_t sent = 0;

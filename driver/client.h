@@ -42,6 +42,11 @@ public:
     // Asks the driver to end; its last words, or nothing when none answered.
     std::optional<std::string> stop();
 
+    // Why the last call found no driver although a program listens on the
+    // socket: one of another user (neither this one nor root) serves it,
+    // and is not spoken to. Empty otherwise.
+    const std::string& refused() const { return refused_; }
+
 private:
     struct Attempt {
         std::optional<Frame> frame;
@@ -55,6 +60,7 @@ private:
     std::chrono::milliseconds wait_;
     support::UniqueFd fd_;
     std::string pending_; // reply bytes received beyond the frame of a call
+    std::string refused_;
 };
 
 // The registers a caller sees when the driver gives no answer to `in`:

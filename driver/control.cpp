@@ -81,6 +81,19 @@ std::string absolute(const std::string& path)
     ::_exit(status);
 }
 
+// The driver's status text as it may be shown on a terminal: its lines
+// kept, a '?' in place of every other control character, so that no text
+// from the socket can move the cursor or change the terminal.
+std::string shown_lines(std::string text)
+{
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7f)
+            c = '?';
+    }
+    return text;
+}
+
 } // namespace
 
 int start_in_background(ServerOptions options, std::string log_path)
@@ -163,7 +176,8 @@ int stop_driver(const std::string& socket_path)
 {
     Client client(socket_path, std::chrono::seconds(2));
     if (!client.stop())
-        return support::fail(kProgram, "no driver answers on " + socket_path);
+        return support::fail(kProgram,
+                             client.refused().empty() ? "no driver answers on " + socket_path : client.refused());
     // The driver answers before it ends; wait until its socket is gone.
     const auto deadline = Clock::now() + kStopLimit;
     while (Clock::now() < deadline) {
@@ -181,9 +195,11 @@ int show_status(const std::string& socket_path)
 {
     Client client(socket_path, std::chrono::seconds(2));
     const auto text = client.status();
+    if (!text && !client.refused().empty())
+        return support::fail(kProgram, client.refused());
     if (!text)
         return support::fail(kProgram, "no driver answers on " + socket_path, kNoDriverStatus);
-    std::fputs(text->c_str(), stdout);
+    std::fputs(shown_lines(*text).c_str(), stdout);
     return 0;
 }
 

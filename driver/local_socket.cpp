@@ -81,6 +81,17 @@ bool socket_path_fits(const std::string& path)
     return !path.empty() && path.size() < sizeof(sockaddr_un::sun_path);
 }
 
+uid_t peer_uid(int fd)
+{
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return static_cast<uid_t>(-1);
+    return peer.uid;
+}
+
+bool is_trusted_peer(uid_t uid) { return uid == ::geteuid() || uid == 0; }
+
 int connect_local(const std::string& path)
 {
     if (!socket_path_fits(path)) {

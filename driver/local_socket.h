@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace driver {
 
@@ -37,6 +38,13 @@ std::string check_socket_dir(const std::string& socket_path, bool create);
 
 // Whether `path` fits into a local socket address.
 bool socket_path_fits(const std::string& path);
+
+// The user of the process at the other end of the connected local socket
+// `fd` (as it was when the connection was made); -1 when it cannot be told.
+uid_t peer_uid(int fd);
+
+// Whether a peer of user `uid` is trusted: this process's own user, or root.
+bool is_trusted_peer(uid_t uid);
 
 // Connects a new stream socket to `path` (close-on-exec, non-blocking).
 // Returns the descriptor, or -1 with errno set. A local connect finishes or

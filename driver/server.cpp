@@ -244,11 +244,13 @@ void Server::run()
             if (watched[3 + i].revents != 0)
                 serve(clients_[i], watched[3 + i].revents);
         drop_stalled();
+        faults_.flush_due();
         std::erase_if(clients_, [](const Connection& c) { return !c.fd.valid(); });
 
         if (watched[1].revents != 0 && signal_seen == 0)
             accept_clients();
     }
+    faults_.flush_all();
     if (signal_seen != 0)
         log_.write(std::string("ending on signal SIG") + ::sigabbrev_np(signal_seen));
     else if (stopping_)
@@ -257,13 +259,15 @@ void Server::run()
 
 int Server::poll_timeout() const
 {
-    std::optional<Clock::time_point> first;
+    // The first half-sent request to time out, or the first count of
+    // client faults to log.
+    std::optional<Clock::time_point> first = faults_.next_due();
     for (const auto& c : clients_)
-        if (!c.in.empty() && (!first || c.partial < *first))
-            first = c.partial;
+        if (!c.in.empty() && (!first || c.partial + kRequestLimit < *first))
+            first = c.partial + kRequestLimit;
     if (!first)
         return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first + kRequestLimit - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -273,6 +277,13 @@ void Server::accept_clients()
         support::UniqueFd fd(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!fd.valid())
             return;
+        // The socket's mode keeps other users out; root is let in, and
+        // anyone else who reaches it through a descriptor passed on is not.
+        if (const uid_t uid = peer_uid(fd.get()); !is_trusted_peer(uid)) {
+            faults_.note(ClientFault::other_user,
+                         "turned away a client of user " + std::to_string(uid) + ", which is neither this one nor root");
+            continue;
+        }
         if (clients_.size() >= kMaxClients)
             make_room();
         const auto now = Clock::now();
@@ -301,8 +312,8 @@ void Server::serve(Connection& c, short events)
     take_requests(c);
     if (ended) {
         if (!c.in.empty())
-            log_.write("a client left in the middle of a request (" + std::to_string(c.in.size()) +
-                       " bytes of it had come)");
+            faults_.note(ClientFault::left_mid_request, "a client left in the middle of a request (" +
+                                                            std::to_string(c.in.size()) + " bytes of it had come)");
         c.fd.reset();
         return;
     }
@@ -343,7 +354,7 @@ void Server::take_requests(Connection& c)
         if (parsed.state == Parse::State::incomplete)
             break;
         if (parsed.state == Parse::State::malformed) {
-            log_.write("malformed request: " + parsed.problem + "; closing the connection");
+            faults_.note(ClientFault::malformed, "malformed request: " + parsed.problem + "; closing the connection");
             c.out += encode(Kind::error, parsed.problem);
             c.closing = true;
             used = c.in.size();
@@ -399,7 +410,7 @@ void Server::flush(Connection& c)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && c.out.size() < kMaxPendingOut)
             return;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            drop(c, "dropped a client that sends requests but does not read the answers");
+            drop(c, ClientFault::not_reading, "dropped a client that sends requests but does not read the answers");
             return;
         }
         c.closing = true;
@@ -410,9 +421,9 @@ void Server::flush(Connection& c)
         c.fd.reset();
 }
 
-void Server::drop(Connection& c, const std::string& why)
+void Server::drop(Connection& c, ClientFault kind, const std::string& why)
 {
-    log_.write(why);
+    faults_.note(kind, why);
     c.fd.reset();
 }
 
@@ -424,7 +435,7 @@ void Server::drop_stalled()
     const auto now = Clock::now();
     for (auto& c : clients_)
         if (c.fd.valid() && !c.in.empty() && now - c.partial >= kRequestLimit)
-            drop(c, "dropped a client whose request stayed unfinished for " +
+            drop(c, ClientFault::stalled, "dropped a client whose request stayed unfinished for " +
                         std::to_string(kRequestLimit.count()) + " s (" + std::to_string(c.in.size()) +
                         " bytes of it had come)");
 }

@@ -17,6 +17,7 @@
 
 #include "driver/calls.h"
 #include "driver/event_log.h"
+#include "driver/fault_log.h"
 #include "driver/line.h"
 #include "support/unique_fd.h"
 
@@ -80,7 +81,7 @@ private:
     void take_requests(Connection& c);
     void answer(Connection& c, const Frame& request);
     void flush(Connection& c);
-    void drop(Connection& c, const std::string& why);
+    void drop(Connection& c, ClientFault kind, const std::string& why);
     void drop_stalled();
     int poll_timeout() const;
     void note_line_end();
@@ -89,6 +90,7 @@ private:
     ServerOptions options_;
     support::UniqueFd log_fd_;   // the log file; none for standard error
     EventLog log_ {2};
+    FaultLog faults_ {log_};
     std::string lock_path_;
     support::UniqueFd lock_fd_;
     support::UniqueFd listen_fd_;

@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         screen.NormalBack = data[1] >> 4;
         screen.NormalFore = data[1] & 15;
         installer::InstallState& state = installer::install_state();
-        state.display_type = (data[2] & 1) != 0 ? "MONO" : "CGA";
+        state.display_type = (data[2] & 1) != 0 ? installer::VideoKind::mono : installer::VideoKind::cga;
         state.program_drive = 'C';
         installer::RunTexts texts;
-        texts.attribute_file = installer::GetMessage(2, 152);
+        texts.attribute_file = installer::GetMessage(msg::kAttributeFile);
         installer::WriteAttributeFile(texts);
         check(box.open_lines(kAttributeFile) == 0, "the attribute file cannot be read");
         const std::optional<std::string> line = box.next_line();

@@ -3,8 +3,9 @@
 //
 // Each run works in a scratch directory: the mailbag at its top, the
 // messages in "eml", the list and its files in "out". Nothing may appear
-// anywhere else (the export's work folder is gone after the run), and the
-// mailbag must come through unchanged.
+// anywhere else (the export's work folder is gone after the run), the
+// mailbag must come through unchanged, and packsack must take the list
+// that an import wrote.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bagmail_list_check.h"
 #include "fuzz_support.h"
 #include "tools/bagmail/bagmail.h"
 
@@ -39,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::create_directory(dir.path() / "out");
         status = bagmail::run(args, bag::codec_path_from_environment());
         check(status == 0 || status == 1, "an exit status other than 0 or 1 on import");
+        if (status == 0)
+            check_imported_list(dir.path() / "out");
     }
     return 0;
 }

@@ -3,14 +3,15 @@
 //
 // Each run works in a scratch directory: the message file at its top, the
 // list and its files in "out". Nothing may appear anywhere else, the
-// message file must come through unchanged, and a run that fails leaves
-// "out" empty.
+// message file must come through unchanged, a run that fails leaves
+// "out" empty, and packsack takes the list of one that succeeds.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "bagmail_list_check.h"
 #include "fuzz_support.h"
 #include "tools/bagmail/bagmail.h"
 
@@ -30,5 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool empty = std::filesystem::is_empty(dir.path() / "out");
     check(status == 0 ? !empty : empty, "a failed import wrote files, or a good one none");
     check(fuzz_support::read_file(dir.path() / "in.eml") == message, "the message file was changed");
+    if (status == 0)
+        check_imported_list(dir.path() / "out");
     return 0;
 }

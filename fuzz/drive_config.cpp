@@ -19,8 +19,6 @@ using fuzz_support::check;
 
 namespace {
 
-constexpr int kAcknowledge = 616;
-
 bool digit_range(int value, int highest) { return value >= 0 && value <= highest; }
 
 } // namespace
@@ -42,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         installer::CommonData& common = installer::common_data();
         check(digit_range(common.number(installer::field::kBlanker), 30), "a blanker delay outside 0 to 30");
         check(common.text(installer::field::kLanguageCode).size() <= 2, "a language code of more than two characters");
-        check(installer::GetMessage(1, kAcknowledge) == fuzz_pc::message_text(kAcknowledge),
+        check(installer::GetMessage(msg::kAcknowledge) == fuzz_pc::message_text(msg::kAcknowledge),
               "the language code led to no message file");
     } catch (const pc::ProgramExit&) {
         check(false, "the configuration check ended the program");

@@ -286,10 +286,10 @@ const std::string& message_file()
     return bytes;
 }
 
-std::string message_text(int number)
+std::string message_text(messages::MessageId message)
 {
     static const messages::Messages texts = messages::read_message_file(message_file()).texts;
-    const auto it = texts.find({1, number});
+    const auto it = texts.find(message);
     check(it != texts.end(), "the message file lacks a text the target looks for");
     return it->second;
 }

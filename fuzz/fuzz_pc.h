@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "messages/message_id.h"
 #include "pc/machine/frontend.h"
 
 namespace pc {
@@ -109,7 +110,7 @@ private:
 
 // The message file the build made, as the diskettes carry it.
 const std::string& message_file();
-// Text `number` of module 1 of that file.
-std::string message_text(int number);
+// The text of `message` in that file.
+std::string message_text(messages::MessageId message);
 
 } // namespace fuzz_pc

@@ -17,12 +17,6 @@ namespace fuzz_run {
 
 namespace {
 
-// Messages of module 1 that the user answers.
-constexpr int kDiskPrompt = 639;
-constexpr int kDirectoryError = 646;
-// Module 2: the data drive was asked for.
-constexpr int kDataAsked = 354;
-
 // A file of the disk set's sources with CR LF line ends, as the build puts
 // it on the diskettes.
 std::string dos_text(const char* name)
@@ -43,11 +37,11 @@ std::string dos_text(const char* name)
 void answer_questions()
 {
     installer::InstallState& state = installer::install_state();
-    state.installation_type = "2";
+    state.installation_type = installer::InstallationType::separate_data_drive;
     state.program_drive = 'C';
     state.data_drive = 'D';
     state.directory = "MAIL";
-    state.back_marker = installer::GetMessage(2, kDataAsked);
+    state.back_step = installer::BackStep::data_drive;
 }
 
 } // namespace
@@ -90,8 +84,8 @@ RunEnd install(const std::vector<fuzz_support::Tree>& disks, const fuzz_support:
 
     // A directory that cannot be made: go on and ignore further errors, so
     // that the run goes on to its end. The disk asked for is put in.
-    fuzz_pc::AnsweringUser user({{fuzz_pc::message_text(kDirectoryError), {"Down", "Down", "Enter"}}});
-    user.insert_disks_on(fuzz_pc::message_text(kDiskPrompt),
+    fuzz_pc::AnsweringUser user({{fuzz_pc::message_text(msg::kDirectoryError), {"Down", "Down", "Enter"}}});
+    user.insert_disks_on(fuzz_pc::message_text(msg::kNextDiskPrompt),
                          [] { return installer::install_state().disk_counter + 1; });
     m.pc().set_front_end(&user);
     m.start_installer();

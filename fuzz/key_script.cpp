@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(c.a >= 1 && c.a <= 25 && c.b >= 1 && c.b <= 80, "a mouse cell off the screen");
             break;
         case Kind::swap:
-            check((c.a == 'A' || c.a == 'B') && c.b >= -1, "a swap of no diskette drive");
+            check(c.a == 'A' || c.a == 'B', "a swap of no diskette drive");
+            check(c.b >= -1 || (c.b == pc::ScriptCommand::kSwapByName && !c.text.empty()),
+                  "a swap to a disk that is neither a number, none, the next nor a name");
             break;
         case Kind::wait:
             check(c.a >= 0, "a negative wait");

@@ -36,7 +36,7 @@ std::vector<std::string> fetch_all()
     std::vector<std::string> texts;
     for (int module = 1; module <= 2; ++module)
         for (int n : numbers())
-            texts.push_back(installer::GetMessage(module, n, "[insert]"));
+            texts.push_back(installer::GetMessage({module, n}, "[insert]"));
     return texts;
 }
 

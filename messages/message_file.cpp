@@ -15,11 +15,11 @@ std::string lay_out_module(int module, const std::vector<SourceMessage>& sorted)
 {
     std::vector<const SourceMessage*> own;
     for (const auto& m : sorted)
-        if (m.ref.module == module)
+        if (m.id.module == module)
             own.push_back(&m);
     // Message 1's pair is always written: its position word is the size of
     // the index, which the reader needs even when message 1 does not exist.
-    const int count = own.empty() ? 1 : std::max(1, own.back()->ref.number);
+    const int count = own.empty() ? 1 : std::max(1, own.back()->id.number);
     const long index_size = 4L * count;
     if (index_size + 2 > kMaxWord)
         throw CompileError(own.back()->where + ": message number too high for module " + std::to_string(module) +
@@ -33,8 +33,8 @@ std::string lay_out_module(int module, const std::vector<SourceMessage>& sorted)
         if (pos > kMaxWord || static_cast<long>(m->text.size()) > kMaxWord)
             throw CompileError(m->where + ": module " + std::to_string(module) +
                                "'s texts pass 32767 bytes from its index start");
-        position[static_cast<std::size_t>(m->ref.number)] = static_cast<int>(pos);
-        length[static_cast<std::size_t>(m->ref.number)] = static_cast<int>(m->text.size());
+        position[static_cast<std::size_t>(m->id.number)] = static_cast<int>(pos);
+        length[static_cast<std::size_t>(m->id.number)] = static_cast<int>(m->text.size());
         texts += m->text;
     }
     position[1] = static_cast<int>(index_size + 2);
@@ -66,18 +66,18 @@ void append_word(std::string& bytes, int value)
 std::string build_message_file(std::vector<SourceMessage> sources)
 {
     std::stable_sort(sources.begin(), sources.end(),
-                     [](const SourceMessage& a, const SourceMessage& b) { return a.ref < b.ref; });
+                     [](const SourceMessage& a, const SourceMessage& b) { return a.id < b.id; });
     for (std::size_t i = 1; i < sources.size(); ++i)
-        if (sources[i].ref == sources[i - 1].ref)
-            throw CompileError(sources[i].where + ": message (" + std::to_string(sources[i].ref.module) + "," +
-                               std::to_string(sources[i].ref.number) + ") is given again; first at " +
+        if (sources[i].id == sources[i - 1].id)
+            throw CompileError(sources[i].where + ": message (" + std::to_string(sources[i].id.module) + "," +
+                               std::to_string(sources[i].id.number) + ") is given again; first at " +
                                sources[i - 1].where);
 
     const std::string first = lay_out_module(1, sources);
     const std::string second = lay_out_module(2, sources);
     const std::size_t second_offset = kHeaderSize + first.size();
     if (second_offset > kMaxWord) {
-        auto last = std::find_if(sources.rbegin(), sources.rend(), [](const auto& m) { return m.ref.module == 1; });
+        auto last = std::find_if(sources.rbegin(), sources.rend(), [](const auto& m) { return m.id.module == 1; });
         throw CompileError(last->where + ": module 1 is too long for module 2's index to start within 32767 bytes");
     }
     std::string file;

@@ -1,12 +1,13 @@
 // The messages of a message file as the compiler handles them: a reference
-// (module and number) and a text of any bytes.
+// (module and number) and a text of any bytes; in a source, a name as well.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include "messages/message_id.h"
 
 namespace messages {
 
@@ -17,20 +18,16 @@ inline constexpr int kLastModule = 2;
 // Positions, lengths and index offsets are signed 16-bit words in the file.
 inline constexpr int kMaxWord = 32767;
 
-struct MessageRef {
-    int module = 0;
-    int number = 0;
-    auto operator<=>(const MessageRef&) const = default;
-};
-
-// A message as read from a source: `where` names its file and line.
+// A message as read from a source: its name (empty when the source gives
+// none) and `where`, its file and line.
 struct SourceMessage {
-    MessageRef ref;
+    MessageId id;
     std::string text;
     std::string where;
+    std::string name {};
 };
 
-using Messages = std::map<MessageRef, std::string>;
+using Messages = std::map<MessageId, std::string>;
 
 // A source the compiler cannot read or lay out, or a file it cannot list.
 // The text names the file and line where there is one.

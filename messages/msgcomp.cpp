@@ -1,9 +1,11 @@
 // msgcomp: the message compiler. Builds the installer's message file from
-// message sources, writes a message cache for a message file, and lists a
-// message file as source again.
+// message sources, writes the C++ header of the messages' names, writes a
+// message cache for a message file, and lists a message file as source
+// again.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 #include "messages/message_cache.h"
 #include "messages/message_file.h"
+#include "messages/names_header.h"
 #include "messages/source_reader.h"
 #include "messages/source_writer.h"
 #include "support/failure.h"
@@ -21,15 +24,19 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: msgcomp build MESSAGE-FILE SOURCE...\n"
+    "       msgcomp names HEADER SOURCE...\n"
     "       msgcomp cache CACHE-FILE MESSAGE-FILE [POOL-BOUND]\n"
     "       msgcomp list MESSAGE-FILE [SOURCE]\n";
 
 constexpr const char* kHelp =
     "usage: msgcomp build MESSAGE-FILE SOURCE...\n"
+    "       msgcomp names HEADER SOURCE...\n"
     "       msgcomp cache CACHE-FILE MESSAGE-FILE [POOL-BOUND]\n"
     "       msgcomp list MESSAGE-FILE [SOURCE]\n"
     "\n"
     "build  compiles the message sources into the installer's message file\n"
+    "names  writes the C++ header that names every message of the sources\n"
+    "       (left as it is when it holds that already)\n"
     "cache  writes the message cache for a message file (text pool entries 0\n"
     "       to POOL-BOUND, 2500 by default)\n"
     "list   writes a message file as source again, to SOURCE or standard output\n"
@@ -61,14 +68,34 @@ void write_whole(const std::string& path, const std::string& bytes)
         throw messages::CompileError(path + ": cannot be written");
 }
 
-int build(const std::vector<std::string>& args)
+// The messages of the sources args[1], args[2], ...
+std::vector<messages::SourceMessage> read_sources(const std::vector<std::string>& args)
 {
     std::vector<messages::SourceMessage> all;
     for (std::size_t i = 1; i < args.size(); ++i) {
         auto some = messages::read_source(read_whole(args[i]), args[i]);
         all.insert(all.end(), some.begin(), some.end());
     }
-    write_whole(args[0], messages::build_message_file(std::move(all)));
+    return all;
+}
+
+int build(const std::vector<std::string>& args)
+{
+    write_whole(args[0], messages::build_message_file(read_sources(args)));
+    return 0;
+}
+
+// An unchanged header is not written again, so that a change of texts alone
+// compiles none of the code that includes it.
+int names(const std::vector<std::string>& args)
+{
+    std::string from;
+    for (std::size_t i = 1; i < args.size(); ++i)
+        from += (from.empty() ? "" : ", ") + std::filesystem::path(args[i]).filename().string();
+    const std::string header = messages::write_names_header(read_sources(args), from);
+    std::error_code absent;
+    if (!std::filesystem::exists(args[0], absent) || read_whole(args[0]) != header)
+        write_whole(args[0], header);
     return 0;
 }
 
@@ -113,6 +140,8 @@ int main(int argc, char** argv)
     try {
         if (command == "build" && args.size() >= 2)
             return build(args);
+        if (command == "names" && args.size() >= 2)
+            return names(args);
         if (command == "cache" && (args.size() == 2 || args.size() == 3))
             return cache(args);
         if (command == "list" && (args.size() == 1 || args.size() == 2))

@@ -1,5 +1,5 @@
-// The message source reader: module lines, message lines, continuation
-// lines and the escapes of quoted texts.
+// The message source reader: module lines, message lines with their names,
+// continuation lines and the escapes of quoted texts.
 #include "messages/source_reader.h"
 
 #include <cctype>
@@ -41,6 +41,29 @@ public:
         if (w.empty() || ec != std::errc {} || end != w.data() + w.size())
             fail("expected " + std::string(what) + ", found \"" + std::string(w) + "\"");
         return value;
+    }
+
+    // The name before the quoted text, when there is one: lower-case words
+    // of letters and digits joined by single "_", the first starting with a
+    // letter.
+    std::string name()
+    {
+        skip_blanks();
+        if (at_end() || peek() == '"')
+            return {};
+        const std::string_view w = word();
+        const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        bool fits = !w.empty() && lower(w.front());
+        bool starts_word = true;
+        for (char c : w) {
+            fits = fits && (c == '_' ? !starts_word : lower(c) || digit(c));
+            starts_word = c == '_';
+        }
+        if (!fits || starts_word)
+            fail("a message name is lower-case words of letters and digits joined by \"_\", found \"" +
+                 std::string(w) + "\"");
+        return std::string(w);
     }
 
     // One or more quoted pieces up to the end of the line (or a comment),
@@ -160,8 +183,10 @@ std::vector<SourceMessage> read_source(std::string_view text, const std::string&
             in.fail("a message before the first \"module\" line");
         if (number < 1 || number > kMaxWord)
             in.fail("the message number must be 1 to 32767");
+        std::string message_name = in.name();
         std::string message = in.quoted_pieces();
-        result.push_back(SourceMessage {{module, number}, std::move(message), name + ":" + std::to_string(line_number)});
+        result.push_back(SourceMessage {{module, number}, std::move(message), name + ":" + std::to_string(line_number),
+                                        std::move(message_name)});
         can_continue = true;
     }
     for (const auto& m : result)

@@ -1,12 +1,15 @@
 // Reads the message source: a readable text that gives each message by
-// module, number and quoted text.
+// module, number, name and quoted text.
 //
 //   # A comment line; blank lines are skipped.
 //   module 1
-//   612 "Which drive shall receive the programs? "
-//   149 "A long text may go on "
+//   612 program_drive_question "Which drive shall receive the programs? "
+//   149 help_text "A long text may go on "
 //       "on the lines that follow, each one more quoted piece."
 //
+// The name is optional: lower-case words of letters and digits joined by
+// "_" (the program's code knows the message by it; the message file holds
+// no names).
 // Inside the quotes every printable ASCII character stands for itself except
 // '"' and '\'; the escapes \" \\ \t \r \n and \xHH (two hex digits) give any
 // byte. Bytes above 127 and control characters must be escaped, so that a

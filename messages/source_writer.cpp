@@ -35,12 +35,12 @@ std::string write_source(const Messages& messages, std::string_view heading)
     if (!heading.empty())
         out += "# " + std::string(heading) + "\n";
     int module = 0;
-    for (const auto& [ref, text] : messages) {
-        if (ref.module != module) {
-            module = ref.module;
+    for (const auto& [id, text] : messages) {
+        if (id.module != module) {
+            module = id.module;
             out += "\nmodule " + std::to_string(module) + "\n";
         }
-        out += std::to_string(ref.number) + " " + quote_text(text) + "\n";
+        out += std::to_string(id.number) + " " + quote_text(text) + "\n";
     }
     return out;
 }

@@ -33,6 +33,33 @@ extern "C" void on_alarm(int)
     ::_exit(124);
 }
 
+// The lines of a script that the run did not come to, in the transcript,
+// and how many on standard error.
+void note_unused_script(const std::string& name, const ScriptFrontEnd& script, Transcript& transcript)
+{
+    auto unused = script.unused();
+    if (unused.empty())
+        return;
+    for (const auto& c : unused)
+        transcript.line("unused script line " + std::to_string(c.line) + ": " + c.source);
+    std::fprintf(stderr, "%s: the program ended before the script: %zu command%s from line %d on %s not used\n",
+                 name.c_str(), unused.size(), unused.size() == 1 ? "" : "s", unused.front().line,
+                 unused.size() == 1 ? "was" : "were");
+}
+
+// Why the run ended: its first line after "end", any further lines (the
+// screen of a failed expect) each after "| ".
+void note_end(const std::string& message, Transcript& transcript)
+{
+    std::istringstream lines(message);
+    std::string line;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        transcript.line(first ? "end " + line : line.empty() ? std::string("|") : "| " + line);
+        first = false;
+    }
+}
+
 std::string quoted(const std::string& arg)
 {
     if (!arg.empty() && arg.find_first_of(" \t'\"\\$`;&|<>()*?[]{}!#~") == std::string::npos)
@@ -126,14 +153,17 @@ int run_program(const std::string& name, const Program& program)
 
     std::unique_ptr<FrontEnd> front_end;
     TerminalFrontEnd* terminal = nullptr;
+    ScriptFrontEnd* scripted = nullptr;
     if (config.script) {
-        front_end = std::make_unique<ScriptFrontEnd>(std::move(script), std::chrono::seconds(config.time_limit_s));
+        auto s = std::make_unique<ScriptFrontEnd>(std::move(script), std::chrono::seconds(config.time_limit_s));
+        scripted = s.get();
+        front_end = std::move(s);
         catch_end_signals(-1, nullptr, nullptr);
         std::signal(SIGALRM, on_alarm);
         ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
     } else {
         std::string error;
-        auto t = TerminalFrontEnd::start(config, error);
+        auto t = TerminalFrontEnd::start(name, config, error);
         if (!t) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             return 2;
@@ -181,6 +211,8 @@ int run_program(const std::string& name, const Program& program)
     if (pc) {
         for (const auto& notice : pc->notices())
             std::fprintf(stderr, "%s: %s\n", name.c_str(), notice.c_str());
+        if (scripted)
+            note_unused_script(name, *scripted, pc->transcript());
         auto keys = pc->keyboard().pending();
         if (!keys.empty()) {
             std::string shown = describe_keys(keys);
@@ -194,7 +226,7 @@ int run_program(const std::string& name, const Program& program)
             std::fflush(stdout);
         }
         if (!message.empty())
-            pc->transcript().line("end " + message.substr(0, message.find('\n')));
+            note_end(message, pc->transcript());
         pc->transcript().line("exit " + std::to_string(status));
     }
     return status;

@@ -18,6 +18,16 @@ Toolbox::Toolbox(Pc& pc) : pc_(pc)
         draw_clock();
         pc_.interrupts().call_far(old_timer_, r);
     });
+    key_entry_ = stub_->install(40, "", [this](Regs& r) {
+        const std::uint8_t flags = pc_.memory().bda_byte(bda::kKeyFlags);
+        if (key_action_ && r.ah() == 0x4F && r.carry && r.al() == watched_scan_ &&
+            (flags & watched_held_) == watched_held_) {
+            key_action_();
+            r.carry = false;
+            return;
+        }
+        pc_.interrupts().call_far(old_keyboard_, r);
+    });
     line_segment_ = pc_.video().segment();
 }
 
@@ -214,6 +224,15 @@ void Toolbox::write_line(int row, int column, std::string_view text, std::uint8_
         m.set_byte(FarPtr{line_segment_, static_cast<std::uint16_t>(at + 1)}, attribute);
         at = static_cast<std::uint16_t>(at + 2);
     }
+}
+
+void Toolbox::watch_key(std::uint8_t scan, std::uint8_t held, std::function<void()> action)
+{
+    if (action && !key_action_)
+        old_keyboard_ = stub_->hook(0x15, key_entry_);
+    watched_scan_ = scan;
+    watched_held_ = held;
+    key_action_ = std::move(action);
 }
 
 void Toolbox::clock_setup(const ClockSetup& setup)

@@ -15,6 +15,9 @@
 //  - A direct line writer into video memory.
 //  - The on-screen clock: drawn from the user timer interrupt, which runs
 //    at the polling points while the clock is on (no threads).
+//  - A watched key: an action run the moment a key is pressed (from the
+//    keyboard intercept of interrupt 15h), whatever the program is busy
+//    with, for a key that ends the program from anywhere.
 #pragma once
 
 #include "pc/dos/dos.h"
@@ -22,6 +25,7 @@
 #include "pc/machine/memory.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -105,6 +109,13 @@ public:
     // The clock's text for the current time, as drawn.
     std::string clock_text();
 
+    // Runs `action` whenever the key of scan code `scan` is pressed with
+    // at least the shift keys `held` (key_flag bits) down, at the moment
+    // it arrives; the key does not reach the buffer when `action` returns.
+    // The action may end the program (DOS terminate). A later call
+    // replaces the key and the action; an empty action stops watching.
+    void watch_key(std::uint8_t scan, std::uint8_t held, std::function<void()> action);
+
 private:
     template <class T>
     Result<T> noted(Result<T> r)
@@ -125,7 +136,9 @@ private:
 
     Pc& pc_;
     std::unique_ptr<ResidentStub> stub_;
-    FarPtr critical_entry_{}, clock_entry_{}, old_timer_{};
+    FarPtr critical_entry_{}, clock_entry_{}, old_timer_{}, key_entry_{}, old_keyboard_{};
+    std::uint8_t watched_scan_ = 0, watched_held_ = 0;
+    std::function<void()> key_action_;
     int last_error_ = 0;
     std::optional<std::uint16_t> lines_handle_;
     std::string line_buffer_;

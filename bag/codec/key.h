@@ -33,13 +33,18 @@ int key_offset(std::string_view key);
 inline constexpr bool offset_is_usable(int offset) { return offset >= kLowestUsableOffset; }
 
 // What both tools print, at the start of the run, for a key that gives no
-// usable offset. The key itself is not shown.
+// usable offset: its codes add up below zero, or (a long key) past the
+// 16-bit sum's top, 32767, from where the sum wraps below zero. The key
+// itself is not shown.
 inline constexpr std::string_view kUnusableKeyMessage =
     "\nINVALID KEY: ITS CHARACTER CODES ADD UP BELOW ZERO\n";
+inline constexpr std::string_view kWrappedKeyMessage =
+    "\nINVALID KEY: ITS CHARACTER CODES ADD UP PAST 32767, WHERE THE SUM WRAPS BELOW ZERO\n";
 
 // The offset for a tool's command line whose key, if any, is args[key_at]:
-// the default without a key; none, after printing kUnusableKeyMessage, for a
-// key that gives no usable offset.
+// the default without a key; none, after printing kUnusableKeyMessage or
+// kWrappedKeyMessage (and the reason on standard error), for a key that
+// gives no usable offset.
 std::optional<int> offset_from_arguments(const std::vector<std::string>& args, std::size_t key_at);
 
 } // namespace bag

@@ -157,6 +157,10 @@ public:
 
     // True once get() would give -1.
     bool at_end() { return peek() < 0; }
+    // Text mode, once the data have ended at a Ctrl-Z: true when anything
+    // but line ends and more Ctrl-Z bytes follows it, text that no reader
+    // of a DOS text sees. Reads the rest of the file as bytes for this.
+    bool text_after_ctrl_z();
     bool failed() const { return error_ != 0; }
     int error() const { return error_; }
 
@@ -184,6 +188,9 @@ private:
     std::size_t end_ = 0;
     int pending_ = -1;     // one character of look-ahead
     bool ended_ = false;   // end of file, read error or Ctrl-Z seen
+    bool ctrl_z_seen_ = false;      // the data ended at a Ctrl-Z
+    std::size_t after_ctrl_z_ = 0;  // where the bytes after it began in the buffer
+    std::size_t ctrl_z_end_ = 0;    // and where they ended
     int error_ = 0;
 };
 

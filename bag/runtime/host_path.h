@@ -18,6 +18,14 @@ namespace bag {
 // a parent of the real one.
 std::string command_path_dir(std::string_view path);
 
+// The folder that the files a tool writes or reads beside the file at
+// `path` go to (carried files, logs): command_path_dir(path), or the
+// current folder when `path` names a device or a descriptor rather than a
+// file of a folder (standard input, /dev/full, /proc/self/fd/1), whose
+// folder, such as /dev, is no place for them. A path that names nothing
+// yet, a regular file or a named pipe keeps its folder.
+std::string file_folder(const std::string& path);
+
 // False when the path holds a NUL byte: no host file has such a name, and
 // handing it to the system would name the different file that ends at the
 // NUL.

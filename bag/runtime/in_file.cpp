@@ -37,6 +37,9 @@ InFile& InFile::operator=(InFile&& other) noexcept
         end_ = std::exchange(other.end_, 0);
         pending_ = std::exchange(other.pending_, -1);
         ended_ = std::exchange(other.ended_, false);
+        ctrl_z_seen_ = std::exchange(other.ctrl_z_seen_, false);
+        after_ctrl_z_ = other.after_ctrl_z_;
+        ctrl_z_end_ = other.ctrl_z_end_;
         error_ = std::exchange(other.error_, 0);
     }
     return *this;
@@ -61,6 +64,7 @@ void InFile::close()
     pos_ = end_ = 0;
     pending_ = -1;
     ended_ = false;
+    ctrl_z_seen_ = false;
 }
 
 bool InFile::fill()
@@ -101,6 +105,9 @@ int InFile::get_slow()
     if (c == kCtrlZ) {
         // Ctrl-Z ends a DOS text: nothing behind it is ever read.
         ended_ = true;
+        ctrl_z_seen_ = true;
+        after_ctrl_z_ = pos_;
+        ctrl_z_end_ = end_;
         pos_ = end_;
         return -1;
     }
@@ -343,6 +350,26 @@ bool InFile::read_line_view(std::string_view& line, std::string& spare, std::siz
     return got;
 }
 
+bool InFile::text_after_ctrl_z()
+{
+    if (!ctrl_z_seen_ || !fd_.valid())
+        return false;
+    const auto hidden = [](const unsigned char* p, std::size_t n) {
+        return std::any_of(p, p + n, [](unsigned char c) { return c != '\r' && c != '\n' && c != kCtrlZ; });
+    };
+    if (hidden(buf_.get() + after_ctrl_z_, ctrl_z_end_ - after_ctrl_z_))
+        return true;
+    for (;;) {
+        const ssize_t got = ::read(fd_.get(), buf_.get(), kReadSize);
+        if (got < 0 && errno == EINTR && !stop_requested())
+            continue;
+        if (got <= 0)
+            return false;
+        if (hidden(buf_.get(), static_cast<std::size_t>(got)))
+            return true;
+    }
+}
+
 std::int64_t InFile::tell() const
 {
     if (!fd_.valid())
@@ -363,6 +390,7 @@ bool InFile::seek(std::int64_t position)
     pos_ = end_ = 0;
     pending_ = -1;
     ended_ = false;
+    ctrl_z_seen_ = false;
     return true;
 }
 
@@ -373,6 +401,7 @@ bool InFile::seek_end()
     pos_ = end_ = 0;
     pending_ = -1;
     ended_ = false;
+    ctrl_z_seen_ = false;
     return true;
 }
 

@@ -48,8 +48,13 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     used_ = 0;
     // A file is never written through a symbolic link at its name: in a
     // folder that others can write, such a link would let them point the
-    // run at any file of the user's.
+    // run at any file of the user's. Nor does the open of an existing name
+    // wait for a reader of a pipe put there: it fails at once (ENXIO), and
+    // writes wait as usual once it has opened.
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
+    const bool may_exist = disposition != Disposition::create_new;
+    if (may_exist)
+        flags |= O_NONBLOCK;
     if (disposition == Disposition::append)
         flags |= O_APPEND;
     else if (disposition == Disposition::truncate)
@@ -60,6 +65,8 @@ bool OutFile::open(const std::string& path, Mode mode, Disposition disposition)
     fd_ = open_not_directory(path, flags, error_, st);
     if (!fd_.valid())
         return false;
+    if (const int status = may_exist ? ::fcntl(fd_.get(), F_GETFL) : -1; status >= 0)
+        ::fcntl(fd_.get(), F_SETFL, status & ~O_NONBLOCK);
     length_at_open_ = static_cast<std::int64_t>(st.st_size);
     ctrl_z_dropped_ = false;
     ctrl_z_end_ = disposition == Disposition::append && mode == Mode::text && S_ISREG(st.st_mode)

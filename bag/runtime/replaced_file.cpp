@@ -20,12 +20,21 @@ namespace {
 // the file it replaces, which costs more than a whole small section, and
 // an exchange keeps a complete file at the name all the same. Where the
 // file system cannot exchange, a plain rename does the same more slowly.
-bool put_in_place(const std::string& temp, const std::string& path, bool replaces)
+// A name where nothing stood is taken only while it stays free: what came
+// to stand there in the meantime was put there by someone else and is not
+// dropped (EEXIST).
+bool put_in_place(const std::string& temp, const std::string& path, bool replaces, bool new_name)
 {
     if (replaces &&
         ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
         ::unlink(temp.c_str());
         return true;
+    }
+    if (new_name) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
     }
     return ::rename(temp.c_str(), path.c_str()) == 0;
 }
@@ -44,70 +53,65 @@ mode_t new_file_mode()
     return mode;
 }
 
+mode_t replacing_mode(const struct ::stat& old)
+{
+    return S_ISREG(old.st_mode) && old.st_uid == ::geteuid() ? old.st_mode & 0777 : new_file_mode();
+}
+
+std::string ReplacedFile::reason() const
+{
+    return fault_ != NameFault::none ? fault_reason(fault_) : error_text(error_);
+}
+
 bool ReplacedFile::open(const std::string& path, Mode mode, std::span<const GuardedFile> guarded)
 {
     discard();
     path_ = path;
     error_ = 0;
-    // A name that comes to be taken between the look and the creation is
-    // looked at once more, and then replaced.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Opened opened = try_open(mode, guarded);
-        if (opened != Opened::name_taken)
-            return opened == Opened::yes;
-    }
-    error_ = EEXIST;
-    return false;
+    fault_ = NameFault::none;
+    return try_open(mode, guarded);
 }
 
-ReplacedFile::Opened ReplacedFile::try_open(Mode mode, std::span<const GuardedFile> guarded)
+bool ReplacedFile::try_open(Mode mode, std::span<const GuardedFile> guarded)
 {
     const std::string& path = path_;
     // One look at the name tells all that follows: what stands there, and
     // whether it is a file that must not be written over.
     struct stat at {};
     const bool exists = ::lstat(path.c_str(), &at) == 0;
-    if (!exists) {
-        // Nothing to replace: the file is made at its name at once, which
-        // costs a small file far less than a temporary name and a rename.
-        // Until it is complete it is the run's to remove, like a temporary
-        // file: after a failed write, or on the way out after a signal.
-        if (out_.open(path, mode, Disposition::create_new)) {
-            direct_ = true;
-            remember_temp_file(path);
-            return Opened::yes;
+    if (exists) {
+        const FileId id = file_id(at);
+        for (const GuardedFile& file : guarded) {
+            if (file.is(id)) {
+                error_ = EPERM;
+                return false;
+            }
         }
-        if (out_.error() == EEXIST)
-            return Opened::name_taken;
-        error_ = out_.error();
-        return Opened::no;
-    }
-    const FileId id = file_id(at);
-    for (const GuardedFile& file : guarded) {
-        if (file.is(id)) {
-            error_ = EPERM;
-            return Opened::no;
+        if (is_others_in_shared_folder(path, at)) {
+            fault_ = S_ISLNK(at.st_mode) ? NameFault::others_link : NameFault::others_file;
+            error_ = EACCES;
+            return false;
         }
-    }
-    if (S_ISFIFO(at.st_mode)) {
-        error_ = ENXIO;
-        return Opened::no;
-    }
-    if (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
-        if (!out_.open(path, mode, Disposition::truncate)) {
-            error_ = out_.error();
-            return Opened::no;
+        if (S_ISFIFO(at.st_mode)) {
+            error_ = ENXIO;
+            return false;
         }
-        return Opened::yes;
+        if (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
+            if (!out_.open(path, mode, Disposition::truncate)) {
+                error_ = out_.error();
+                return false;
+            }
+            return true;
+        }
     }
     // A file that may not be written is not replaced either; a link is
     // only a name, replaced whatever it points at. The owner's write bit
     // settles it for the owner without asking the system.
-    const bool regular = S_ISREG(at.st_mode);
+    const bool regular = exists && S_ISREG(at.st_mode);
     const bool owner_may_write = at.st_uid == ::geteuid() && (at.st_mode & S_IWUSR) != 0;
     if (regular && !owner_may_write && ::access(path.c_str(), W_OK) != 0) {
         error_ = errno;
-        return Opened::no;
+        return false;
     }
     // The new file is made empty and written without truncating it, so it
     // does not count as an emptied file that the file system must write out
@@ -120,15 +124,16 @@ ReplacedFile::Opened ReplacedFile::try_open(Mode mode, std::span<const GuardedFi
         },
         error_);
     if (temp_.empty())
-        return Opened::no;
+        return false;
     replaces_ = regular;
-    const mode_t wanted = regular ? at.st_mode & 0777 : new_file_mode();
+    new_name_ = !exists;
+    const mode_t wanted = exists ? replacing_mode(at) : new_file_mode();
     if (wanted != new_file_mode() && ::fchmod(out_.descriptor(), wanted) != 0) {
         error_ = errno;
         discard();
-        return Opened::no;
+        return false;
     }
-    return Opened::yes;
+    return true;
 }
 
 bool ReplacedFile::commit()
@@ -138,14 +143,8 @@ bool ReplacedFile::commit()
     bool ok = out_.close();
     if (!ok)
         error_ = out_.error();
-    if (direct_) {
-        if (!ok)
-            ::unlink(path_.c_str());
-        forget_temp_file(path_);
-        direct_ = false;
-    }
     if (!temp_.empty()) {
-        if (ok && !put_in_place(temp_, path_, replaces_)) {
+        if (ok && !put_in_place(temp_, path_, replaces_, new_name_)) {
             error_ = errno;
             ok = false;
         }
@@ -160,11 +159,6 @@ bool ReplacedFile::commit()
 void ReplacedFile::discard()
 {
     out_.close();
-    if (direct_) {
-        ::unlink(path_.c_str());
-        forget_temp_file(path_);
-        direct_ = false;
-    }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         forget_temp_file(temp_);

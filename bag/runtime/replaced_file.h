@@ -1,16 +1,16 @@
 // Files that a run writes in place of whatever stands at their name: the
 // carried files, "uxed.txt" and the reply memos.
 //
-// A failed write must not leave half a file where a good one stood, so the
-// new content goes to a temporary file beside the old one (temp_files.h)
-// and takes its name only once every write has gone well. Where no file
-// stands, the new one is made at its name at once and removed again when a
-// write fails. A symbolic link
-// at the name is replaced by the new file, as a rename does, and never
-// written through: in a folder that others can write, it could point
-// anywhere. A device at the name is written to, as the user who put it
-// there meant; a pipe is refused, since opening it waits for a reader that
-// may never come.
+// A failed write, or a run killed in the middle of one, must not leave half
+// a file under the file's name, so the new content goes to a temporary file
+// beside the name (temp_files.h) and takes the name only once every write
+// has gone well, whether a file stood there or not. A symbolic link at the
+// name is replaced by the new file, as a rename does, and never written
+// through: in a folder that others can write, it could point anywhere. A
+// device at the name is written to, as the user who put it there meant; a
+// pipe is refused, since opening it waits for a reader that may never
+// come. In a shared folder (shared_folder.h) whatever another user put at
+// the name is refused.
 #pragma once
 
 #include <span>
@@ -19,11 +19,19 @@
 
 #include "bag/runtime/dos_file.h"
 #include "bag/runtime/file_id.h"
+#include "bag/runtime/shared_folder.h"
 
 namespace bag {
 
 // The permission bits that a newly created file gets under the umask.
 mode_t new_file_mode();
+
+// The permission bits for a file that replaces the one of status `old`
+// (not followed): the old file's, without set-user-ID and set-group-ID,
+// when it is a regular file of this process's user; otherwise those of a
+// new file, so that a file of another user, or one a link points at,
+// lends the new file no bits of its choosing.
+mode_t replacing_mode(const struct ::stat& old);
 
 class ReplacedFile {
 public:
@@ -34,9 +42,9 @@ public:
 
     // Opens the file at `path` for writing; false, with error() telling
     // why, when it cannot be written (a directory, a pipe, a file without
-    // write permission, a directory where no file can be made). The new
-    // file gets the old one's permission bits without set-user-ID and
-    // set-group-ID, or the usual ones for a new file.
+    // write permission, a directory where no file can be made, another
+    // user's entry in a shared folder, which fault() then names). The new
+    // file gets the bits that replacing_mode() gives.
     bool open(const std::string& path, Mode mode) { return open(path, mode, {}); }
     // The same, refusing with EPERM a name that stands for one of the
     // `guarded` files (a link at the name is replaced, never written
@@ -53,17 +61,21 @@ public:
     void discard();
 
     int error() const { return error_; }
+    // Why the name was refused, when it was for what stands there.
+    NameFault fault() const { return fault_; }
+    // The reason for error(): the fault, or the system's text.
+    std::string reason() const;
 
 private:
-    enum class Opened { yes, no, name_taken };
-    Opened try_open(Mode mode, std::span<const GuardedFile> guarded);
+    bool try_open(Mode mode, std::span<const GuardedFile> guarded);
 
     std::string path_;
     std::string temp_;   // the new file beside the old, empty when writing through
     bool replaces_ = false; // a regular file stands at the name
-    bool direct_ = false;   // made at its name, where nothing stood
+    bool new_name_ = false; // nothing stood at the name
     OutFile out_;
     int error_ = 0;
+    NameFault fault_ = NameFault::none;
 };
 
 } // namespace bag

@@ -47,17 +47,27 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
     release();
     const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + lock_wait();
+    path_ = path;
     for (;;) {
         if (!fd_.valid()) {
             // Opening for reading is enough for flock(), and opens files
             // that the run may read but not write. A file that the run may
             // create is never reached through a link at its name, which
             // would make the file the link points at; the link is then left
-            // for the open that follows to refuse.
-            const int creating = create ? O_CREAT | O_NOFOLLOW : 0;
-            fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666));
+            // for the open that follows to refuse. A file that this lock
+            // makes is noted, so that a run that fails can take it away.
+            created_ = false;
+            const int follow = create ? O_NOFOLLOW : 0;
+            const int flags = O_CLOEXEC | O_NONBLOCK | follow;
+            fd_.reset(::open(path.c_str(), O_RDONLY | flags));
             if (!fd_.valid() && create && errno == EACCES)
-                fd_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | creating, 0666));
+                fd_.reset(::open(path.c_str(), O_WRONLY | flags));
+            if (!fd_.valid() && create && errno == ENOENT) {
+                fd_.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | flags, 0666));
+                if (!fd_.valid() && errno == EEXIST)
+                    continue;   // made by another run a moment ago: looked at again
+                created_ = fd_.valid();
+            }
             if (!fd_.valid())
                 return LockResult::no_file;
             struct stat st {};
@@ -73,6 +83,7 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
             if (still_named(fd_.get(), path))
                 return LockResult::locked;
             release();   // the file was replaced while the run waited
+            created_ = false;
             continue;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
@@ -85,14 +96,25 @@ LockResult RunLock::acquire(const std::string& path, LockKind kind, bool create)
     }
 }
 
+void RunLock::remove_created_if_empty()
+{
+    struct stat st {};
+    if (created_ && fd_.valid() && ::fstat(fd_.get(), &st) == 0 && st.st_size == 0 &&
+        still_named(fd_.get(), path_))
+        ::unlink(path_.c_str());
+    created_ = false;
+}
+
 bool lock_for_append(RunLock& lock, const std::string& path)
 {
     switch (lock.acquire(path, LockKind::exclusive, true)) {
     case LockResult::busy:
         say(in_use_by_another_run(path));
+        explain(path, kInUseReason);
         return false;
     case LockResult::stopped:
         say(kStoppedMessage);
+        explain("", kStoppedReason);
         return false;
     default:
         return true;

@@ -40,8 +40,15 @@ public:
     // Closing the only descriptor of the file drops the lock.
     void release() { fd_.reset(); }
 
+    // Deletes the file that this lock created, while the lock is held, when
+    // it is still empty and still at its name: a run that fails before it
+    // wrote anything leaves no new file behind.
+    void remove_created_if_empty();
+
 private:
     support::UniqueFd fd_;
+    std::string path_;
+    bool created_ = false;   // the file was made by this lock
 };
 
 // Takes the exclusive lock on a file that the run appends to, creating the

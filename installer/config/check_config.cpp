@@ -22,15 +22,13 @@ namespace installer {
 
 namespace {
 
-// Message (1,79): the driver is not loaded.
-constexpr int kNoDriverNumber = 79;
 constexpr std::uint32_t kNoDriverTicks = 36;
 constexpr std::uint8_t kMonoMode = 7;
 
 [[noreturn]] void stop_without_driver(pc::Pc& pc)
 {
     toolbox().beep();
-    const std::string text = GetMessage(1, kNoDriverNumber);
+    const std::string text = GetMessage(msg::kNoDriver);
     pc.console_write(text + "\r\n");
     pc.wait_ticks(kNoDriverTicks);
     ExitProgram(kFatalExitCode, text);
@@ -90,18 +88,18 @@ std::uint16_t decide_video(pc::Pc& pc, ScreenSettings& screen)
 {
     screen.VideoSegment = pc::kMonoVideoSegment;
     screen.VideoOffset = 0;
-    screen.VideoType = "MONO";
+    screen.VideoType = VideoKind::mono;
     const std::uint16_t version = call(pc, 0x15, pc::Regs {.ax = 0x1022, .bx = 0}).bx;
     if (version == 0) {
         if (!monochrome_display(pc)) {
-            screen.VideoType = "CGA";
+            screen.VideoType = VideoKind::cga;
             screen.VideoSegment = pc::kColourVideoSegment;
         }
         return 0;
     }
-    screen.VideoType = "TVIEW";
+    screen.VideoType = VideoKind::tview;
     if (call(pc, 0x21, pc::Regs {.ax = 0x2B01, .cx = 0x4445, .dx = 0x5351}).al() != 0xFF)
-        screen.VideoType = "DESQ";
+        screen.VideoType = VideoKind::desq;
     if (!monochrome_display(pc))
         screen.VideoSegment = pc::kColourVideoSegment;
     const pc::Regs shadow = call(pc, 0x10, pc::Regs {.ax = 0xFE00, .di = screen.VideoOffset, .es = screen.VideoSegment});
@@ -142,14 +140,14 @@ void CheckConfig(int mode)
     const std::string date = DateText().value_or(std::string {});
 
     const std::uint16_t multitasker = decide_video(pc, screen);
-    const bool plain_cga = screen.VideoType == "CGA" && screen.NoSnowCheck == 1;
+    const bool plain_cga = screen.VideoType == VideoKind::cga && screen.NoSnowCheck == 1;
     toolbox().set_line_segment(plain_cga ? -1 : screen.VideoSegment);
 
     DriverSet(pc, DriverFunction::video_segment, screen.VideoSegment);
     DriverSet(pc, DriverFunction::video_offset, screen.VideoOffset);
     DriverSet(pc, DriverFunction::video_flags,
               static_cast<std::uint16_t>((multitasker != 0 ? 1 : 0) + (screen.NoSnowCheck == 0 ? 256 : 0)));
-    PrintAt(screen.VideoType, 1, 1, kReloadVideo);
+    PrintAt("", 1, 1, kReloadVideo);
 
     CommonData& common = program.common();
     common.put_text(field::kLanguageCode, config.language);

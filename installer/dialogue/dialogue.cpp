@@ -28,17 +28,6 @@ constexpr std::int64_t kProgramDriveSpace = 820000;
 // The data part of the set, the setup file and room for the first mail.
 constexpr std::int64_t kDataDriveSpace = 100000;
 
-// Messages of module 1.
-constexpr int kChoosePrompt = 604, kChooseArrow = 605, kKinds = 606;
-constexpr int kEditionQuestion = 609;
-constexpr int kProgramDriveQuestion = 612, kDriveRefused = 635, kNoSuchDrive = 636;
-constexpr int kDataDriveQuestion = 614, kDisketteQuestion = 617, kOtherDrive = 618, kDataDriveNotice = 619;
-constexpr int kDirectoryQuestion = 621, kDirectoryRefused = 623;
-// Messages of module 2.
-constexpr int kEdition = 352, kSeparateDataEdition = 353;
-constexpr int kDataAsked = 354, kDataSkipped = 355;
-constexpr int kDriveProbe = 137, kDirectoryProbe = 138, kRefusedCharacters = 241;
-
 // Whether the file `path` can be created; it is closed and removed at once.
 bool probe_file(pc::Toolbox& box, const std::string& path)
 {
@@ -60,12 +49,13 @@ Step ask_kind(Program& program)
     InstallState& state = install_state(program);
     pc::Console& screen = program.pc().console();
     screen.locate(10, 1);
-    screen.print(GetMessage(1, kChoosePrompt));
-    screen.print("   " + GetMessage(1, kChooseArrow) + "   ");
-    const Choice choice = ChoiceBar(GetMessage(1, kKinds), 10, -1);
+    screen.print(GetMessage(msg::kChoosePrompt));
+    screen.print("   " + GetMessage(msg::kChooseArrow) + "   ");
+    const Choice choice = ChoiceBar(GetMessage(msg::kInstallationKinds), 10, -1);
     if (choice.number == 0)
         Abandon();
-    state.installation_type = choice.number == 1 ? "1" : "2";
+    state.installation_type =
+        choice.number == 1 ? InstallationType::one_drive : InstallationType::separate_data_drive;
     screen.locate(10, 1);
     screen.print(std::string(25, ' '));
     screen.print(std::string(25, ' '));
@@ -75,10 +65,10 @@ Step ask_kind(Program& program)
 
 Step ask_edition(Program& program)
 {
-    std::string edition = GetMessage(2, kEdition);
-    const std::string wanted = GetMessage(2, kSeparateDataEdition);
-    while (edition != wanted && install_state(program).installation_type != "1") {
-        const std::string answer = Question(GetMessage(1, kEditionQuestion), "Y", 9, -1);
+    std::string edition = GetMessage(msg::kEdition);
+    const std::string wanted = GetMessage(msg::kSeparateDataEdition);
+    while (edition != wanted && install_state(program).installation_type != InstallationType::one_drive) {
+        const std::string answer = Question(GetMessage(msg::kEditionQuestion), "Y", 9, -1);
         if (answer == kEsc)
             return Step::kind;
         if (answer == "N")
@@ -92,16 +82,16 @@ Step ask_edition(Program& program)
 bool program_drive_usable(Program& program, char drive)
 {
     return program.toolbox().free_space(drive) >= kProgramDriveSpace &&
-           probe_file(program.toolbox(), std::string(1, drive) + GetMessage(2, kDriveProbe));
+           probe_file(program.toolbox(), std::string(1, drive) + GetMessage(msg::kDriveProbe));
 }
 
 Step ask_program_drive(Program& program)
 {
     InstallState& state = install_state(program);
     state.program_drive = 0;
-    state.back_marker = GetMessage(2, kDataAsked);
+    state.back_step = BackStep::data_drive;
     program.pc().console().locate(7, 1);
-    const int box = NoticeBox(12, -1, GetMessage(1, kProgramDriveQuestion) + "    ");
+    const int box = NoticeBox(12, -1, GetMessage(msg::kProgramDriveQuestion) + "    ");
     for (;;) {
         const std::string answer = BareField(13, 66, "U");
         if (answer == kEsc) {
@@ -117,7 +107,7 @@ Step ask_program_drive(Program& program)
             state.program_drive = drive;
             break;
         }
-        AcknowledgedNotice(7, GetMessage(1, kDriveRefused), 10);
+        AcknowledgedNotice(7, GetMessage(msg::kDriveRefused), 10);
     }
     CloseBox(box);
     return Step::data_drive;
@@ -138,9 +128,9 @@ std::optional<char> data_drive_answer(Program& program)
             continue;
         const char drive = answer[0];
         if (drive == 'B' && state.source_drive == 'A') {
-            const std::string sure = Question(GetMessage(1, kDisketteQuestion), "Y", 11, -1);
+            const std::string sure = Question(GetMessage(msg::kDisketteQuestion), "Y", 11, -1);
             if (sure == "N")
-                AcknowledgedNotice(11, GetMessage(1, kOtherDrive), 14);
+                AcknowledgedNotice(11, GetMessage(msg::kOtherDrive), 14);
             if (sure != "Y")
                 continue;
         }
@@ -151,32 +141,32 @@ std::optional<char> data_drive_answer(Program& program)
 Step ask_data_drive(Program& program)
 {
     InstallState& state = install_state(program);
-    if (state.installation_type == "1") {
+    if (state.installation_type == InstallationType::one_drive) {
         state.data_drive = state.program_drive;
-        state.back_marker = GetMessage(2, kDataSkipped);
+        state.back_step = BackStep::program_drive;
         return Step::directory;
     }
     state.data_drive = 0;
-    state.back_marker = GetMessage(2, kDataAsked);
-    const int box = NoticeBox(9, -1, GetMessage(1, kDataDriveQuestion) + "  ");
+    state.back_step = BackStep::data_drive;
+    const int box = NoticeBox(9, -1, GetMessage(msg::kDataDriveQuestion) + "  ");
     const std::optional<char> drive = data_drive_answer(program);
     CloseBox(box);
     if (!drive)
         return Step::kind;
     if (!program.toolbox().drive_exists(*drive)) {
-        AcknowledgedNotice(7, GetMessage(1, kNoSuchDrive), 10);
+        AcknowledgedNotice(7, GetMessage(msg::kNoSuchDrive), 10);
         return Step::data_drive;
     }
     // A drive that cannot be read now (a diskette drive without its disk)
     // is made ready before the data move there, where it is asked again.
     const std::int64_t free = *drive == state.program_drive ? -1 : program.toolbox().free_space(*drive);
     if (free >= 0 && free < kDataDriveSpace) {
-        AcknowledgedNotice(7, GetMessage(1, kDriveRefused), 10);
+        AcknowledgedNotice(7, GetMessage(msg::kDriveRefused), 10);
         return Step::data_drive;
     }
     state.data_drive = *drive;
     if (state.data_drive != state.program_drive)
-        AcknowledgedNotice(15, GetMessage(1, kDataDriveNotice, std::string(1, state.data_drive)), 18);
+        AcknowledgedNotice(15, GetMessage(msg::kDataDriveNotice, std::string(1, state.data_drive)), 18);
     return Step::directory;
 }
 
@@ -185,16 +175,16 @@ Step ask_directory(Program& program)
     InstallState& state = install_state(program);
     state.directory.clear();
     while (state.directory.empty()) {
-        std::string answer = Question(GetMessage(1, kDirectoryQuestion), "UUUUUUUU", 9, -1);
+        std::string answer = Question(GetMessage(msg::kDirectoryQuestion), "UUUUUUUU", 9, -1);
         if (answer == kEsc)
-            return state.back_marker == GetMessage(2, kDataAsked) ? Step::data_drive : Step::program_drive;
+            return state.back_step == BackStep::data_drive ? Step::data_drive : Step::program_drive;
         TrimText(answer);
         if (answer.empty())
             continue;
         if (DirectoryNameUsable(state.program_drive, answer))
             state.directory = answer;
         else
-            AcknowledgedNotice(7, GetMessage(1, kDirectoryRefused), 10);
+            AcknowledgedNotice(7, GetMessage(msg::kDirectoryRefused), 10);
     }
     return Step::done;
 }
@@ -203,7 +193,7 @@ Step ask_directory(Program& program)
 
 bool DirectoryNameUsable(char drive, const std::string& name)
 {
-    const std::string refused = GetMessage(2, kRefusedCharacters) + " ";
+    const std::string refused = GetMessage(msg::kRefusedCharacters) + " ";
     for (char c : name) {
         if (refused.find(c) != std::string::npos || static_cast<unsigned char>(c) < 21)
             return false;
@@ -217,7 +207,7 @@ bool DirectoryNameUsable(char drive, const std::string& name)
         box.directory(pc::Toolbox::DirOp::remove, directory);
         return true;
     }
-    return probe_file(box, directory + GetMessage(2, kDirectoryProbe));
+    return probe_file(box, directory + GetMessage(msg::kDirectoryProbe));
 }
 
 void AskQuestions()

@@ -14,7 +14,7 @@ void AskQuestions();
 
 // Whether `name` (trimmed, at most eight characters) can become the
 // installation directory on `drive`: no character of the refused list
-// (message (2,241)) or a blank, none below code 21, and the drive takes a
+// (msg::kRefusedCharacters) or a blank, none below code 21, and the drive takes a
 // directory of that name.
 bool DirectoryNameUsable(char drive, const std::string& name);
 

@@ -19,6 +19,7 @@
 #include "installer/run/prompts.h"
 #include "installer/run/run_steps.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_writer.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -30,12 +31,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kListMissing = 603;
-constexpr int kNoColourLine = 638;
-// Where the on-screen clock stands on the header line.
-constexpr int kClockRow = 1;
-constexpr int kClockColumn = 70;
-constexpr int kClockWidth = 9;
 
 void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 {
@@ -58,25 +53,25 @@ void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 
 void fetch_fixed_texts(InstallState::FixedTexts& t)
 {
-    t.check_file = GetMessage(2, 57);
-    t.disk_prompt_1 = GetMessage(1, 639);
-    t.disk_prompt_2 = GetMessage(1, 640);
-    t.disk_choices = GetMessage(1, 641);
-    t.success_flag = GetMessage(2, 404);
-    t.wake_file = GetMessage(2, 399);
-    t.setup_file = GetMessage(2, 150);
-    t.start_program = GetMessage(2, 228);
-    t.tag_ending = GetMessage(2, 159);
-    t.last_tag_ending = GetMessage(2, 160);
-    t.acknowledge = GetMessage(1, 616);
-    t.title = GetMessage(1, 637);
-    t.tag_beginning = GetMessage(2, 158);
-    t.setup_program = GetMessage(2, 226);
+    t.check_file = GetMessage(msg::kDiskCheckFile);
+    t.disk_prompt_1 = GetMessage(msg::kNextDiskPrompt);
+    t.disk_prompt_2 = GetMessage(msg::kNextDiskDrive);
+    t.disk_choices = GetMessage(msg::kNextDiskChoices);
+    t.success_flag = GetMessage(msg::kSuccessFlag);
+    t.wake_file = GetMessage(msg::kWakePattern);
+    t.setup_file = GetMessage(msg::kSetupFile);
+    t.start_program = GetMessage(msg::kStartProgram);
+    t.tag_ending = GetMessage(msg::kDiskTagEnding);
+    t.last_tag_ending = GetMessage(msg::kLastDiskTagEnding);
+    t.acknowledge = GetMessage(msg::kAcknowledge);
+    t.title = GetMessage(msg::kTitle);
+    t.tag_beginning = GetMessage(msg::kDiskTagStart);
+    t.setup_program = GetMessage(msg::kSetupProgram);
 }
 
-[[noreturn]] void abandon_with(int message)
+[[noreturn]] void abandon_with(messages::MessageId message)
 {
-    ErrorNotice(1, message, "");
+    ErrorNotice(message, "");
     Abandon();
 }
 
@@ -100,16 +95,16 @@ void take_colours(InstallState& state, ScreenSettings& screen, const std::string
 {
     const std::string line = read_colour_line(list);
     if (line.find('M') == std::string::npos)
-        abandon_with(kNoColourLine);
+        abandon_with(msg::kNoColourLine);
     // The display decides the colour spec; under a multitasker VideoType
     // keeps its TVIEW or DESQ, which the screen writers and the time slice
     // go by.
-    state.display_type = MonochromeDisplay() ? "MONO" : "CGA";
-    if (screen.VideoType == "MONO" || screen.VideoType == "CGA")
+    state.display_type = MonochromeDisplay() ? VideoKind::mono : VideoKind::cga;
+    if (screen.VideoType == VideoKind::mono || screen.VideoType == VideoKind::cga)
         screen.VideoType = state.display_type;
-    const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == "MONO" ? 'M' : 'C');
+    const std::optional<ColourSpec> spec = ParseColourSpec(line, state.display_type == VideoKind::mono ? 'M' : 'C');
     if (!spec)
-        abandon_with(kNoColourLine);
+        abandon_with(msg::kNoColourLine);
     screen.ScreenBack = (*spec)[0];
     screen.ScreenFore = (*spec)[1];
     screen.NormalBack = (*spec)[2];
@@ -157,22 +152,22 @@ void PrepareInstallation()
     common.put_number(field::kCleared50, 0);
     if (common.number(field::kMultitasker) == 0) {
         set_up_clock(screen, common);
-        screen.ClockFlag = 1;
+        screen.ClockFlag = true;
     }
     SetBlanker(program.pc(), 0);
     common.put_number(field::kHour24, 0);
     common.put_number(field::kBlanker, 0);
-    screen.ClockFlag = 0;
+    screen.ClockFlag = false;
     toolbox().clock_off();
     // The clock may have drawn itself once while it was on; that time would
     // stand still on the header line.
     PrintAt(std::string(kClockWidth, ' '), kClockRow, kClockColumn,
             colour_attribute(screen.ScreenFore, screen.ScreenBack));
 
-    state.abort_flag = 0;
+    state.abort_flag = false;
     state.disk_counter = 0;
-    state.more_disks = 1;
-    state.report_directory_errors = 1;
+    state.more_disks = true;
+    state.report_directory_errors = true;
     fetch_fixed_texts(state.texts);
 
     // Without the program's path (an old DOS) the current drive is the
@@ -183,9 +178,9 @@ void PrepareInstallation()
     state.source_free = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         free, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 
-    const std::string list = std::string(1, state.source_drive) + GetMessage(2, kInstallationList);
+    const std::string list = std::string(1, state.source_drive) + GetMessage(msg::kInstallationList);
     if (CountFiles(list) == 0)
-        abandon_with(kListMissing);
+        abandon_with(msg::kListMissing);
     DiskProtocol();
     take_colours(state, screen, list);
 

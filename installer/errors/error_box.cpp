@@ -1,4 +1,4 @@
-// ErrorBox: the numbered message in the one-line input box, with one beep.
+// ErrorBox: a message in the one-line input box, with one beep.
 // The box takes a single character of any kind; whatever the user types
 // there is dropped, so no answer of an error box reaches a later dialogue.
 #include "installer/errors/error_box.h"
@@ -20,9 +20,9 @@ constexpr std::string_view kBlankPrompt = " ";
 
 } // namespace
 
-void ErrorBox(int module, int number, std::string_view insert)
+void ErrorBox(messages::MessageId message, std::string_view insert)
 {
-    const std::string text = GetMessage(module, number, insert);
+    const std::string text = GetMessage(message, insert);
     toolbox().beep();
     AskLine(kAnyCharacter, text.empty() ? kBlankPrompt : std::string_view(text), "", "");
 }

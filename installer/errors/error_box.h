@@ -6,11 +6,13 @@
 
 #include <string_view>
 
+#include "messages/message_id.h"
+
 namespace installer {
 
-// Shows message `number` of module `module` (1 for the texts the user
-// reads), with "<INSERT>" replaced by `insert`; an empty insert leaves the
-// placeholder to the message service. Returns once the user has answered.
-void ErrorBox(int module, int number, std::string_view insert = {});
+// Shows `message` (msg::kName), with "<INSERT>" replaced by `insert`; an
+// empty insert leaves the placeholder to the message service. Returns once
+// the user has answered.
+void ErrorBox(messages::MessageId message, std::string_view insert = {});
 
 } // namespace installer

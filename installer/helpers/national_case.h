@@ -1,5 +1,5 @@
 // The program's national upper case: UpperCase with the case-pair table
-// that message (1,10) holds, fetched on first use and kept.
+// that the case-pairs message holds, fetched on first use and kept.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@ namespace installer {
 
 class NationalCase {
 public:
-    // Gives the case-pair table (the message service's fetch of (1,10)).
+    // Gives the case-pair table (the message service's fetch of msg::kCasePairs).
     using Loader = std::function<std::string()>;
 
     explicit NationalCase(Loader load) : load_(std::move(load)) {}

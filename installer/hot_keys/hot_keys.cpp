@@ -75,12 +75,12 @@ std::string signed_text(std::int64_t n) { return (n >= 0 ? " " : "") + std::to_s
 
 void edit_file(HotKeyState& keys)
 {
-    const std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 873), "", "");
+    const std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(msg::kFileToEdit), "", "");
     if (answer.empty() || answer == "X")
         return;
     const NormalisedPath name = NormalisePath(answer);
     if (name.err != 0) {
-        ErrorBox(1, 41);
+        ErrorBox(msg::kBadFileName);
         return;
     }
     call_hook(keys.hooks.name, name.path);
@@ -88,7 +88,7 @@ void edit_file(HotKeyState& keys)
 
 void line_screen(Program& program, HotKeyState& keys, const std::string& context)
 {
-    if (context.substr(0, kContextPrefix) == GetMessage(2, 336))
+    if (context.substr(0, kContextPrefix) == GetMessage(msg::kEmulateContext))
         return;
     pc::Pc& pc = program.pc();
     std::uint16_t ax = driver_call(pc, kAskPort);
@@ -107,7 +107,7 @@ void line_screen(Program& program, HotKeyState& keys, const std::string& context
 void memory_figures()
 {
     // A flag name that cannot be fetched matches no file.
-    const std::string flag = GetMessage(2, 216);
+    const std::string flag = GetMessage(msg::kMemoryFlag);
     if (flag.empty() || CountFiles(flag) < 1)
         return;
     pc::Toolbox& tools = toolbox();
@@ -119,7 +119,7 @@ void memory_figures()
 std::optional<std::string> ask_path()
 {
     const std::string start = std::string(1, screen_settings().DataDrive) + ":\\";
-    std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(1, 875), "", start);
+    std::string answer = AskLine(std::string(kNameLength, 'U'), GetMessage(msg::kPathToShow), "", start);
     if (answer == "X")
         return std::nullopt;
     return answer;
@@ -136,7 +136,7 @@ void RunHotKey(int scan, std::string_view context)
     if (BitFlag(keys.running, scan, BitOp::test) == 1) {
         // The same key is running already: pressing it in its own window does nothing.
     } else if (own_window && any_running(keys.running)) {
-        AskLine("X", GetMessage(1, 145), "", "");
+        AskLine("X", GetMessage(msg::kKeyWindowOpen), "", "");
     } else {
         const RunningKey running(keys.running, scan);
         program.common().put_number(field::kHotKeyRunning, 1);
@@ -150,7 +150,7 @@ void RunHotKey(int scan, std::string_view context)
         case kScanAltV: path = ask_path(); break;
         case kScanAltM: LineMonitor(kLineMonitorAsk); break;
         case kScanF10:
-            if (upper != GetMessage(2, 337))
+            if (upper != GetMessage(msg::kHelpBoxContext))
                 ShowHelp("");
             break;
         case kScanAltZ: break;
@@ -160,7 +160,7 @@ void RunHotKey(int scan, std::string_view context)
             break;
         default: call_hook(keys.hooks.feature, scan); break;
         }
-        if (path && upper != GetMessage(2, 337))
+        if (path && upper != GetMessage(msg::kHelpBoxContext))
             call_hook(keys.hooks.path, *path);
     }
     if (!any_running(keys.running))

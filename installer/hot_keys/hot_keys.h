@@ -8,21 +8,9 @@
 
 #include <string_view>
 
-namespace installer {
+#include "installer/input/scan_codes.h"
 
-// Scan codes of the keys with an action of their own.
-inline constexpr int kScanAltE = 18;
-inline constexpr int kScanAltT = 20;
-inline constexpr int kScanAltI = 23;
-inline constexpr int kScanAltA = 30;
-inline constexpr int kScanAltD = 32;
-inline constexpr int kScanAltZ = 44;
-inline constexpr int kScanAltX = 45;
-inline constexpr int kScanAltC = 46;
-inline constexpr int kScanAltV = 47;
-inline constexpr int kScanAltM = 50;
-inline constexpr int kScanF5 = 63;
-inline constexpr int kScanF10 = 68;
+namespace installer {
 
 // Acts on the hot key with scan code `scan` handed over from the dialogue
 // named by `context` (the caller's context text: "INPUTBOX", "PICKLIST",

@@ -16,10 +16,7 @@
 namespace installer {
 
 namespace {
-constexpr int kHelpText = 149;
 constexpr char kHelpFill = 95;
-// Message (1,888): the notice that text arrived, shown on the header line.
-constexpr int kArrivalNotice = 888;
 } // namespace
 
 // The help text is fetched once and kept. A call that comes while the help
@@ -36,8 +33,8 @@ void ShowHelp(std::string_view)
         ~Done() { state.help_showing = false; }
     } done {state};
     if (state.help_text.empty())
-        state.help_text = GetMessage(1, kHelpText);
-    InputBox(state.help_text, "X", 12, kCentredColumn, 0, true, "", "", kHelpFill);
+        state.help_text = GetMessage(msg::kHelpText);
+    InputBox(state.help_text, "X", {.row = 12, .column = kCentredColumn, .hidden = true, .fill = kHelpFill});
 }
 
 // The key comes as character 0 and its scan code; anything else is no hot key.
@@ -47,18 +44,18 @@ void HandleHotKey(std::string_view key, std::string_view context)
         RunHotKey(static_cast<unsigned char>(key[1]), context);
 }
 
-bool DispatchKey(int scan, int context_number)
+bool DispatchKey(int scan, messages::MessageId context)
 {
     if (scan == kScanF1) {
         ShowHelp("");
         return false;
     }
     if (scan == kNotificationScan) {
-        common_data().put_text(field::kNotice, "    " + GetMessage(1, kArrivalNotice) + "    ");
+        common_data().put_text(field::kNotice, "    " + GetMessage(msg::kArrivalNotice) + "    ");
         HeaderRight();
         return false;
     }
-    HandleHotKey(extended_key(scan), GetMessage(2, context_number));
+    HandleHotKey(extended_key(scan), GetMessage(context));
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "messages/message_id.h"
+
 namespace installer {
 
 class Program;
@@ -21,8 +23,8 @@ void HandleHotKey(std::string_view key, std::string_view context);
 // Acts on the extended key `scan` that an input loop hands back: F1 shows
 // the help, the notification key shows the arrival notice on the header
 // line, and any other key goes to the hot keys in the context text of
-// message (2, `context_number`). True when the key went to the hot keys.
-bool DispatchKey(int scan, int context_number);
+// the message `context`. True when the key went to the hot keys.
+bool DispatchKey(int scan, messages::MessageId context);
 
 // Connects the key hand-offs of `program`: the keys the loops give back to
 // DispatchKey, and the serial line monitor's turn at each poll of the keys.

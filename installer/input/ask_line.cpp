@@ -8,7 +8,9 @@ namespace installer {
 std::string AskLine(std::string_view field_template, std::string_view prompt, std::string_view title,
                     std::string_view value)
 {
-    return InputBox(prompt, field_template, kCentredBoxRow, kCentredColumn, 0, false, value, title, kDefaultFill);
+    return InputBox(prompt, field_template,
+                    {.row = kCentredBoxRow, .column = kCentredColumn, .value = value, .title = title,
+                     .fill = kDefaultFill});
 }
 
 } // namespace installer

@@ -9,6 +9,7 @@
 #include "installer/input/edit_template.h"
 #include "installer/input/f3key.h"
 #include "installer/input/get_key.h"
+#include "installer/input/scan_codes.h"
 #include "installer/program/program.h"
 #include "installer/screen/cursor.h"
 #include "installer/screen/screen_writer.h"
@@ -23,19 +24,13 @@ namespace {
 
 constexpr unsigned char kBoxBorder = 186;
 
-namespace scan {
-constexpr int kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81;
-constexpr int kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHome = 119;
-constexpr int kCtrlPageUp = 132, kHistoryStart = 188;
-} // namespace scan
-
 struct CursorShape {
     int start, end;
 };
 
 CursorShape cursor_shape(const ScreenSettings& screen, bool insert)
 {
-    if (screen.VideoType == "MONO")
+    if (screen.VideoType == VideoKind::mono)
         return insert ? CursorShape {6, 12} : CursorShape {11, 12};
     return insert ? CursorShape {3, 7} : CursorShape {6, 7};
 }
@@ -114,27 +109,27 @@ private:
             return act_on_character(c);
         const int code = static_cast<unsigned char>(key[1]);
         switch (code) {
-        case scan::kHome: cursor_ = 0; break;
-        case scan::kEnd: cursor_ = first_empty(); break;
-        case scan::kLeft: cursor_ = std::max(cursor_ - 1, 0); break;
-        case scan::kRight: cursor_ = std::min(cursor_ + 1, first_empty()); break;
-        case scan::kIns: toggle_insert(); break;
-        case scan::kDel:
+        case kScanHome: cursor_ = 0; break;
+        case kScanEnd: cursor_ = first_empty(); break;
+        case kScanLeft: cursor_ = std::max(cursor_ - 1, 0); break;
+        case kScanRight: cursor_ = std::min(cursor_ + 1, first_empty()); break;
+        case kScanIns: toggle_insert(); break;
+        case kScanDel:
             if (cursor_ < length_) {
                 ++cursor_;
                 backspace();
             }
             break;
-        case scan::kCtrlLeft: word_left(); break;
-        case scan::kCtrlRight: word_right(); break;
-        case scan::kUp: history_older(false); break;
-        case scan::kPageUp:
-        case scan::kCtrlHome:
-        case scan::kCtrlPageUp: history_older(true); break;
-        case scan::kDown: history_newer(); break;
-        case scan::kPageDown:
-        case scan::kCtrlEnd:
-        case scan::kHistoryStart: history_back_to_start(); break;
+        case kScanCtrlLeft: word_left(); break;
+        case kScanCtrlRight: word_right(); break;
+        case kScanUp: history_older(false); break;
+        case kScanPageUp:
+        case kScanCtrlHome:
+        case kScanCtrlPageUp: history_older(true); break;
+        case kScanDown: history_newer(); break;
+        case kScanPageDown:
+        case kScanCtrlEnd:
+        case kScanHistoryStart: history_back_to_start(); break;
         default: return key + buffer_;
         }
         return std::nullopt;
@@ -275,7 +270,7 @@ private:
     bool hidden_;
     int length_;
     std::string history_;
-    std::string separators_ = GetMessage(2, 346);
+    std::string separators_ = GetMessage(msg::kWordSeparators);
     std::string buffer_;
     std::string before_browsing_;
     int width_ = 1;
@@ -295,9 +290,10 @@ void trim_answer(std::string& answer, char fill)
 
 } // namespace
 
-std::string EditField(std::string_view field_template, int row, int col, char fill, std::string_view value,
-                      bool hidden)
+std::string EditField(std::string_view field_template, const EditFieldOptions& options)
 {
+    const char fill = options.fill;
+    const bool hidden = options.hidden;
     Program& program = current_program();
     if (program.common().number(field::kAbort) == 1)
         F3Reset();
@@ -307,7 +303,7 @@ std::string EditField(std::string_view field_template, int row, int col, char fi
     std::string upper(field_template);
     UpperCase(upper);
 
-    std::string result = Editor(program, upper, row, col, fill, value, hidden).run();
+    std::string result = Editor(program, upper, options.row, options.column, fill, options.value, hidden).run();
 
     const bool extended = !result.empty() && result[0] == '\0';
     if (!extended)

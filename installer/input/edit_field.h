@@ -15,12 +15,18 @@ inline constexpr char kEmptyPosition = '\x01';
 // What the editor gives back on Esc.
 inline constexpr char kEscapeResult = '\b';
 
-// Edits `value` (cut to the template's length) under `field_template` at
-// (row, col) of the screen, counted from 1, with empty positions shown as
-// the character `fill`. Gives the answer (Enter), character 8 (Esc), or
-// character 0, the scan code and the whole edit buffer for an extended key
-// the editor does not handle (a notification is the scan code 255).
-std::string EditField(std::string_view field_template, int row, int col, char fill, std::string_view value,
-                      bool hidden);
+// Where the field goes and how it starts.
+struct EditFieldOptions {
+    int row = 0, column = 0;   // of the screen, counted from 1
+    char fill = '_';           // shown in the empty positions
+    std::string_view value {}; // the answer to start with, cut to the template's length
+    bool hidden = false;       // asterisks in place of the typing, and no history
+};
+
+// Edits the answer under `field_template`. Gives the answer (Enter),
+// character 8 (Esc), or character 0, the scan code and the whole edit
+// buffer for an extended key the editor does not handle (a notification is
+// the scan code 255).
+std::string EditField(std::string_view field_template, const EditFieldOptions& options);
 
 } // namespace installer

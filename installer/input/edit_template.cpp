@@ -43,12 +43,12 @@ std::optional<char> accept_character(char rule, char typed)
         return upper[0];
     }
     if (is_digit(rule)) {
-        if (GetMessage(2, 341).find(typed) != std::string::npos && static_cast<unsigned char>(typed) <= static_cast<unsigned char>(rule))
+        if (GetMessage(msg::kDigits).find(typed) != std::string::npos && static_cast<unsigned char>(typed) <= static_cast<unsigned char>(rule))
             return typed;
         return std::nullopt;
     }
     if (rule == 'Y' || rule == 'N') {
-        const std::string yes = GetMessage(2, 69), no = GetMessage(2, 342);
+        const std::string yes = GetMessage(msg::kYesLetter), no = GetMessage(msg::kNoLetter);
         if (typed == 'Y' || typed == 'N' || (!yes.empty() && typed == yes[0]) || (!no.empty() && typed == no[0]))
             return typed;
     }

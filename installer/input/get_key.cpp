@@ -14,6 +14,7 @@
 #include "installer/program/exit_program.h"
 #include "installer/program/program.h"
 #include "installer/screen/date_text.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -22,6 +23,7 @@
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/regs.h"
+#include "pc/toolbox.h"
 
 namespace installer {
 
@@ -33,26 +35,35 @@ constexpr std::size_t kMaxAltKeys = 12;
 constexpr char kListFrame = static_cast<char>(124);
 constexpr int kDateWatchEvery = 20;
 
-constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-constexpr int kScanX = 45;
-constexpr int kCentreRow = 12, kCentreColumn = 40;
+constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
 constexpr int kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;
 // How long a two-button mouse may be held before the press counts as a
 // press of one button: a button held down for good must not stop the run.
 constexpr std::uint32_t kChordWaitTicks = 36;
+
+// Ctrl+Alt+X: the screen is cleared and the program ends at once.
+[[noreturn]] void end_at_ctrl_alt_x(pc::Pc& pc)
+{
+    pc.console().cls();
+    ExitProgram(0);
+}
 
 void initialise(Program& program, KeyState& state)
 {
     state = KeyState {};
     state.initialised = true;
     state.national = kStandardAltKeys;
-    state.multitasker = GetMessage(2, 339);
-    const std::string keyboard_file = std::string(1, program.screen().ProgramDrive) + GetMessage(2, 222);
+    state.multitasker = video_kind_named(GetMessage(msg::kYieldingVideoType));
+    const std::string keyboard_file = std::string(1, program.screen().ProgramDrive) + GetMessage(msg::kKeyboardFile);
     pc::Dos& dos = program.pc().dos();
     if (CountFiles(dos, keyboard_file) == 1)
         state.national = ReadSmallFile(dos, keyboard_file).substr(0, kMaxAltKeys);
     program.common().put_text(field::kNationalAltKeys, kListFrame + state.national + kListFrame);
     program.common().put_text(field::kStandardAltKeys, kListFrame + kStandardAltKeys + kListFrame);
+    // Ctrl+Alt+X ends the program the moment it is pressed, also while the
+    // installation runs and no prompt reads keys.
+    pc::Pc& pc = program.pc();
+    program.toolbox().watch_key(kScanAltX, kCtrlAlt, [&pc] { end_at_ctrl_alt_x(pc); });
 }
 
 int dos_day(pc::Pc& pc)
@@ -191,10 +202,10 @@ std::optional<int> standard_scan(const KeyState& state, int scan)
 
 std::string extended_key(int scan) { return std::string {'\0', static_cast<char>(scan)}; }
 
-bool HandOverKey(int scan, int context_number)
+bool HandOverKey(int scan, messages::MessageId context)
 {
     const auto& hand_over = current_program().key_hand_offs.key;
-    return hand_over && hand_over(scan, context_number);
+    return hand_over && hand_over(scan, context);
 }
 
 KeyInput GetKey(KeyCall call)
@@ -234,7 +245,7 @@ KeyInput GetKey(KeyCall call)
         if (stroke->character != 0) {
             result.key = std::string(1, static_cast<char>(stroke->character));
             result.code = stroke->scan;
-        } else if (stroke->scan < 1 || stroke->scan > 58) {
+        } else if (stroke->scan < 1 || stroke->scan > kScanCapsLock) {
             result.key = extended_key(stroke->scan);
             result.code = stroke->scan;
         } else if (const std::optional<int> scan = standard_scan(state, stroke->scan)) {
@@ -249,11 +260,8 @@ KeyInput GetKey(KeyCall call)
     result.num = (flags & pc::key_flag::kNumLock) != 0;
     result.scroll = (flags & pc::key_flag::kScrollLock) != 0;
 
-    constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
-    if (!result.key.empty() && result.code == kScanX && (flags & kCtrlAlt) == kCtrlAlt) {
-        pc.console().cls();
-        ExitProgram(0);
-    }
+    if (!result.key.empty() && result.code == kScanAltX && (flags & kCtrlAlt) == kCtrlAlt)
+        end_at_ctrl_alt_x(pc);
     if (!result.key.empty())
         state.last = result;
     return result;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "messages/message_id.h"
+
 namespace installer {
 
 // What one call gives: `key` is "" (no key), one character for a key with a
@@ -49,9 +51,9 @@ std::string WaitForKey();
 std::string extended_key(int scan);
 
 // Hands the extended key `scan` that an input loop gives back to the key
-// dispatcher connected to the current program, with the number of the
-// message (module 2) that names the loop; true when the key went to the
-// hot keys. Without a dispatcher the key is dropped.
-bool HandOverKey(int scan, int context_number);
+// dispatcher connected to the current program, with the message (a data
+// string) that names the loop; true when the key went to the hot keys.
+// Without a dispatcher the key is dropped.
+bool HandOverKey(int scan, messages::MessageId context);
 
 } // namespace installer

@@ -10,6 +10,7 @@
 #include "installer/input/get_key.h"
 #include "installer/program/program.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -17,16 +18,6 @@
 #include "pc/bios/video.h"
 
 namespace installer {
-
-namespace {
-
-constexpr int kLastBoxColumn = 79;
-constexpr int kMinLeft = 2;
-constexpr int kCentredRow = 10;
-// Message (2,345): the context text the hot keys are given.
-constexpr int kHotKeyContext = 345;
-
-} // namespace
 
 InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::string_view field_template,
                              std::string_view title, int highlight)
@@ -41,10 +32,10 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
     } else {
         if (left < 0)
             left = centre_column(field_length);
-        left = std::max(left, kMinLeft);
+        left = std::max(left, kBoxLeftColumn);
         right = left + field_length + 1;
         if (right >= pc::kScreenColumns)
-            right = kLastBoxColumn;
+            right = kBoxRightColumn;
     }
     InputBoxPlace place;
     place.handle = OpenBox(top, left, bottom, right, title);
@@ -61,9 +52,10 @@ InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::str
     return place;
 }
 
-std::string InputBox(std::string_view prompt, std::string_view field_template, int row, int col, int highlight,
-                     bool hidden, std::string_view value, std::string_view title, char fill)
+std::string InputBox(std::string_view prompt, std::string_view field_template, const InputBoxOptions& options)
 {
+    int row = options.row, col = options.column;
+    char fill = options.fill;
     CommonData& common = common_data();
     common.put_number(field::kInputBoxActive, 1);
     if (row == 0 || col == 0) {
@@ -76,12 +68,13 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
     int handle = 0, field_row = row, field_col = col;
     if (!prompt.empty()) {
         if (row == kCentredBoxRow) {
-            row = kCentredRow;
+            row = kCentredInputBoxRow;
             col = kCentredColumn;
         } else {
-            StatusLine(" " + GetMessage(1, 890) + " ", "  " + GetMessage(1, 50) + "  ", " " + GetMessage(1, 51) + " ");
+            StatusLine(" " + GetMessage(msg::kInputStatus) + " ", "  " + GetMessage(msg::kHelpLabel) + "  ",
+                       " " + GetMessage(msg::kBackLabel) + " ");
         }
-        const InputBoxPlace place = InputBoxLayout(row, col, prompt, expanded, title, highlight);
+        const InputBoxPlace place = InputBoxLayout(row, col, prompt, expanded, options.title, options.highlight);
         handle = place.handle;
         field_row = place.field_row;
         field_col = place.field_col;
@@ -89,14 +82,15 @@ std::string InputBox(std::string_view prompt, std::string_view field_template, i
     if (fill == 0)
         fill = kDefaultFill;
 
-    std::string start(value);
+    std::string start(options.value);
     std::string result;
     for (;;) {
-        result = EditField(expanded, field_row, field_col, fill, start, hidden);
+        result = EditField(
+            expanded, {.row = field_row, .column = field_col, .fill = fill, .value = start, .hidden = options.hidden});
         if (result.empty() || result[0] != '\0')
             break;
         start = result.substr(2);
-        HandOverKey(static_cast<unsigned char>(result[1]), kHotKeyContext);
+        HandOverKey(static_cast<unsigned char>(result[1]), msg::kInputBoxContext);
     }
 
     CloseBox(handle);

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "installer/screen/screen_layout.h"
+
 namespace installer {
 
 // Row of InputBox that puts the box at row 10, centred, without status line.
 inline constexpr int kCentredBoxRow = 999;
-// Column of InputBox and InputBoxLayout that centres the box.
-inline constexpr int kCentredColumn = -1;
 // The fill character shown in empty positions when none is given.
 inline constexpr char kDefaultFill = '_';
 
@@ -28,12 +28,19 @@ struct InputBoxPlace {
 InputBoxPlace InputBoxLayout(int row, int col, std::string_view prompt, std::string_view field_template,
                              std::string_view title, int highlight);
 
+// Where InputBox puts its box and how the question starts.
+struct InputBoxOptions {
+    int row = 0, column = 0;   // 0 (either): by the cursor; kCentredBoxRow, kCentredColumn: centred
+    int highlight = 0;         // of the prompt
+    bool hidden = false;       // asterisks in place of the typing
+    std::string_view value {}; // the answer to start with
+    std::string_view title {}; // of the box
+    char fill = 0;             // of the empty positions; 0: kDefaultFill
+};
+
 // Asks for one line: the answer trimmed of blanks and control characters
-// at both ends, or "X" after Esc. Row or col 0 place the box by the cursor;
-// row kCentredBoxRow centres it. An empty prompt opens no box: the bare
-// field goes at (row, col). `hidden` shows asterisks instead of the
-// typing; `fill` 0 means the default fill.
-std::string InputBox(std::string_view prompt, std::string_view field_template, int row, int col, int highlight,
-                     bool hidden, std::string_view value, std::string_view title, char fill);
+// at both ends, or "X" after Esc. An empty prompt opens no box: the bare
+// field goes at (row, column).
+std::string InputBox(std::string_view prompt, std::string_view field_template, const InputBoxOptions& options);
 
 } // namespace installer

@@ -3,6 +3,7 @@
 // key it gave, and its watch of the date.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "installer/input/get_key.h"
@@ -13,7 +14,7 @@ namespace installer {
 struct KeyState {
     bool initialised = false;
     std::string national; // the national Alt-key scan codes
-    std::string multitasker;
+    std::optional<VideoKind> multitasker; // the kind under which idle polls give up the time slice
     KeyInput last;
     int day = -1;  // the day of the month last seen
     int calls = 0; // polls since the settings were read

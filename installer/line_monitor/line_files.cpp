@@ -15,9 +15,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kTableNotOpened = 22;
-constexpr int kTableNotRead = 120;
-
 // The header of the table file: the table's offset in the word at byte 6,
 // its length in the word at byte 8.
 constexpr std::size_t kOffsetWord = 6;
@@ -59,21 +56,21 @@ void drop_last(std::string& text, char c)
 LineTable ReadLineTable(std::string_view name)
 {
     if (CountFiles(name) == 0)
-        return {{}, kNoTableFile};
+        return {{}, msg::kNoTableFile};
     pc::Toolbox& box = toolbox();
     const auto opened = box.open(dos_name(name), kOpenForReading);
     if (!opened.ok())
-        return {{}, kTableNotOpened};
+        return {{}, msg::kTableNotOpened};
     const auto bytes = read_whole(box, opened.value);
     box.close(opened.value);
     if (!bytes || bytes->size() < kHeaderBytes)
-        return {{}, kTableNotRead};
+        return {{}, msg::kTableNotRead};
     const std::size_t offset = word_at(*bytes, kOffsetWord);
     const std::size_t length = word_at(*bytes, kLengthWord);
     if (offset > bytes->size() || length > bytes->size() - offset)
-        return {{}, kTableNotRead};
+        return {{}, msg::kTableNotRead};
     const auto first = bytes->begin() + static_cast<std::ptrdiff_t>(offset);
-    return {std::string(first, first + static_cast<std::ptrdiff_t>(length)), 0};
+    return {std::string(first, first + static_cast<std::ptrdiff_t>(length)), std::nullopt};
 }
 
 std::optional<std::string> ReadWatchText(std::initializer_list<std::string> names)

@@ -8,16 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "messages/message_id.h"
+
 namespace installer {
 
-// The translation table of the table file `name`, or the number of the
-// notice (module 1) that says why there is none: the file is not there,
-// cannot be opened, or cannot be read. A table whose header places it
-// beyond the end of the file counts as unreadable.
-inline constexpr int kNoTableFile = 21; // the notice that takes the file's name as its insert
+// The translation table of the table file `name`, or the notice that says
+// why there is none: the file is not there (msg::kNoTableFile, which takes
+// the file's name as its insert), cannot be opened, or cannot be read. A
+// table whose header places it beyond the end of the file counts as
+// unreadable.
 struct LineTable {
     std::string table;
-    int notice = 0; // 0 when `table` holds the table
+    std::optional<messages::MessageId> notice; // none when `table` holds the table
 };
 LineTable ReadLineTable(std::string_view name);
 

@@ -15,6 +15,7 @@
 #include "installer/line_monitor/monitor_state.h"
 #include "installer/lists/pick_list.h"
 #include "installer/program/program.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_writer.h"
 #include "installer/screen/status_lines.h"
 #include "installer/screen/video_cells.h"
@@ -28,16 +29,6 @@
 namespace installer {
 
 namespace {
-
-constexpr int kTitleNumber = 779;
-constexpr int kChoicesNumber = 776;
-constexpr int kChoiceTitleNumber = 777;
-constexpr int kOffNumber = 780;
-constexpr int kWatchOnProgramDrive = 179;
-constexpr int kWatchHere = 180;
-constexpr int kMarkerNumber = 181;
-constexpr int kTableNumber = 188;
-constexpr int kSequenceCharsNumber = 328;
 
 constexpr int kChoiceOff = 3;
 
@@ -90,7 +81,7 @@ void redraw(Program& program, const MonitorState& state)
 void switch_off(Program& program, MonitorState& state, bool show)
 {
     if (show)
-        write_status(program, " " + state.title + " " + GetMessage(1, kOffNumber), normal_attribute(), true);
+        write_status(program, " " + state.title + " " + GetMessage(msg::kMonitorOff), normal_attribute(), true);
     if (state.marker) {
         toolbox().close(*state.marker);
         state.marker.reset();
@@ -104,16 +95,16 @@ void switch_off(Program& program, MonitorState& state, bool show)
 
 bool first_call(Program& program, MonitorState& state)
 {
-    state.title = GetMessage(1, kTitleNumber);
+    state.title = GetMessage(msg::kMonitorTitle);
     state.watch = common_data().text(field::kMonitorWatch);
-    const std::string name = GetMessage(2, kTableNumber);
+    const std::string name = GetMessage(msg::kLineTable);
     const LineTable table = ReadLineTable(name);
-    if (table.notice != 0) {
-        ErrorBox(1, table.notice, table.notice == kNoTableFile ? name : std::string {});
+    if (table.notice) {
+        ErrorBox(*table.notice, *table.notice == msg::kNoTableFile ? name : std::string {});
         return false;
     }
     state.display.set_table(table.table);
-    state.display.set_sequence_chars(GetMessage(2, kSequenceCharsNumber));
+    state.display.set_sequence_chars(GetMessage(msg::kSequenceCharacters));
     set_line_monitor_redraw(program, [] { LineMonitor(kLineMonitorRedraw); });
     state.ready = true;
     return true;
@@ -122,14 +113,14 @@ bool first_call(Program& program, MonitorState& state)
 void look_for_watch_file(MonitorState& state)
 {
     state.watch_looked_for = true;
-    const std::string on_program_drive = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, kWatchOnProgramDrive);
-    if (std::optional<std::string> text = ReadWatchText({on_program_drive, GetMessage(2, kWatchHere)}))
+    const std::string on_program_drive = std::string(1, screen_settings().ProgramDrive) + GetMessage(msg::kWatchOnProgramDrive);
+    if (std::optional<std::string> text = ReadWatchText({on_program_drive, GetMessage(msg::kWatchHere)}))
         state.watch = *text;
 }
 
 void start_monitoring(Program& program, MonitorState& state)
 {
-    const std::string marker = std::string(1, screen_settings().DataDrive) + GetMessage(2, kMarkerNumber);
+    const std::string marker = std::string(1, screen_settings().DataDrive) + GetMessage(msg::kMonitorMarker);
     const auto created = toolbox().create(marker, 0);
     if (created.ok())
         state.marker = created.value;
@@ -201,7 +192,7 @@ void ask(Program& program, MonitorState& state, std::uint8_t port)
     const int row = video.cursor_row();
     const int column = video.cursor_column();
     const PickResult answer =
-        AskChoice(GetMessage(1, kChoicesNumber), ",", GetMessage(1, kChoiceTitleNumber), 1, 1);
+        AskChoice(GetMessage(msg::kMonitorChoices), ",", GetMessage(msg::kMonitorChoiceTitle), 1, 1);
     common.put_number(field::kLineMonitor, was_on);
     video.set_cursor(row, column);
     if (was_on != 0)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "installer/input/scan_codes.h"
 #include "installer/lists/list_type_ahead.h"
 #include "installer/lists/pick_list.h"
 #include "installer/program/program.h"
@@ -38,19 +39,6 @@ constexpr char kEnter = 13;
 constexpr char kEsc = 27;
 constexpr char kBackspace = 8;
 constexpr char kPlus = '+';
-
-enum Scan : int {
-    kHome = 71,
-    kUp = 72,
-    kPgUp = 73,
-    kLeft = 75,
-    kRight = 77,
-    kEnd = 79,
-    kDown = 80,
-    kPgDn = 81,
-    kCtrlEnd = 117,
-    kCtrlHome = 119,
-};
 
 std::uint8_t normal_attribute()
 {
@@ -136,16 +124,16 @@ private:
 };
 
 const std::array<ListWindow::KeyAction, 10> ListWindow::kKeys {{
-    {kUp, &ListWindow::up, false},
-    {kDown, &ListWindow::down, false},
-    {kPgUp, &ListWindow::page_up, false},
-    {kPgDn, &ListWindow::page_down, false},
-    {kCtrlHome, &ListWindow::first, false},
-    {kCtrlEnd, &ListWindow::last, false},
-    {kHome, &ListWindow::home, true},
-    {kEnd, &ListWindow::end, true},
-    {kRight, &ListWindow::right, true},
-    {kLeft, &ListWindow::left, true},
+    {kScanUp, &ListWindow::up, false},
+    {kScanDown, &ListWindow::down, false},
+    {kScanPageUp, &ListWindow::page_up, false},
+    {kScanPageDown, &ListWindow::page_down, false},
+    {kScanCtrlHome, &ListWindow::first, false},
+    {kScanCtrlEnd, &ListWindow::last, false},
+    {kScanHome, &ListWindow::home, true},
+    {kScanEnd, &ListWindow::end, true},
+    {kScanRight, &ListWindow::right, true},
+    {kScanLeft, &ListWindow::left, true},
 }};
 
 void ListWindow::up()

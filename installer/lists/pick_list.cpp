@@ -10,6 +10,7 @@
 #include "installer/lists/list_window.h"
 #include "installer/program/program.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
@@ -20,26 +21,12 @@ namespace installer {
 
 namespace {
 
-// The rows and columns a list's box may take.
-constexpr int kFirstRow = 2, kLastRow = 23;
-constexpr int kFirstColumn = 2, kLastColumn = 77;
-constexpr int kMiddleRow = 13;
-// The on-screen clock lives on row 1; a box whose frame reaches it turns
-// the clock off.
-constexpr int kClockClearRow = 3;
+// A box whose frame reaches the clock's row turns the clock off.
+constexpr int kClockClearRow = kClockRow + 2;
 
-struct Message {
-    int module, number;
-};
-constexpr Message kCentreLabel {1, 886};
-constexpr Message kLeftLabel {1, 50};
-constexpr Message kRightLabel {1, 51};
-// Message (2,344): the context text the hot keys are given.
-constexpr int kHotKeyContext = 344;
-
-std::string label(Message m)
+std::string label(messages::MessageId message)
 {
-    return " " + GetMessage(m.module, m.number) + " ";
+    return " " + GetMessage(message) + " ";
 }
 
 struct Placement {
@@ -49,21 +36,21 @@ struct Placement {
 Placement place_box(pc::Pc& pc, int n, int width, int row, int col)
 {
     Placement p;
-    if (row == kCentreRow) {
-        p.top = std::max(kFirstRow, half_to_even(2 * kMiddleRow - n));
-        p.left = std::max(kFirstColumn, centre_column(width));
+    if (row == kCentredListRow) {
+        p.top = std::max(kListTopRow, half_to_even(2 * kListCentreRow - n));
+        p.left = std::max(kListLeftColumn, centre_column(width));
     } else {
-        StatusLine(label(kCentreLabel), label(kLeftLabel), label(kRightLabel));
+        StatusLine(label(msg::kListStatus), label(msg::kHelpLabel), label(msg::kBackLabel));
         const pc::Console& console = pc.console();
         const bool at_cursor = row == 0 || col == 0;
         p.top = row == 0 ? console.row() : row;
         p.left = at_cursor ? console.column() + 2 : col;
-        if (col == kCentreColumn)
+        if (col == kCentredColumn)
             p.left = centre_column(width);
     }
     // An empty list still gets a box of one row.
-    p.bottom = std::max(p.top, std::min(p.top + n - 1, kLastRow));
-    p.right = std::min(width + p.left + 1, kLastColumn);
+    p.bottom = std::max(p.top, std::min(p.top + n - 1, kListBottomRow));
+    p.right = std::min(width + p.left + 1, kListRightColumn);
     return p;
 }
 
@@ -80,27 +67,26 @@ WindowState start_state(int n, int page, int selected, int top)
 
 } // namespace
 
-PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
-                    int close_box, int selected, int top, int row, int col)
+PickResult PickList(std::string_view items, int& handle, const PickListOptions& options)
 {
     common_data().put_number(field::kListActive, 1);
-    const ListEntries entries = load_entries(items, separator);
+    const ListEntries entries = load_entries(items, options.separator);
     const int n = entries.count();
 
     bool clock_stopped = false;
     int box_top = 0;
     if (handle == 0) {
-        Placement p = place_box(current_program().pc(), n, entries.width, row, col);
+        Placement p = place_box(current_program().pc(), n, entries.width, options.row, options.column);
         if (p.top < kClockClearRow) {
             toolbox().clock_off();
             clock_stopped = true;
         }
-        handle = OpenBox(p.top, p.left, p.bottom, p.right, title);
+        handle = OpenBox(p.top, p.left, p.bottom, p.right, options.title);
         box_top = p.top;
     }
     const auto record = BoxRecord::load(handle);
     const int page = record ? record->inside().rows() : 1;
-    WindowState state = start_state(n, page, selected, top);
+    WindowState state = start_state(n, page, options.selected, options.top);
 
     PickResult result;
     for (;;) {
@@ -118,19 +104,19 @@ PickResult PickList(std::string_view items, std::string_view separator, int& han
             break;
         }
         // A hot key that raised the abort flag ends the list as Esc does.
-        if (HandOverKey(ended.scan, kHotKeyContext) && common_data().number(field::kAbort) == 1) {
+        if (HandOverKey(ended.scan, msg::kPickListContext) && common_data().number(field::kAbort) == 1) {
             result.text = kEscAnswer;
             break;
         }
     }
 
-    if (close_box == 1) {
+    if (options.close_box) {
         CloseBox(handle);
         handle = 0;
     }
     // The clock comes back once nothing of the list's box covers its row.
     const bool box_over_clock = handle != 0 && clock_stopped && box_top < kClockClearRow;
-    if (screen_settings().ClockFlag != 0 && !box_over_clock)
+    if (screen_settings().ClockFlag && !box_over_clock)
         toolbox().clock_on();
     common_data().put_number(field::kListActive, 0);
     return result;
@@ -140,7 +126,9 @@ PickResult AskChoice(std::string_view items, std::string_view separator, std::st
                      int top)
 {
     int handle = 0;
-    return PickList(items, separator, handle, title, 1, selected, top, kCentreRow, 0);
+    return PickList(items, handle,
+                    {.separator = separator, .title = title, .close_box = true, .selected = selected, .top = top,
+                     .row = kCentredListRow});
 }
 
 } // namespace installer

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "installer/screen/screen_layout.h"
+
 namespace installer {
 
-// Row that centres a pick list's box vertically (with no status line), and
-// the column that centres it horizontally; row or column 0 places the box
-// at the cursor.
-inline constexpr int kCentreRow = 999;
-inline constexpr int kCentreColumn = -1;
+// Row that centres a pick list's box vertically (with no status line);
+// kCentredColumn centres it horizontally.
+inline constexpr int kCentredListRow = 999;
 
 // The answer of a list left with Esc (or ended by the abort flag).
 inline constexpr std::string_view kEscAnswer = "X";
@@ -27,14 +27,21 @@ struct PickResult {
     int top = 0;      // the entry on the first inside row then
 };
 
+// How PickList reads its entries and where it puts its box.
+struct PickListOptions {
+    std::string_view separator = ","; // between the entries of the items
+    std::string_view title {};        // of the box
+    bool close_box = false;           // closed before returning, and the handle set to 0
+    int selected = 0;                 // the entry highlighted first; 0 or out of range: 1
+    int top = 0;                      // the entry on the first row; 0 or out of range: 1
+    int row = 0, column = 0;          // 0 (either): at the cursor; kCentredListRow, kCentredColumn: centred
+};
+
 // Lets the user choose one entry of `items`. A `handle` of 0 opens a box
-// for the list, placed by `row` and `col`, and gives its handle back in
-// place; a non-zero handle draws the list into that open box. `selected`
-// is the entry highlighted first and `top` the one shown on the first row
-// (0 or out of range mean 1). `close_box` 1 closes the box before
-// returning and sets `handle` to 0; otherwise the caller owns the box.
-PickResult PickList(std::string_view items, std::string_view separator, int& handle, std::string_view title,
-                    int close_box, int selected, int top, int row, int col);
+// for the list, placed by the options, and gives its handle back in place;
+// a non-zero handle draws the list into that open box. Without close_box
+// the caller owns the box.
+PickResult PickList(std::string_view items, int& handle, const PickListOptions& options);
 
 // PickList in a new box centred on the screen, closed before returning.
 PickResult AskChoice(std::string_view items, std::string_view separator, std::string_view title, int selected,

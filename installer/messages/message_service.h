@@ -20,6 +20,7 @@
 
 #include "installer/messages/message_tables.h"
 #include "installer/messages/message_text.h"
+#include "messages/message_id.h"
 
 namespace installer {
 
@@ -57,6 +58,10 @@ public:
     // empty text. Any other op does nothing at all and gives `insert` back,
     // as the text argument of the call would have stayed.
     std::string fetch(int op, int number, std::string_view insert = {});
+    std::string fetch(messages::MessageId message, std::string_view insert = {})
+    {
+        return fetch(message.module, message.number, insert);
+    }
 
     // Closes the message file and parks the tables in the block store.
     void suspend();

@@ -9,12 +9,6 @@
 
 namespace installer {
 
-namespace {
-
-// Message (2,194): the restart flag, deleted on every end.
-constexpr int kRestartFlagNumber = 194;
-
-} // namespace
 
 void EndProgram(const std::string& restart_flag, int code, std::string_view last_words)
 {
@@ -34,7 +28,7 @@ void EndProgram(const std::string& restart_flag, int code, std::string_view last
 
 void ExitProgram(int code, std::string_view last_words)
 {
-    EndProgram(GetMessage(2, kRestartFlagNumber), code, last_words);
+    EndProgram(GetMessage(msg::kRestartFlag), code, last_words);
 }
 
 } // namespace installer

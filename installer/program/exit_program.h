@@ -8,7 +8,7 @@
 namespace installer {
 
 // Switches the on-screen clock off, deletes the restart flag (the file that
-// message (2,194) names) in the current directory, errors ignored, and ends
+// msg::kRestartFlag names) in the current directory, errors ignored, and ends
 // the program with exit code `code` (or the code set with the toolbox's
 // exit-code service). `last_words`, when not empty, is told to the user
 // once the screen is gone, so that the reason of an early end stays

@@ -14,16 +14,13 @@ namespace {
 
 Program* current = nullptr;
 
-// Message (1,10): the case-pair table of the national upper case.
-constexpr int kCasePairsNumber = 10;
-
 } // namespace
 
 Program::Program(pc::Pc& pc)
     : pc_(pc),
-      blocks_([this](int module, int number) { StopWithText(messages_.fetch(module, number)); }),
+      blocks_([this](messages::MessageId message) { StopWithText(messages_.fetch(message)); }),
       files_(pc.dos()),
-      case_([this] { return messages_.fetch(1, kCasePairsNumber); }),
+      case_([this] { return messages_.fetch(msg::kCasePairs); }),
       messages_(files_, common_, blocks_, [this](std::string& text) { case_.upper(text); },
                 MessageService::Hooks {{}, [] { StopWithoutMessages(); }}),
       toolbox_(std::make_unique<pc::Toolbox>(pc))
@@ -61,9 +58,9 @@ ScreenSettings& screen_settings() { return current_program().screen(); }
 
 pc::Toolbox& toolbox() { return current_program().toolbox(); }
 
-std::string GetMessage(int op, int number, std::string_view insert)
+std::string GetMessage(messages::MessageId message, std::string_view insert)
 {
-    return current_program().messages().fetch(op, number, insert);
+    return current_program().messages().fetch(message, insert);
 }
 
 void SuspendMessages() { current_program().messages().suspend(); }

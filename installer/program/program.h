@@ -25,6 +25,7 @@
 #include "installer/shared/block_store.h"
 #include "installer/shared/common_data.h"
 #include "installer/shared/screen_settings.h"
+#include "messages/message_names.h"
 
 namespace pc {
 class Pc;
@@ -60,12 +61,12 @@ private:
 
 // The hand-offs of the key loops to the modules above them, which connect
 // them (connect_key_hand_offs): the extended key that an input box or a pick
-// list does not handle itself, handed on with the number of the message
-// (module 2) that names the loop, true when it went to the hot keys; and
+// list does not handle itself, handed on with the message (a data string)
+// that names the loop, true when it went to the hot keys; and
 // the line monitor's turn at every poll of the keys while the monitor is
 // on. Left empty, neither does anything.
 struct KeyHandOffs {
-    std::function<bool(int scan, int context_number)> key;
+    std::function<bool(int scan, messages::MessageId context)> key;
     std::function<void()> monitor_turn;
 };
 
@@ -142,13 +143,13 @@ CommonData& common_data();
 BlockStore& block_store();
 ScreenSettings& screen_settings();
 pc::Toolbox& toolbox();
-// Message `number` of module `op` with "<INSERT>" replaced by `insert`.
-std::string GetMessage(int op, int number, std::string_view insert = {});
+// The text of `message` (msg::kName) with "<INSERT>" replaced by `insert`.
+std::string GetMessage(messages::MessageId message, std::string_view insert = {});
 // Closes the message file and parks the tables until the next call.
 void SuspendMessages();
 // The fill mark of the message text pool.
 std::int16_t MessagePoolFill();
-// National upper case with the case-pair table of message (1,10).
+// National upper case with the case-pair table of its message.
 void UpperCase(std::string& text);
 // The file queries (installer/helpers/file_helpers.h) over the DOS of the
 // current program.

@@ -10,9 +10,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kRunUndone = 660, kRunNotUndone = 661;
-constexpr int kOtherRunUndone = 942, kOtherRunNotUndone = 943;
-constexpr int kLeftAlone = 944, kMoreLeftAlone = 945;
 // The notices that name what was left alone, one name each; the last
 // counts those it does not name.
 constexpr std::size_t kNamedLeftAlone = 8;
@@ -33,18 +30,18 @@ void ShowInterruptedRuns(const InterruptedRunsReport& report)
         return;
     const bool undone = report.outcome == InterruptedRuns::undone;
     if (report.other_folders.empty()) {
-        AcknowledgedNotice(10, GetMessage(1, undone ? kRunUndone : kRunNotUndone));
+        AcknowledgedNotice(10, GetMessage(undone ? msg::kRunUndone : msg::kRunNotUndone));
     } else {
         std::string folders;
         for (const std::string& folder : report.other_folders)
             folders += (folders.empty() ? "" : ", ") + folder;
-        ErrorNotice(1, undone ? kOtherRunUndone : kOtherRunNotUndone, folders);
+        ErrorNotice(undone ? msg::kCutOffUndoneOn : msg::kCutOffNotUndoneOn, folders);
     }
     const std::size_t count = report.left_alone.size();
     for (std::size_t i = 0; i < count && i < kNamedLeftAlone; ++i)
-        ErrorNotice(1, kLeftAlone, shortened(report.left_alone[i]));
+        ErrorNotice(msg::kChangedAfterCutOff, shortened(report.left_alone[i]));
     if (count > kNamedLeftAlone)
-        ErrorNotice(1, kMoreLeftAlone, std::to_string(count - kNamedLeftAlone));
+        ErrorNotice(msg::kMoreChangedAfterCutOff, std::to_string(count - kNamedLeftAlone));
 }
 
 } // namespace installer

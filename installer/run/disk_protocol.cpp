@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::int32_t kDisketteSpace = 400'000;
 constexpr int kTagRetries = 10;
-constexpr int kNotThisDisk = 642;
 constexpr int kChoiceAbandon = 2;
 
 // Whether a DOS error other than "no such file" is pending: the drive
@@ -59,7 +58,7 @@ bool disk_present(Program& program, int n)
     if (tag_present(program, n, state.texts.tag_ending))
         return true;
     if (tag_present(program, n, state.texts.last_tag_ending)) {
-        state.more_disks = 0;
+        state.more_disks = false;
         return true;
     }
     return false;
@@ -104,7 +103,7 @@ bool DiskProtocol()
             Abandon();
         if (disk_present(program, n))
             break;
-        ErrorBox(1, kNotThisDisk, std::to_string(n));
+        ErrorBox(msg::kNotThisDisk, std::to_string(n));
     }
     state.disk_counter = n;
     return asked;

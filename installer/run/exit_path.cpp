@@ -74,7 +74,7 @@ void ExitPath()
     }
 
     pc::Toolbox& box = program.toolbox();
-    if (state.abort_flag == 1) {
+    if (state.abort_flag) {
         run_record(program).undo();
         box.set_exit_code(1);
     } else if (state.program_drive != 0) {
@@ -90,7 +90,7 @@ void ExitPath()
     pc::Console& console = program.pc().console();
     console.color(screen.ScreenFore, screen.ScreenBack, screen.ScreenBack);
     console.cls();
-    ExitProgram(state.abort_flag == 1 ? 1 : 0);
+    ExitProgram(state.abort_flag ? 1 : 0);
 }
 
 } // namespace installer

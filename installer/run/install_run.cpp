@@ -22,12 +22,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kCreatingDirectories = 624;
-constexpr int kReadMe = 140;
-constexpr int kReadMeCopy = 141;
-constexpr int kItemList = 142;
-constexpr int kSetupSource = 225;
-
 // Copies `source` to `target` when the source exists and is another file;
 // a copy that does not arrive whole abandons the installation.
 void copy_in(const std::string& source, const std::string& target)
@@ -51,9 +45,9 @@ Directories make_directories()
     const InstallState& state = install_state();
     const std::string source(1, state.source_drive);
     const std::string program(1, state.program_drive);
-    const std::string placeholder = GetMessage(2, 70);
+    const std::string placeholder = GetMessage(msg::kDirectoryPlaceholder);
     Directories d;
-    for (const std::string& line : ReadLines(source + GetMessage(2, kInstallationList), 2)) {
+    for (const std::string& line : ReadLines(source + GetMessage(msg::kInstallationList), 2)) {
         if (line.size() < 2)
             continue;
         const std::string entry = line.substr(1);
@@ -101,23 +95,23 @@ void convert_old_settings(const RunTexts& texts)
     switch (run_record(program).begin(program.pc().drives())) {
     case RunRecord::Begin::begun: break;
     case RunRecord::Begin::busy:
-        ErrorNotice(1, kDrivesBusy);
+        ErrorNotice(msg::kDrivesBusy);
         Abandon();
     case RunRecord::Begin::no_record:
-        ErrorNotice(1, kNoRecordNotice);
+        ErrorNotice(msg::kNoRecord);
         Abandon();
     }
 
-    const int working = NoticeBox(12, -1, GetMessage(1, kCreatingDirectories));
+    const int working = NoticeBox(12, -1, GetMessage(msg::kCreatingDirectories));
     Directories dirs = make_directories();
 
-    copy_in(source + GetMessage(2, kMoveList), target + GetMessage(2, kMoveList));
+    copy_in(source + GetMessage(msg::kMoveList), target + GetMessage(msg::kMoveList));
     copy_in(source + state.texts.setup_file, target + state.texts.setup_file);
-    copy_in(source + GetMessage(2, kReadMe), target + GetMessage(2, kReadMeCopy));
-    copy_in(source + GetMessage(2, kSetupSource), target + state.texts.setup_program);
+    copy_in(source + GetMessage(msg::kReadMe), target + GetMessage(msg::kReadMeCopy));
+    copy_in(source + GetMessage(msg::kInstallerProgram), target + state.texts.setup_program);
 
     std::vector<RunItem> items;
-    const std::string item_list = source + GetMessage(2, kItemList);
+    const std::string item_list = source + GetMessage(msg::kItemList);
     if (CountFiles(item_list) > 0)
         for (std::string line : ReadLines(item_list, 0)) {
             TrimText(line);
@@ -126,7 +120,7 @@ void convert_old_settings(const RunTexts& texts)
             if (PathStaysOnDrive(line))
                 items.push_back({line});
             else
-                ErrorNotice(1, kEntryOffDrive, line);
+                ErrorNotice(msg::kEntryOffDrive, line);
         }
 
     WriteDirectoryNameFile(state.program_drive);
@@ -148,7 +142,7 @@ void convert_old_settings(const RunTexts& texts)
     // The temporary copies on the program drive go; on a source that is the
     // program drive itself they are the source set and stay.
     if (state.program_drive != state.source_drive) {
-        RemoveFile(target + GetMessage(2, kMoveList));
+        RemoveFile(target + GetMessage(msg::kMoveList));
         RemoveFile(target + state.texts.setup_file);
     }
     convert_old_settings(texts);

@@ -21,21 +21,14 @@ namespace installer {
 
 namespace {
 
-constexpr int kYesNoList = 858; // choices for a question whose default is yes
-constexpr int kNoYesList = 859; // the same, no first
-constexpr int kTitleNumber = 637;
-constexpr int kAcknowledgeNumber = 616;
 constexpr std::string_view kYesNoField = "XXXXXX";
 constexpr char kFill = 95;
 
-// Typed questions show what is typed.
-constexpr bool kHidden = false;
-
 // A fixed text of the state, fetched when start-up has not done so yet.
-const std::string& fixed_text(std::string& text, int number)
+const std::string& fixed_text(std::string& text, messages::MessageId message)
 {
     if (text.empty())
-        text = GetMessage(1, number);
+        text = GetMessage(message);
     return text;
 }
 
@@ -68,7 +61,8 @@ Choice ChoiceBar(std::string_view choices, int row, int column)
 {
     Choice choice;
     int handle = 0;
-    const PickResult picked = PickList(choices, ",", handle, "", 1, 1, 1, row, column);
+    const PickResult picked =
+        PickList(choices, handle, {.close_box = true, .selected = 1, .top = 1, .row = row, .column = column});
     choice.text = picked.text;
     choice.number = picked.text == kEscAnswer ? 0 : picked.index;
     return choice;
@@ -83,7 +77,7 @@ std::string Question(std::string_view prompt, std::string_view field_template, i
 
     if (form == "Y" || form == "N") {
         const std::string other = form == "Y" ? "N" : "Y";
-        const std::string choices = GetMessage(1, form == "Y" ? kYesNoList : kNoYesList);
+        const std::string choices = GetMessage(form == "Y" ? msg::kYesNo : msg::kNoYes);
         const InputBoxPlace place = InputBoxLayout(row, column, prompt, kYesNoField, "", install_state().notice_highlight);
         const Choice choice = ChoiceBar(choices, place.field_row + 1, place.field_col);
         CloseBox(place.handle);
@@ -93,7 +87,8 @@ std::string Question(std::string_view prompt, std::string_view field_template, i
             return other;
         return std::string(kEscAnswer);
     }
-    return InputBox(prompt, form, row, column, install_state().notice_highlight, kHidden, "", "", kFill);
+    return InputBox(prompt, form,
+                    {.row = row, .column = column, .highlight = install_state().notice_highlight, .fill = kFill});
 }
 
 std::string BareField(int row, int column, std::string_view field_template)
@@ -101,23 +96,23 @@ std::string BareField(int row, int column, std::string_view field_template)
     return Question("", field_template, row, column);
 }
 
-void ErrorNotice(int module, int number, std::string_view insert)
+void ErrorNotice(messages::MessageId message, std::string_view insert)
 {
-    ErrorBox(module, number, insert);
+    ErrorBox(message, insert);
 }
 
 void TitleBox()
 {
     InstallState& state = install_state();
     current_program().pc().console().cls();
-    state.title_box = NoticeBox(3, -1, fixed_text(state.texts.title, kTitleNumber));
+    state.title_box = NoticeBox(3, -1, fixed_text(state.texts.title, msg::kTitle));
 }
 
 void AcknowledgedNotice(int row, std::string_view text, int bar_row)
 {
     InstallState& state = install_state();
     const int handle = NoticeBox(row, -1, text);
-    ChoiceBar(fixed_text(state.texts.acknowledge, kAcknowledgeNumber), bar_row < 0 ? row + 3 : bar_row, -1);
+    ChoiceBar(fixed_text(state.texts.acknowledge, msg::kAcknowledge), bar_row < 0 ? row + 3 : bar_row, -1);
     CloseBox(handle);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "messages/message_id.h"
+
 namespace installer {
 
 // Opens a box three rows high around `text` at (row, column) and writes the
@@ -35,8 +37,8 @@ std::string Question(std::string_view prompt, std::string_view field_template, i
 // A typed answer in a field with no prompt box at (row, column).
 std::string BareField(int row, int column, std::string_view field_template);
 
-// The error box with message `number` of `module`.
-void ErrorNotice(int module, int number, std::string_view insert = {});
+// The error box with `message`.
+void ErrorNotice(messages::MessageId message, std::string_view insert = {});
 
 // Clears the screen and opens the title box at row 3, centred; its handle
 // goes into the state until the run closes it.

@@ -1,6 +1,7 @@
 // The commands the run starts through the command interpreter: the unpack
 // subroutine and the runner, which gives each command work folders of its
-// own in place of the drives it writes.
+// own in place of the drives it writes and confines its programs to its
+// targets there.
 #include "installer/run/run_steps.h"
 
 #include "installer/program/program.h"
@@ -12,12 +13,6 @@
 
 namespace installer {
 
-namespace {
-
-constexpr int kUnpacking = 648;
-
-} // namespace
-
 int RunCommand(const std::string& line, const CommandTargets& targets)
 {
     return RunInWorkFolders(line, targets);
@@ -26,14 +21,15 @@ int RunCommand(const std::string& line, const CommandTargets& targets)
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts)
 {
     pc::Pc& pc = current_program().pc();
-    const int box = NoticeBox(16, -1, GetMessage(1, kUnpacking, source) + " " + target);
+    const int box = NoticeBox(16, -1, GetMessage(msg::kUnpacking, source) + " " + target);
     pc.wait_ticks(18);
     pc.console().show_cursor(false);
     const std::string line = texts.unpack_command + " " + source + " " + target + texts.command_ending;
-    // The program makes the target directory when it is missing, and may
-    // leave its work beside it.
+    // The program writes below the target directory only (its work goes
+    // into a fresh directory inside it); the interpreter makes the
+    // directory first when it is missing, so nothing beside it may change.
     const std::string into = TargetDirectory(target);
-    const int code = RunCommand(line, {{}, {ParentDirectory(into)}, {into}});
+    const int code = RunCommand(line, {{}, {}, {into}});
     CloseBox(box);
     return code;
 }

@@ -22,9 +22,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kDataNotMoved = 664;
-constexpr int kDirectoryStays = 665;
-
 // Asks for the data drive to be made ready until it can be written; Esc
 // abandons the installation.
 void wait_until_writable(char drive, const RunTexts& texts)
@@ -46,7 +43,7 @@ std::set<std::string> move_data(const RunTexts& texts)
     const InstallState& state = install_state();
     const std::string program(1, state.program_drive);
     const std::string data(1, state.data_drive);
-    const std::string list = program + GetMessage(2, kMoveList);
+    const std::string list = program + GetMessage(msg::kMoveList);
     std::set<std::string> moved;
     if (CountFiles(list) == 0)
         return moved;
@@ -55,14 +52,14 @@ std::set<std::string> move_data(const RunTexts& texts)
             continue;
         const std::string line = ReplacePlaceholder(raw, texts.placeholder, state.directory);
         if (!PathStaysOnDrive(line)) {
-            ErrorNotice(1, kEntryOffDrive, line);
+            ErrorNotice(msg::kEntryOffDrive, line);
             continue;
         }
         if (CountFiles(program + line) == 0)
             continue;
         // Data that do not arrive whole leave no half data drive behind.
         if (Unpack(program + line, data + line, texts) != 0) {
-            ErrorNotice(1, kNotInstalled, program + line);
+            ErrorNotice(msg::kNotInstalled, program + line);
             Abandon();
         }
         moved.insert(Upper(program + line));
@@ -82,7 +79,7 @@ void remove_program_copy(pc::Dos& dos, const std::string& dir, const RunTexts& t
     const std::string archive = dir + texts.archive_ending;
     if (CountFiles(archive) > 0) {
         if (!moved.contains(Upper(archive))) {
-            AcknowledgedNotice(7, GetMessage(1, kDataNotMoved, archive));
+            AcknowledgedNotice(7, GetMessage(msg::kDataNotMoved, archive));
             return;
         }
         RemoveFile(archive);
@@ -92,7 +89,7 @@ void remove_program_copy(pc::Dos& dos, const std::string& dir, const RunTexts& t
         return;
     run_record().before_change(dir, RunRecord::Change::replace);
     if (toolbox().directory(pc::Toolbox::DirOp::remove, dir) != 0)
-        AcknowledgedNotice(7, GetMessage(1, kDirectoryStays, dir));
+        AcknowledgedNotice(7, GetMessage(msg::kDirectoryStays, dir));
 }
 
 } // namespace

@@ -15,9 +15,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kMakingDirectory = 644;
-constexpr int kDirectoryError = 646;
-constexpr int kDirectoryChoices = 647;
 constexpr int kChoiceAbandon = 1;
 constexpr int kChoiceIgnoreLater = 3;
 
@@ -25,13 +22,13 @@ constexpr int kChoiceIgnoreLater = 3;
 
 void Abandon()
 {
-    install_state().abort_flag = 1;
+    install_state().abort_flag = true;
     ExitPath();
 }
 
 void MakeDirectory(const std::string& path)
 {
-    const int box = NoticeBox(15, -1, GetMessage(1, kMakingDirectory, path));
+    const int box = NoticeBox(15, -1, GetMessage(msg::kMakingDirectory, path));
     current_program().pc().wait_ticks(18);
     run_record().before_change(path);
     const int err = toolbox().directory(pc::Toolbox::DirOp::make, path);
@@ -43,15 +40,15 @@ void MakeDirectory(const std::string& path)
 void DirectoryError()
 {
     InstallState& state = install_state();
-    if (state.report_directory_errors != 1)
+    if (!state.report_directory_errors)
         return;
-    const int question = NoticeBox(8, -1, GetMessage(1, kDirectoryError));
-    const Choice choice = ChoiceBar(GetMessage(1, kDirectoryChoices), 11, -1);
+    const int question = NoticeBox(8, -1, GetMessage(msg::kDirectoryError));
+    const Choice choice = ChoiceBar(GetMessage(msg::kDirectoryErrorChoices), 11, -1);
     CloseBox(question);
     if (choice.text == "X" || choice.number == kChoiceAbandon)
         Abandon();
     if (choice.number == kChoiceIgnoreLater)
-        state.report_directory_errors = 0;
+        state.report_directory_errors = false;
 }
 
 std::string ReplacePlaceholder(const std::string& entry, std::string_view placeholder, std::string_view directory)

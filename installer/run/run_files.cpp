@@ -15,8 +15,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kDirectoryNameFile = 124;
-
 // An attribute that a line reader would take for a line end (0Ah, 0Dh) or
 // the end of the text (1Ah) becomes its neighbour with the blue bit
 // flipped: the same background, intensity and blink, the nearest colour,
@@ -32,33 +30,33 @@ RunTexts FetchRunTexts()
 {
     const InstallState& state = install_state();
     RunTexts t;
-    t.archive_ending = GetMessage(2, 127);
-    t.placeholder = GetMessage(2, 70);
-    t.item_archive_start = GetMessage(2, 143);
-    t.item_archive_end = GetMessage(2, 144);
-    t.unpack_command = GetMessage(2, 356);
-    t.part_ending = GetMessage(2, 146);
-    t.part_join = GetMessage(2, 147);
-    t.leftover_ending = GetMessage(2, 148);
-    t.finish_command = GetMessage(2, 242);
-    t.finish_ending = GetMessage(2, 149);
-    t.config_file = GetMessage(2, 151);
-    t.language = GetMessage(2, 351);
-    t.data_drive_notice = GetMessage(1, 628, std::string(1, state.data_drive));
-    t.attribute_file = GetMessage(2, 152);
-    t.data_text_1 = GetMessage(1, 629);
-    t.data_text_2 = GetMessage(1, 630);
-    t.data_text_3 = GetMessage(1, 631);
-    t.data_text_4 = GetMessage(1, 632);
-    t.data_text_5 = GetMessage(1, 633);
-    t.old_settings = GetMessage(2, 153);
-    t.converter = GetMessage(2, 154);
-    t.new_settings = GetMessage(2, 155);
-    t.conversion_notice = GetMessage(1, 634);
-    t.removed_1 = GetMessage(2, 156);
-    t.removed_2 = GetMessage(2, 157);
-    t.data_not_ready = GetMessage(1, 928);
-    t.command_ending = GetMessage(2, 161);
+    t.archive_ending = GetMessage(msg::kArchiveEnding);
+    t.placeholder = GetMessage(msg::kDirectoryPlaceholder);
+    t.item_archive_start = GetMessage(msg::kItemArchiveStart);
+    t.item_archive_end = GetMessage(msg::kItemArchiveEnding);
+    t.unpack_command = GetMessage(msg::kUnpackCommand);
+    t.part_ending = GetMessage(msg::kPartEnding);
+    t.part_join = GetMessage(msg::kPartJoin);
+    t.leftover_ending = GetMessage(msg::kLeftoverEnding);
+    t.finish_command = GetMessage(msg::kFinishCommand);
+    t.finish_ending = GetMessage(msg::kFinishEnding);
+    t.config_file = GetMessage(msg::kDriveConfigFile);
+    t.language = GetMessage(msg::kLanguageCode);
+    t.data_drive_notice = GetMessage(msg::kDataPhaseDrive, std::string(1, state.data_drive));
+    t.attribute_file = GetMessage(msg::kAttributeFile);
+    t.data_text_1 = GetMessage(msg::kDataPhaseProgramsDone);
+    t.data_text_2 = GetMessage(msg::kDataPhaseKeepDisk);
+    t.data_text_3 = GetMessage(msg::kCreatingDataDirectories);
+    t.data_text_4 = GetMessage(msg::kRemovingProgramData);
+    t.data_text_5 = GetMessage(msg::kDataPhaseDone);
+    t.old_settings = GetMessage(msg::kOldSettings);
+    t.converter = GetMessage(msg::kSettingsConverter);
+    t.new_settings = GetMessage(msg::kNewSettings);
+    t.conversion_notice = GetMessage(msg::kConvertingSettings);
+    t.removed_1 = GetMessage(msg::kRemovedWorkFile);
+    t.removed_2 = GetMessage(msg::kRemovedLogFile);
+    t.data_not_ready = GetMessage(msg::kDataNotReady);
+    t.command_ending = GetMessage(msg::kCommandEnding);
     return t;
 }
 
@@ -79,7 +77,7 @@ void WriteRunFile(const std::string& path, std::string_view text)
 
 void StopNotWritten(const std::string& path)
 {
-    ErrorNotice(1, kNotWritten, path);
+    ErrorNotice(msg::kNotWritten, path);
     Abandon();
 }
 
@@ -93,14 +91,14 @@ void RemoveFile(const std::string& path)
 
 void WriteDirectoryNameFile(char drive)
 {
-    WriteRunFile(std::string(1, drive) + GetMessage(2, kDirectoryNameFile), install_state().directory + "\r\n");
+    WriteRunFile(std::string(1, drive) + GetMessage(msg::kDirectoryNameFile), install_state().directory + "\r\n");
 }
 
 std::string DriveConfigText(const RunTexts& texts)
 {
     const InstallState& state = install_state();
     std::string line {state.program_drive, state.data_drive, state.program_drive};
-    line += state.display_type == "MONO" ? 'N' : 'C';
+    line += state.display_type == VideoKind::mono ? 'N' : 'C';
     line += state.colour_digits;
     line += "2000000000";
     return line + "\r\n" + texts.language + "\r\n";
@@ -111,7 +109,7 @@ std::string AttributeText()
     const ScreenSettings& screen = screen_settings();
     const int s = (screen.ScreenBack * 16 + screen.ScreenFore) & 0xFF;
     const int n = (screen.NormalBack * 16 + screen.NormalFore) & 0xFF;
-    const int u = install_state().display_type == "MONO" ? 1 : n;
+    const int u = install_state().display_type == VideoKind::mono ? 1 : n;
     const std::array<int, 16> bytes {s,       s | 8,   u,       u | 8,   s | 128, s | 136, u | 128, u | 136,
                                      n,       n | 8,   n,       n | 8,   n | 128, n | 136, n | 128, n | 136};
     std::string text;

@@ -318,7 +318,7 @@ bool RunRecord::flush()
 
 void RunRecord::fail()
 {
-    ErrorNotice(1, kNoRecordNotice);
+    ErrorNotice(msg::kNoRecord);
     Abandon();
 }
 

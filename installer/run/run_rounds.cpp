@@ -22,15 +22,13 @@ namespace installer {
 
 namespace {
 
-constexpr int kInstallingFiles = 626;
-
 // Reports `file` as not installed and abandons the run unless `code`, a
 // command's exit code, tells that it worked.
 void stop_unless_done(int code, const std::string& file)
 {
     if (code == 0)
         return;
-    ErrorNotice(1, kNotInstalled, file);
+    ErrorNotice(msg::kNotInstalled, file);
     Abandon();
 }
 
@@ -38,7 +36,7 @@ void stop_unless_done(int code, const std::string& file)
 
 int InstallingFilesNotice(int trailing_blanks)
 {
-    return NoticeBox(13, -1, "    " + GetMessage(1, kInstallingFiles) + std::string(trailing_blanks, ' '));
+    return NoticeBox(13, -1, "    " + GetMessage(msg::kInstallingFiles) + std::string(trailing_blanks, ' '));
 }
 
 void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, const RunTexts& texts)
@@ -94,7 +92,7 @@ void DiskRounds(std::vector<std::string>& entries, std::vector<RunItem>& items, 
             item.parts_found = true;
         }
         CloseBox(progress);
-        if (state.more_disks != 1)
+        if (!state.more_disks)
             break;
         if (DiskProtocol())
             taken.clear();

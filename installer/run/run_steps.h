@@ -14,22 +14,6 @@
 
 namespace installer {
 
-// The module 2 messages that name the installation list and the move list,
-// which start-up and several steps of the run read; each goes after a
-// drive letter.
-inline constexpr int kInstallationList = 136;
-inline constexpr int kMoveList = 139;
-
-// Module 1 notices of several steps: no record for an undo can be kept, a
-// list entry that leads off its drive is left out, a file the run writes
-// could not be written whole, another installer works on the drives; and
-// the error notice of an archive or item that could not be installed.
-inline constexpr int kNotInstalled = 649;
-inline constexpr int kNoRecordNotice = 662;
-inline constexpr int kEntryOffDrive = 663;
-inline constexpr int kNotWritten = 940;
-inline constexpr int kDrivesBusy = 941;
-
 // Sets the abort flag and leaves through the exit path.
 [[noreturn]] void Abandon();
 
@@ -49,7 +33,8 @@ bool DiskProtocol();
 // What a command may change: files it may create, replace or remove by
 // name, directories it may add entries to, and directories it may change
 // anything below. Its work folders hold these (installer/run/work_folders.h)
-// and nothing else of the drives it writes.
+// and nothing else of the drives it writes, and its programs are confined
+// to them inside the work folders (pc::WriteScope in pc/shell/command.h).
 struct CommandTargets {
     std::vector<std::string> named, added_to, unpacked_into;
 };

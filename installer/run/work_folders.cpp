@@ -284,7 +284,13 @@ int RunInWorkFolders(const std::string& line, const CommandTargets& targets)
         folders.put_back_moved();
         return 1;
     }
-    const int code = program.pc().command().run(line);
+    // Inside its work folders the command's programs may write only what
+    // it is handed (the folders hold nothing else of the drives anyway).
+    pc::WriteScope scope;
+    scope.files = targets.named;
+    scope.folders = targets.added_to;
+    scope.folders.insert(scope.folders.end(), targets.unpacked_into.begin(), targets.unpacked_into.end());
+    const int code = program.pc().command().run(line, scope);
     folders.map_back();
     if (code == 0 && folders.merge())
         return 0;

@@ -8,6 +8,7 @@
 #include "installer/screen/box_record.h"
 #include "installer/screen/box_video.h"
 #include "installer/screen/boxes.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_writer.h"
 #include "installer/shared/common_fields.h"
 #include "pc/machine/machine.h"
@@ -17,13 +18,6 @@
 namespace installer {
 
 namespace {
-
-constexpr int kFirstRow = 2, kLastRow = 24;
-constexpr int kFirstColumn = 2, kLastColumn = 79;
-
-// A shadow needs room below and to the right of the frame.
-constexpr int kLastShadowedBottom = 23;
-constexpr int kLastShadowedRight = 77;
 
 // Each growth step widens the frame by this much on either side.
 constexpr int kGrowColumns = 3;
@@ -116,10 +110,10 @@ int OpenBox(int& top, int& left, int& bottom, int& right, std::string_view title
         --left;
         ++right;
     }
-    top = std::max(top, kFirstRow);
-    left = std::max(left, kFirstColumn);
-    bottom = std::min(bottom, kLastRow);
-    right = std::min(right, kLastColumn);
+    top = std::max(top, kBoxTopRow);
+    left = std::max(left, kBoxLeftColumn);
+    bottom = std::min(bottom, kBoxBottomRow);
+    right = std::min(right, kBoxRightColumn);
     // Corners given the wrong way round still make a box of one cell.
     top = std::min(top, bottom);
     left = std::min(left, right);
@@ -128,12 +122,12 @@ int OpenBox(int& top, int& left, int& bottom, int& right, std::string_view title
     Program& program = current_program();
     const ScreenSettings& s = program.screen();
     const bool shadow =
-        bottom <= kLastShadowedBottom && right <= kLastShadowedRight && program.common().number(field::kAbort) == 0;
+        bottom <= kShadowedBoxBottomRow && right <= kShadowedBoxRightColumn && program.common().number(field::kAbort) == 0;
     BoxRecord record(saved_rect(inside, shadow), shadow);
     save_cells(program, record);
 
     const std::uint8_t attribute = colour_attribute(s.NormalFore, s.NormalBack);
-    const bool full_width = top == kFirstRow && left == kFirstColumn && right == kLastColumn;
+    const bool full_width = top == kBoxTopRow && left == kBoxLeftColumn && right == kBoxRightColumn;
     if (s.ExplodeBoxes == 0 || full_width)
         draw_frame(program, inside, attribute);
     else

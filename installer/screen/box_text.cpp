@@ -127,7 +127,7 @@ BoxInfo GetBoxInfo(int handle)
         return {};
     const CellRect r = record->saved();
     return BoxInfo {r.top, r.left, r.bottom, r.right, record->cursor_row(), record->cursor_column(),
-                    record->shadow() ? 1 : 0};
+                    record->shadow()};
 }
 
 } // namespace installer

@@ -54,7 +54,7 @@ void refresh_rows(const VideoBuffer& video, int first, int last)
 VideoBuffer box_video(Program& program)
 {
     const ScreenSettings& s = program.screen();
-    if (s.VideoType == "CGA") {
+    if (s.VideoType == VideoKind::cga) {
         const std::uint16_t equipment = program.pc().memory().bda_word(pc::bda::kEquipment);
         const std::uint16_t segment = (equipment & kEquipmentVideoBits) == kEquipmentMonochrome
                                           ? pc::kMonoVideoSegment

@@ -46,7 +46,7 @@ void ScrollBox(int handle, int lines, int mode);
 struct BoxInfo {
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0; // the saved rectangle
     int cursor_row = 0, cursor_col = 0; // the text cursor inside the box
-    int shadow = 0;                     // 1 when a shadow was drawn
+    bool shadow = false;                // a shadow was drawn
 };
 
 // The box's saved rectangle, text cursor and shadow flag; all zero when the

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "installer/program/program.h"
+#include "installer/screen/screen_layout.h"
 #include "pc/bios/console.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
@@ -14,7 +15,8 @@ namespace installer {
 
 namespace {
 
-constexpr int kTrialRow = 25;
+// The colours are tried on the status line's first cell.
+constexpr int kTrialRow = kStatusRow;
 constexpr std::uint8_t kStartLineBits = 0x1F;
 constexpr std::uint8_t kHiddenBit = 0x20;
 constexpr std::uint8_t kBlinkBit = 0x80;

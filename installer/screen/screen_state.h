@@ -21,8 +21,10 @@ struct ScreenState {
     bool writer_snow = false; // wait for the horizontal retrace before each cell
 
     // The VideoType under which a write is followed by a refresh of the
-    // multitasker's shadow buffer; fetched on the first write.
-    std::optional<std::string> refresh_type;
+    // multitasker's shadow buffer (none when its message names no kind);
+    // fetched on the first write.
+    bool refresh_type_read = false;
+    std::optional<VideoKind> refresh_type;
 
     // The country settings' date format, read on the first DateText.
     bool country_read = false;

@@ -17,8 +17,6 @@ namespace {
 // Bit 8 of the video flags: writes must wait for the retrace.
 constexpr std::uint16_t kSnowFlag = 0x0100;
 
-// Message (2,340): the display type that keeps a shadow buffer.
-constexpr int kRefreshTypeNumber = 340;
 // Interrupt 10h function FFh: show the shadow buffer's cells from ES:DI.
 constexpr std::uint8_t kRefreshFunction = 0xFF;
 
@@ -74,9 +72,11 @@ void RefreshShadow(pc::FarPtr first, std::size_t cells)
         return;
     // Fetched on the first write rather than the first call: the reload
     // call of the start-up check comes before the message file is chosen.
-    if (!state.refresh_type)
-        state.refresh_type = GetMessage(2, kRefreshTypeNumber);
-    if (program.screen().VideoType != *state.refresh_type)
+    if (!state.refresh_type_read) {
+        state.refresh_type = video_kind_named(GetMessage(msg::kRefreshingVideoType));
+        state.refresh_type_read = true;
+    }
+    if (state.refresh_type != program.screen().VideoType)
         return;
     pc::Regs r;
     r.set_ah(kRefreshFunction);

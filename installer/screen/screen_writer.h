@@ -27,7 +27,7 @@ inline constexpr int kReloadVideo = 255;
 // character, not clipped to the screen. The writer reads the video segment,
 // offset and snow flag from the resident driver on its first use and again
 // whenever the attribute is kReloadVideo. Under the display type that keeps
-// a shadow buffer (message (2,340)), the written cells are then copied to
+// a shadow buffer (msg::kRefreshingVideoType), the written cells are then copied to
 // the screen by the multitasker.
 void PrintAt(std::string_view text, int row, int column, int attribute);
 

@@ -10,6 +10,7 @@
 #include "installer/helpers/file_helpers.h"
 #include "installer/program/program.h"
 #include "installer/screen/box_chars.h"
+#include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_state.h"
 #include "installer/screen/screen_writer.h"
 #include "installer/shared/common_fields.h"
@@ -21,23 +22,14 @@ namespace installer {
 
 namespace {
 
-constexpr int kLeftLabelColumn = 3;
-constexpr int kRightLabelColumn = 66;
-
-constexpr int kHeaderRow = 1;
-constexpr int kHeaderHalf = 40;
-constexpr int kRightHalfColumn = 40;
-constexpr int kClockColumn = 70;
-
-// Message (2,203): the one-shot notice file after the program drive letter.
-constexpr int kNoticeFileNumber = 203;
+// The one-shot notice file's bytes that are shown.
 constexpr std::size_t kNoticeBytes = 40;
 
 // The notice file's first bytes, once: the file is deleted after it is read.
 // Nothing when the file is not there exactly once.
 std::optional<std::string> take_notice_file()
 {
-    const std::string name = std::string(1, screen_settings().ProgramDrive) + GetMessage(2, kNoticeFileNumber);
+    const std::string name = std::string(1, screen_settings().ProgramDrive) + GetMessage(msg::kNoticeFile);
     if (CountFiles(name) != 1)
         return std::nullopt;
     pc::Toolbox& box = toolbox();
@@ -69,7 +61,7 @@ void switch_clock(Program& program, bool on)
     setup.offset = s.VideoOffset;
     setup.separator = static_cast<char>(common.number(field::kTimeSeparator));
     setup.hour24 = common.number(field::kHour24) != 0;
-    setup.row = kHeaderRow;
+    setup.row = kClockRow;
     setup.column = kClockColumn;
     setup.attribute = colour_attribute(colours.fg1, colours.bg1);
     setup.no_snow = !screen_state(program).writer_snow;
@@ -109,9 +101,9 @@ void StatusLine(std::string_view centre, std::string_view left, std::string_view
     const ScreenSettings& s = screen_settings();
     PrintAt(std::string(pc::kScreenColumns, ' '), kStatusRow, 1, colour_attribute(s.ScreenFore, s.ScreenBack));
     const int normal = colour_attribute(s.NormalFore, s.NormalBack);
-    PrintAt(left, kStatusRow, kLeftLabelColumn, normal);
+    PrintAt(left, kStatusRow, kStatusLeftColumn, normal);
     PrintAt(centre, kStatusRow, centre_column(static_cast<int>(centre.size())), normal);
-    PrintAt(right, kStatusRow, kRightLabelColumn, normal);
+    PrintAt(right, kStatusRow, kStatusRightColumn, normal);
 }
 
 void HeaderLeft()
@@ -122,7 +114,7 @@ void HeaderLeft()
         return;
     const DriverColourSet colours = DriverColours();
     const int attribute = colour_attribute(colours.fg1, colours.bg1);
-    PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, 1, attribute);
+    PrintAt(std::string(kHeaderHalfWidth, ' '), kHeaderRow, 1, attribute);
     PrintAt(" " + date, kHeaderRow, 1, attribute);
 }
 
@@ -135,19 +127,19 @@ void HeaderRight()
     if (covered)
         return;
     const DriverColourSet colours = DriverColours();
-    PrintAt(std::string(kHeaderHalf, ' '), kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg1, colours.bg1));
+    PrintAt(std::string(kHeaderHalfWidth, ' '), kHeaderRow, kHeaderRightHalfColumn, colour_attribute(colours.fg1, colours.bg1));
     CommonData& common = common_data();
     if (auto notice = take_notice_file())
         common.put_text(field::kNotice, *notice);
     const std::string notice = common.text(field::kNotice);
     ScreenSettings& s = screen_settings();
     if (!notice.empty()) {
-        const std::string shown = std::string(kHeaderHalf - notice.size(), ' ') + notice;
-        PrintAt(shown, kHeaderRow, kRightHalfColumn, colour_attribute(colours.fg2, colours.bg2));
-        s.ClockFlag = 0;
+        const std::string shown = std::string(kHeaderHalfWidth - notice.size(), ' ') + notice;
+        PrintAt(shown, kHeaderRow, kHeaderRightHalfColumn, colour_attribute(colours.fg2, colours.bg2));
+        s.ClockFlag = false;
         return;
     }
-    switch_clock(program, s.ClockFlag != 0);
+    switch_clock(program, s.ClockFlag);
 }
 
 void set_line_monitor_redraw(Program& program, std::function<void()> redraw)

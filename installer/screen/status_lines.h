@@ -7,14 +7,12 @@
 #include <functional>
 #include <string_view>
 
+#include "installer/screen/screen_layout.h"
 #include "pc/bios/video.h"
 
 namespace installer {
 
 class Program;
-
-// The status line is the screen's bottom row.
-inline constexpr int kStatusRow = pc::kScreenRows;
 
 // The colours the main flow stored in the resident driver: the screen pair,
 // the normal (box) pair and the shadow attribute.

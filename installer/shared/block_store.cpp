@@ -5,15 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "messages/message_names.h"
+
 namespace installer {
-
-namespace {
-
-// The message shown when all sixteen slots are in use.
-constexpr int kFullModule = 1;
-constexpr int kFullNumber = 15;
-
-} // namespace
 
 BlockStore::BlockStore() = default;
 
@@ -31,7 +25,7 @@ int BlockStore::store_bytes(const std::byte* data, std::size_t size)
     auto free_slot = std::find_if(slots_.begin(), slots_.end(), [](const auto& s) { return !s.has_value(); });
     if (free_slot == slots_.end()) {
         if (fatal_)
-            fatal_(kFullModule, kFullNumber);
+            fatal_(msg::kWorkSpaceFull);
         // The handler ends the program; a store must never go on without a
         // slot, so the process stops here if it did not.
         std::abort();

@@ -4,8 +4,8 @@
 //
 // A memory block is named by a descriptor, a pointer and a size (a span of
 // bytes). Slots are numbered 1 to 16 and taken lowest first. A store while
-// every slot is in use is fatal: the store hands message (1,15) to the
-// fatal handler, which shows it and ends the program.
+// every slot is in use is fatal: the store hands the message of a full work
+// space to the fatal handler, which shows it and ends the program.
 #pragma once
 
 #include <array>
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "messages/message_id.h"
 
 namespace installer {
 
@@ -41,9 +43,9 @@ class BlockStore {
 public:
     static constexpr int kSlots = 16;
 
-    // Shows a message (module, number) and ends the program. It must not
-    // return; if it does, the store stops the process itself.
-    using FatalHandler = std::function<void(int module, int number)>;
+    // Shows a message and ends the program. It must not return; if it
+    // does, the store stops the process itself.
+    using FatalHandler = std::function<void(messages::MessageId message)>;
 
     BlockStore();
     explicit BlockStore(FatalHandler fatal);

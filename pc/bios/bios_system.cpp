@@ -129,6 +129,11 @@ void install_system_services(Pc& pc)
             pc.idle();
             return;
         }
+        if (r.ah() == 0x4F) {
+            // The keyboard intercept: every key passes, carry stays set.
+            r.carry = true;
+            return;
+        }
         r.carry = true;
         r.set_ah(0x86);
     }));

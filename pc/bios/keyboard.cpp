@@ -40,11 +40,53 @@ bool Keyboard::store(std::uint16_t code, std::uint8_t held)
     return true;
 }
 
-bool Keyboard::press(std::uint16_t code, std::uint8_t held)
+bool Keyboard::arrive(std::uint16_t code, std::uint8_t held)
 {
+    Memory& m = pc_.memory();
+    const std::uint8_t before = m.bda_byte(bda::kKeyFlags);
+    // The intercept sees the keys held with this one in the flags; they
+    // are let go again afterwards, also when the handler ends the program.
+    struct Restore {
+        Memory& m;
+        std::uint8_t held_bits;
+        ~Restore()
+        {
+            std::uint8_t f = m.bda_byte(bda::kKeyFlags);
+            m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>((f & ~key_flag::kHeldMask) | held_bits));
+        }
+    } restore{m, static_cast<std::uint8_t>(before & key_flag::kHeldMask)};
+    m.set_bda_byte(bda::kKeyFlags,
+                   static_cast<std::uint8_t>((before & ~key_flag::kHeldMask) | (held & key_flag::kHeldMask)));
+    Regs r;
+    r.ax = static_cast<std::uint16_t>(0x4F00 | (code >> 8));
+    r.carry = true;
+    pc_.intr(0x15, r);
+    if (!r.carry)
+        return false;
     if (code == 0x5200 && (held & key_flag::kHeldMask) == 0)
         toggle(key_flag::kInsert);
-    return store(code, held);
+    return true;
+}
+
+bool Keyboard::hold(std::uint16_t code, std::uint8_t held)
+{
+    if (held_keys_.empty() && store(code, held))
+        return true;
+    if (held_keys_.size() >= kHeldKeys)
+        return false;
+    held_keys_.push_back({code, held});
+    return true;
+}
+
+void Keyboard::refill()
+{
+    while (!held_keys_.empty() && store(held_keys_.front().code, held_keys_.front().held))
+        held_keys_.pop_front();
+}
+
+bool Keyboard::press(std::uint16_t code, std::uint8_t held)
+{
+    return !arrive(code, held) || store(code, held);
 }
 
 void Keyboard::toggle(std::uint8_t lock)
@@ -91,6 +133,7 @@ std::optional<std::uint16_t> Keyboard::take()
     m.set_bda_byte(bda::kKeyFlags, static_cast<std::uint8_t>((f & ~key_flag::kHeldMask) | held_[slot(head)]));
     held_[slot(head)] = 0;
     m.set_bda_word(bda::kKeyHead, next(head));
+    refill();
     return code;
 }
 
@@ -98,12 +141,14 @@ void Keyboard::clear()
 {
     Memory& m = pc_.memory();
     m.set_bda_word(bda::kKeyHead, m.bda_word(bda::kKeyTail));
+    held_keys_.clear();
 }
 
 std::uint8_t Keyboard::flags() const { return pc_.memory().bda_byte(bda::kKeyFlags); }
 
 std::optional<std::uint16_t> Keyboard::check()
 {
+    refill();
     if (empty()) {
         // The keys of the previous press are let go by now.
         Memory& m = pc_.memory();
@@ -123,6 +168,7 @@ std::uint16_t Keyboard::read()
         end.message = "the program waits for a key and there is no keyboard";
         throw end;
     }
+    refill();
     while (empty())
         pc_.poll(PollReason::key_blocking);
     return *take();

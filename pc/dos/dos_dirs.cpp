@@ -3,9 +3,11 @@
 #include "pc/dos/dos.h"
 
 #include "pc/dos/dos_names.h"
+#include "pc/dos/host_beneath.h"
 #include "pc/machine/machine.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/statvfs.h>
@@ -120,9 +122,15 @@ Error Dos::rename(std::string_view from, std::string_view to)
         return fail(Error::access_denied);
     if (Error e = check_writable(*a.value.drive); e != Error::none)
         return fail(e);
-    std::error_code ec;
-    fs::rename(a.value.entry->host, b.value.host_path(), ec);
-    return ec ? fail(Error::access_denied) : Error::none;
+    // Both names beneath the drive's folder; the new one must still be
+    // free when the rename happens.
+    const fs::path& root = a.value.drive->host_root();
+    auto old_place = place_beneath(root, a.value.entry->host, false);
+    auto new_place = place_beneath(root, b.value.host_path(), false);
+    if (!old_place || !new_place ||
+        !rename_no_replace(old_place->dir.get(), old_place->name, new_place->dir.get(), new_place->name))
+        return fail(Error::access_denied);
+    return Error::none;
 }
 
 Result<std::uint8_t> Dos::attributes(std::string_view path)
@@ -155,7 +163,12 @@ Error Dos::set_attributes(std::string_view path, std::uint8_t attributes)
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & attr::kReadOnly) ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
                                           : mode | S_IWUSR;
-    ::chmod(host.c_str(), mode);
+    auto place = place_beneath(loc.value.drive->host_root(), host, true);
+    support::UniqueFd fd(place ? ::openat(place->dir.get(), place->name.c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                               : -1);
+    if (!fd.valid() || ::fchmod(fd.get(), mode) != 0)
+        return fail(Error::access_denied);
     extra_attributes_[{st.st_dev, st.st_ino}] =
         static_cast<std::uint8_t>(attributes & (attr::kHidden | attr::kSystem | attr::kArchive));
     return Error::none;
@@ -172,8 +185,8 @@ Error Dos::make_dir(std::string_view path)
         return fail(l.name.empty() && l.dirs.empty() ? Error::path_not_found : Error::access_denied);
     if (Error e = check_writable(*l.drive); e != Error::none)
         return fail(e);
-    std::error_code ec;
-    if (!fs::create_directory(l.host_path(), ec))
+    auto place = place_beneath(l.drive->host_root(), l.host_path(), false);
+    if (!place || ::mkdirat(place->dir.get(), place->name.c_str(), 0777) != 0)
         return fail(Error::access_denied);
     return Error::none;
 }
@@ -216,7 +229,8 @@ Error Dos::remove_dir(std::string_view path)
         return fail(Error::access_denied);
     if (Error e = check_writable(*l.drive); e != Error::none)
         return fail(e);
-    if (!fs::remove(l.entry->host, ec))
+    auto place = place_beneath(l.drive->host_root(), l.entry->host, false);
+    if (!place || ::unlinkat(place->dir.get(), place->name.c_str(), AT_REMOVEDIR) != 0)
         return fail(Error::access_denied);
     return Error::none;
 }

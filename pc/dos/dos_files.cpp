@@ -4,6 +4,7 @@
 
 #include "pc/dos/dos_names.h"
 #include "pc/dos/dos_open_file.h"
+#include "pc/dos/host_beneath.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/regs.h"
 
@@ -251,7 +252,7 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
             if (::stat(loc.entry->host.c_str(), &st) == 0 && sharing_conflict(st.st_dev, st.st_ino, mode))
                 return fail_with<std::uint16_t>(Error::sharing_violation);
         }
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR | O_CREAT;
     } else {
         if ((mode & 7) > 2 || ((mode >> 4) & 7) > 4)
             return fail_with<std::uint16_t>(Error::invalid_access);
@@ -273,10 +274,13 @@ Result<std::uint16_t> Dos::open_location(const Location& loc, std::uint8_t mode,
         flags |= (mode & 7) == 0 || loc.drive->read_only ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
     }
 
+    // Opened beneath the drive's folder, never through a link that leads
+    // out nor through a second hard link (pc/dos/host_beneath.h).
     fs::path host = loc.host_path();
-    int fd = ::open(host.c_str(), flags, 0666);
+    auto place = place_beneath(loc.drive->host_root(), host, true);
+    int fd = place ? open_beneath(*place, flags, 0666, create) : -1;
     if (fd < 0)
-        return fail_with<std::uint16_t>(errno == ENOENT ? Error::path_not_found : Error::access_denied);
+        return fail_with<std::uint16_t>(place && errno == ENOENT ? Error::path_not_found : Error::access_denied);
     file->fd = fd;
     file->host = host;
     struct stat st{};
@@ -517,8 +521,8 @@ Error Dos::remove(std::string_view path)
                 return fail(Error::sharing_violation);
         }
     }
-    std::error_code ec;
-    if (!fs::remove(l.entry->host, ec))
+    auto place = place_beneath(l.drive->host_root(), l.entry->host, false);
+    if (!place || ::unlinkat(place->dir.get(), place->name.c_str(), 0) != 0)
         return fail(Error::access_denied);
     extra_attributes_.erase({st.st_dev, st.st_ino});
     return Error::none;

@@ -173,6 +173,12 @@ bool Drives::insert(char letter, int number)
     return true;
 }
 
+bool Drives::is_device(std::string_view name) const
+{
+    const std::string_view base = name.substr(0, name.find('.'));
+    return std::find(devices_.begin(), devices_.end(), base) != devices_.end();
+}
+
 Result<Location> Drives::locate(std::string_view path, bool wildcards)
 {
     Location loc;
@@ -236,6 +242,8 @@ Result<Location> Drives::locate(std::string_view path, bool wildcards)
             loc.name = cut.value;
             break;
         }
+        if (is_device(cut.value))
+            return {{}, Error::path_not_found};
         auto e = lookup_dos_name(host, root, cut.value);
         if (!e || !e->directory)
             return {{}, Error::path_not_found};
@@ -246,10 +254,8 @@ Result<Location> Drives::locate(std::string_view path, bool wildcards)
     loc.host_dir = host;
     if (!loc.name.empty()) {
         std::string base = loc.name.substr(0, loc.name.find('.'));
-        for (const auto& dev : devices_) {
-            if (base == dev)
-                loc.device = dev;
-        }
+        if (is_device(base))
+            loc.device = base;
         if (loc.device.empty() && !has_wildcards(loc.name)) {
             loc.entry = lookup_dos_name(host, root, loc.name);
             if (!loc.entry && hidden_from_dos(host / host_name_of_dos(loc.name)))

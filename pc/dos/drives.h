@@ -108,11 +108,17 @@ public:
     Result<Location> locate(std::string_view path, bool wildcards = false);
 
     // Device names DOS recognises in any directory and with any extension.
+    // No file or directory on a drive can have such a name: a path through
+    // one is not found, and the last name of a path that is one names the
+    // device.
     void add_device(std::string name) { devices_.push_back(std::move(name)); }
+    // Whether `name` (cut to 8.3, any extension) is a device's name.
+    bool is_device(std::string_view name) const;
 
 private:
     std::vector<Drive> drives_;
-    std::vector<std::string> devices_{"NUL", "CON", "PRN", "AUX", "COM1", "COM2", "LPT1", "LPT2", "CLOCK$"};
+    std::vector<std::string> devices_{"NUL",  "CON",  "PRN",  "AUX",  "COM1", "COM2",  "COM3",
+                                      "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
     char current_ = 'C';
 };
 

@@ -123,9 +123,18 @@ void parse_swap(ScriptCommand& c, const ScriptLine& l)
     words >> drive >> disk >> extra;
     char letter = drive.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))) : 0;
     if ((letter != 'A' && letter != 'B') || !extra.empty())
-        bad(l.number, "swap takes the drive A or B, then a disk number or none");
+        bad(l.number, "swap takes the drive A or B, then a disk number, a disk's folder name or none");
     c.a = letter;
-    c.b = disk.empty() ? -1 : disk == "none" ? 0 : to_int(l.number, disk, 1, 99);
+    if (disk.empty())
+        c.b = -1;
+    else if (disk == "none")
+        c.b = 0;
+    else if (std::all_of(disk.begin(), disk.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        c.b = to_int(l.number, disk, 1, 99);
+    else {
+        c.b = ScriptCommand::kSwapByName;
+        c.text = disk;
+    }
 }
 
 void parse_mouse(ScriptCommand& c, const ScriptLine& l)
@@ -216,16 +225,43 @@ void fill_typeahead(Keyboard& kb, const ScriptCommand& c)
                     " of the " + std::to_string(c.keys.size()) + " keys");
 }
 
+// The number (from 1) of the disk of `letter` whose folder is called
+// `name`, the same case first, else in any case; 0 when there is none.
+int disk_named(Pc& pc, char letter, const std::string& name)
+{
+    const Drive* d = pc.drives().find(letter);
+    if (!d)
+        return 0;
+    auto blind = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return t;
+    };
+    for (bool exact : {true, false}) {
+        for (std::size_t i = 0; i < d->disks.size(); ++i) {
+            std::string folder = d->disks[i].filename().string();
+            if (exact ? folder == name : blind(folder) == blind(name))
+                return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
 void change_disk(Pc& pc, const ScriptCommand& c)
 {
-    if (c.b < 0)
-        pc.swap_disk(static_cast<char>(c.a));
-    else if (!pc.insert_disk(static_cast<char>(c.a), c.b))
+    const auto letter = static_cast<char>(c.a);
+    const std::string where = "script line " + std::to_string(c.line) + ": ";
+    if (c.b == -1) {
+        pc.swap_disk(letter);
+        return;
+    }
+    int number = c.b;
+    if (c.b == ScriptCommand::kSwapByName && (number = disk_named(pc, letter, c.text)) == 0)
         end_run(ProgramExit::Kind::front_end, 3,
-                "script line " + std::to_string(c.line) + ": " +
-                    (c.b == 0 ? std::string("there is no diskette drive ") + static_cast<char>(c.a) + ":"
-                              : std::string("drive ") + static_cast<char>(c.a) + ": has no disk " +
-                                    std::to_string(c.b)));
+                where + "drive " + letter + ": has no disk in a folder called " + c.text);
+    if (!pc.insert_disk(letter, number))
+        end_run(ProgramExit::Kind::front_end, 3,
+                where + (number == 0 ? std::string("there is no diskette drive ") + letter + ":"
+                                     : std::string("drive ") + letter + ": has no disk " + std::to_string(number)));
 }
 
 void dump_screen(Pc& pc, const ScriptCommand& c)
@@ -268,6 +304,7 @@ std::vector<ScriptCommand> parse_script(std::string_view text)
         ScriptCommand c;
         c.line = line_no;
         c.kind = spec->kind;
+        c.source = line;
         spec->parse(c, l);
         out.push_back(std::move(c));
     }
@@ -283,9 +320,9 @@ bool ScriptFrontEnd::step(Pc& pc)
 {
     const ScriptCommand& c = commands_[next_];
     Keyboard& kb = pc.keyboard();
-    // Everything but an expect waits until the program has taken the last
-    // key, so that the script and the program stay in step.
-    if (c.kind != ScriptCommand::Kind::expect && !kb.empty())
+    // Every command waits until the program has taken the last key, so
+    // that the script and the program stay in step.
+    if (!kb.empty())
         return false;
     switch (c.kind) {
     case ScriptCommand::Kind::key: press_key(kb, c); return true;
@@ -340,6 +377,14 @@ bool ScriptFrontEnd::expect_met(Pc& pc, const ScriptCommand& c)
     return false;
 }
 
+std::vector<ScriptCommand> ScriptFrontEnd::unused() const
+{
+    std::size_t from = next_ + (ended_at_current_ ? 1 : 0);
+    if (from >= commands_.size())
+        return {};
+    return {commands_.begin() + static_cast<std::ptrdiff_t>(from), commands_.end()};
+}
+
 void ScriptFrontEnd::pump(Pc& pc, PollReason why)
 {
     throw_if_end_signal();
@@ -348,9 +393,16 @@ void ScriptFrontEnd::pump(Pc& pc, PollReason why)
         end_run(ProgramExit::Kind::time_limit, 124,
                 "the run did not end within " + std::to_string(time_limit_.count()) + " seconds");
     bool progressed = false;
-    while (next_ < commands_.size() && step(pc)) {
-        ++next_;
-        progressed = true;
+    try {
+        while (next_ < commands_.size() && step(pc)) {
+            ++next_;
+            progressed = true;
+        }
+    } catch (const ProgramExit&) {
+        // The command that ended the run (a failed expect, a key the
+        // program ends at) was carried out.
+        ended_at_current_ = true;
+        throw;
     }
     bool waiting_for_key = why == PollReason::key_blocking || why == PollReason::key_empty;
     if (!finished() || !waiting_for_key || !pc.keyboard().empty()) {

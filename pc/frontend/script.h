@@ -12,8 +12,10 @@
 //                   texts in double quotes ("C:" Enter F1 "yes")
 //   wait TICKS      let TICKS clock ticks pass
 //   expect TEXT     wait until TEXT stands on the screen, at most 5 seconds
+//                   from the moment the program took the keys before it
 //   swap A          the next disk in drive A: (or B:); after the last, none
 //   swap A 2        disk 2 of the drive's list (counted from 1)
+//   swap A disk2    the disk of the drive's list whose folder is so named
 //   swap A none     no disk in the drive
 //   mouse ROW COL   the mouse pointer to a cell, counted from 1
 //   click BUTTON    left, right, middle or both
@@ -23,14 +25,16 @@
 //                   two hexadecimal digits each (screen_text.h)
 //
 // Keys are handed over one at a time, each when the program has taken the
-// one before, as a person types; the other commands, but for expect, also
-// wait until the program has taken the last key. A typeahead refuses more
-// keys than the buffer holds when the script is read. The run ends with a
-// non-zero status when
-// an expect fails, when the run outlives its time limit, or when the script
-// is used up while the program still waits for a key (at once in a blocking
-// read, after a second of polling otherwise). An end signal ends it at the
-// next polling point, as in a terminal (end_signals.h).
+// one before, as a person types; every other command also waits until the
+// program has taken the last key, so that an expect looks at the screen
+// the program shows after that key, not at the one before it. A typeahead
+// refuses more keys than the buffer holds when the script is read. The run
+// ends with a non-zero status when an expect fails (the message holds the
+// screen), when the run outlives its time limit, or when the script is used
+// up while the program still waits for a key (at once in a blocking read,
+// after a second of polling otherwise). An end signal ends it at the next
+// polling point, as in a terminal (end_signals.h). The commands a run did
+// not come to are given by unused(), for the transcript.
 #pragma once
 
 #include "pc/machine/frontend.h"
@@ -54,9 +58,13 @@ struct ScriptCommand {
     KeyPress key;
     std::vector<KeyPress> keys; // typeahead
     bool attributes = false;    // dump: with the attribute rows
-    std::string text;  // type: PC bytes; expect: UTF-8; dump: file name
+    std::string text;  // type: PC bytes; expect: UTF-8; dump: file name; swap: the disk's folder name
     int a = 0, b = 0;  // wait: ticks; mouse: row and column; click: button mask;
-                       // swap: drive letter and disk number (-1 = the next, 0 = none)
+                       // swap: drive letter and disk number (-1 = the next, 0 = none,
+                       // kSwapByName = the disk that `text` names)
+    std::string source; // the line as written, for the transcript
+
+    static constexpr int kSwapByName = -2;
 };
 
 class ScriptError : public std::runtime_error {
@@ -75,6 +83,9 @@ public:
     ScriptFrontEnd(std::vector<ScriptCommand> commands, std::chrono::seconds time_limit);
     void pump(Pc& pc, PollReason why) override;
     bool finished() const { return next_ >= commands_.size(); }
+    // The commands the run did not come to (the command that ended the
+    // run, such as a failed expect, counts as carried out).
+    std::vector<ScriptCommand> unused() const;
 
 private:
     // Runs the current command; false when it has to wait.
@@ -93,6 +104,7 @@ private:
     std::optional<std::chrono::nanoseconds> wait_until_;
     std::optional<std::chrono::steady_clock::time_point> expect_deadline_;
     std::optional<std::chrono::steady_clock::time_point> idle_since_;
+    bool ended_at_current_ = false; // the current command ended the run
 };
 
 } // namespace pc

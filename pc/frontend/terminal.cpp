@@ -1,20 +1,23 @@
-// ncursesw drawing, terminal input and terminal restoration.
+// Setting the terminal up and restoring it, its size and title, terminal
+// input, and the disk chooser.
 #include "pc/frontend/terminal.h"
 
-#include "support/cp437.h"
 #include "pc/frontend/end_signals.h"
-#include "pc/machine/errors.h"
-#include "pc/bios/keyboard.h"
 #include "pc/frontend/keys.h"
+#include "pc/frontend/terminal_texts.h"
+#include "pc/machine/errors.h"
 #include "pc/machine/machine.h"
+#include "pc/bios/keyboard.h"
 #include "pc/bios/mouse.h"
 #include "pc/bios/video.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <langinfo.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +35,11 @@ volatile std::sig_atomic_t resized = 0;
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// xterm's title stack: keep the terminal's own title, and put it back.
+constexpr const char* kPushTitle = "\x1b[22;0t";
+constexpr const char* kPopTitle = "\x1b[23;0t";
+// How long a terminal asked to grow is given to do so.
+constexpr std::chrono::milliseconds kGrowWait{500};
 
 extern "C" void on_resize(int) { resized = 1; }
 
@@ -39,32 +47,16 @@ extern "C" void on_resize(int) { resized = 1; }
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// What a terminal without UTF-8 shows for a byte: ASCII as it is, frame
-// pieces as "+", "-" and "|", shades and blocks as "#", the rest as "?".
-char ascii_stand_in(std::uint8_t b)
-{
-    if (b >= 32 && b < 127)
-        return static_cast<char>(b);
-    if (b == 0 || b == 255)
-        return ' ';
-    if (b == 179 || b == 186)
-        return '|';
-    if (b == 196 || b == 205)
-        return '-';
-    if (b >= 176 && b <= 178)
-        return '#';
-    if (b >= 179 && b <= 218)
-        return '+';
-    if (b >= 219 && b <= 223)
-        return '#';
-    return '?';
-}
-
 // A string capability of the terminal, null when it has none.
 const char* terminal_string(const char* cap)
 {
     char* s = tigetstr(const_cast<char*>(cap));
     return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
+bool terminal_flag(const char* cap)
+{
+    return tigetflag(const_cast<char*>(cap)) > 0;
 }
 
 bool terminal_size(int fd, int& rows, int& columns)
@@ -77,9 +69,25 @@ bool terminal_size(int fd, int& rows, int& columns)
     return true;
 }
 
+bool fits(int rows, int columns) { return rows >= kScreenRows && columns >= kScreenColumns; }
+
+void write_all(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 } // namespace
 
-std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, std::string& error)
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const std::string& name, const Config& config,
+                                                           std::string& error)
 {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -93,13 +101,6 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
         error = "the terminal type (TERM) is not set or cannot draw a screen";
         return nullptr;
     }
-    int rows = 0, columns = 0;
-    if (!terminal_size(fd, rows, columns) || rows < kScreenRows || columns < kScreenColumns) {
-        ::close(fd);
-        error = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-                "; it must be at least 80x25";
-        return nullptr;
-    }
     // Glyphs go out as UTF-8. With no locale chosen at all (the common
     // case under CI and plain shells) take the C library's UTF-8 locale;
     // a locale that is chosen but not UTF-8 gets ASCII stand-ins.
@@ -109,6 +110,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
         utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::unique_ptr<TerminalFrontEnd> t(new TerminalFrontEnd());
     t->utf8_ = utf8;
+    t->program_ = name;
     t->fd_ = fd;
     t->esc_delay_ms_ = config.esc_delay_ms;
     ::tcgetattr(fd, &t->saved_);
@@ -129,24 +131,22 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
     noecho();
     nonl();
     curs_set(0);
-    if (has_colors()) {
-        start_color();
-        if (COLORS >= 16 && COLOR_PAIRS >= 257) {
-            t->colour_mode_ = 2;
-            for (int bg = 0; bg < 16; ++bg)
-                for (int fg = 0; fg < 16; ++fg)
-                    init_pair(static_cast<short>(bg * 16 + fg + 1),
-                                static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
-                                static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
-        } else if (COLOR_PAIRS >= 65) {
-            t->colour_mode_ = 1;
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 8; ++fg)
-                    init_pair(static_cast<short>(bg * 8 + fg + 1), kCursesColour[fg], kCursesColour[bg]);
-        }
-    }
+    t->set_up_colours();
     erase();
     refresh();
+
+    // The title goes to the description's status line where it has one,
+    // else through xterm's title sequence where it understands that; an
+    // xterm-like terminal keeps its own title on its stack meanwhile.
+    const char* to_status = terminal_string("tsl");
+    if (terminal_flag("hs") && to_status && terminal_string("fsl"))
+        t->title_way_ = TitleWay::status_line;
+    else if (terminal_flag("XT"))
+        t->title_way_ = TitleWay::xterm;
+    t->title_stack_ = terminal_flag("XT") ||
+                      (t->title_way_ == TitleWay::status_line && std::string_view(to_status).starts_with("\x1b]"));
+    if (t->title_stack_)
+        write_all(fd, kPushTitle);
 
     // What a second signal writes to put the terminal back by itself.
     std::string reset = kMouseOff;
@@ -156,9 +156,73 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const Config& config, 
             reset += s;
     }
     reset += t->cursor_style_reset();
+    if (t->title_stack_)
+        reset += kPopTitle;
     catch_end_signals(fd, &t->saved_, reset.c_str());
     std::signal(SIGWINCH, on_resize);
+    t->ask_to_grow();
+    t->check_size();
     return t;
+}
+
+void TerminalFrontEnd::set_up_colours()
+{
+    // Colours unless the terminal has fewer than 8 or the user asks for
+    // none (NO_COLOR set and not empty); then the renditions.
+    const char* no_colour = std::getenv("NO_COLOR");
+    renditions_ = RenditionSet{terminal_string("rev") != nullptr, terminal_string("bold") != nullptr,
+                               terminal_string("smul") != nullptr, terminal_string("dim") != nullptr};
+    if (!has_colors() || (no_colour && *no_colour) || start_color() == ERR || COLORS < 8)
+        return;
+    if (COLORS >= 16 && COLOR_PAIRS >= 257) {
+        colour_mode_ = 2;
+        for (int bg = 0; bg < 16; ++bg)
+            for (int fg = 0; fg < 16; ++fg)
+                init_pair(static_cast<short>(bg * 16 + fg + 1), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                          static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
+    } else if (COLOR_PAIRS >= 64) {
+        // Pair n is background n / 8 and foreground n % 8; black on black
+        // (pair 0 is the terminal's own colours) is drawn as a blank in
+        // pair 7, white on black.
+        colour_mode_ = 1;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 8; ++fg)
+                if (bg * 8 + fg != 0)
+                    init_pair(static_cast<short>(bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
+    }
+}
+
+void TerminalFrontEnd::ask_to_grow()
+{
+    if (!terminal_size(fd_, first_rows_, first_columns_) || fits(first_rows_, first_columns_))
+        return;
+    asked_rows_ = std::max(first_rows_, kScreenRows);
+    asked_columns_ = std::max(first_columns_, kScreenColumns);
+    write_all(fd_, resize_request(asked_rows_, asked_columns_));
+    auto until = std::chrono::steady_clock::now() + kGrowWait;
+    int rows = 0, columns = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        ::poll(nullptr, 0, 20);
+        if (terminal_size(fd_, rows, columns) && fits(rows, columns)) {
+            grew_ = true;
+            return;
+        }
+    }
+}
+
+void TerminalFrontEnd::show_title(Pc& pc)
+{
+    if (title_way_ == TitleWay::none)
+        return;
+    std::string title = terminal_title(program_, pc.drives());
+    if (title == title_)
+        return;
+    title_ = title;
+    if (title_way_ == TitleWay::status_line)
+        std::fputs((std::string(tiparm(terminal_string("tsl"), 0)) + title + terminal_string("fsl")).c_str(), out_);
+    else
+        std::fputs(("\x1b]2;" + title + "\a").c_str(), out_);
+    std::fflush(out_);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() { finish(); }
@@ -179,6 +243,17 @@ void TerminalFrontEnd::finish()
             std::fputs(kMouseOff, out_);
             std::fflush(out_);
         }
+        // The terminal's own title back, or the status line put away.
+        if (title_stack_)
+            std::fputs(kPopTitle, out_);
+        else if (const char* away = terminal_string("dsl"); away && title_way_ == TitleWay::status_line)
+            std::fputs(away, out_);
+        // A terminal that grew on request gets its size back, unless it
+        // has been resized since.
+        int rows = 0, columns = 0;
+        if (grew_ && terminal_size(fd_, rows, columns) && rows == asked_rows_ && columns == asked_columns_)
+            std::fputs(resize_request(first_rows_, first_columns_).c_str(), out_);
+        std::fflush(out_);
         curs_set(1);
         if (cursor_style_ != 0) {
             std::fputs(cursor_style_reset().c_str(), out_);
@@ -223,19 +298,36 @@ void TerminalFrontEnd::read_input(int timeout_ms)
     }
 }
 
-void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
+void TerminalFrontEnd::key(Pc& pc, KeyPress k)
 {
-    switch (e.kind) {
-    case TerminalEvent::Kind::key: {
-        if (chooser_ != Chooser::closed) {
-            chooser_key(pc, e.key.code);
-            return;
-        }
-        KeyPress k = apply_caps_lock(e.key, pc.keyboard().flags());
-        if (!pc.keyboard().press(k.code, k.held))
+    if (too_small_) {
+        // Nothing can be seen: no key goes to the program, and Ctrl-C
+        // ends it, as the notice says.
+        if ((k.code & 0xFF) == 0x03)
+            std::raise(SIGINT);
+        else
             beep();
         return;
     }
+    if (chooser_ != Chooser::closed) {
+        chooser_key(pc, k.code);
+        return;
+    }
+    // The keyboard interrupt sees the key as it comes; it then waits on
+    // the host until the type-ahead buffer has room for it.
+    k = apply_caps_lock(k, pc.keyboard().flags());
+    if (pc.keyboard().arrive(k.code, k.held) && !pc.keyboard().hold(k.code, k.held))
+        beep();
+}
+
+void TerminalFrontEnd::handle(Pc& pc, const TerminalEvent& e)
+{
+    if (too_small_ && e.kind != TerminalEvent::Kind::key && e.kind != TerminalEvent::Kind::none)
+        return;
+    switch (e.kind) {
+    case TerminalEvent::Kind::key:
+        key(pc, e.key);
+        return;
     case TerminalEvent::Kind::lock:
         pc.keyboard().toggle(e.lock);
         return;
@@ -324,14 +416,15 @@ std::string TerminalFrontEnd::chooser_prompt(Pc& pc) const
 void TerminalFrontEnd::check_size()
 {
     resized = 0;
-    int rows = 0, columns = 0;
-    if (!terminal_size(fd_, rows, columns))
+    if (!terminal_size(fd_, rows_, columns_))
         return;
-    resize_term(rows, columns);
-    too_small_ = rows < kScreenRows || columns < kScreenColumns;
+    resize_term(rows_, columns_);
+    too_small_ = !fits(rows_, columns_);
     erase();
     if (too_small_) {
-        mvaddstr(0, 0, "The terminal is too small: make it at least 80x25.");
+        auto lines = too_small_notice(columns_, rows_, std::getenv("TMUX") != nullptr);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), columns_);
         refresh();
     }
     full_redraw_ = true;
@@ -366,98 +459,6 @@ void TerminalFrontEnd::pump(Pc& pc, PollReason why)
     }
 }
 
-void TerminalFrontEnd::draw(Pc& pc)
-{
-    if (too_small_)
-        return;
-    Video& v = pc.video();
-    Memory& m = pc.memory();
-    bool mono = v.mode() == 7;
-    auto now = std::chrono::steady_clock::now();
-    bool choosing = chooser_ != Chooser::closed;
-    bool status_on = choosing || (!status_.empty() && now < status_until_);
-    if (!status_.empty() && !status_on) {
-        status_.clear();
-        full_redraw_ = true;
-    }
-    int pointer = pc.mouse().present() && pc.mouse().visible()
-                      ? (pc.mouse().row() - 1) * kScreenColumns + pc.mouse().column() - 1
-                      : -1;
-    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-        std::uint16_t word = m.word(v.cell(i / kScreenColumns, i % kScreenColumns));
-        bool is_pointer = i == pointer;
-        if (!full_redraw_ && shown_[static_cast<std::size_t>(i)] == word && !is_pointer && i != pointer_cell_)
-            continue;
-        shown_[static_cast<std::size_t>(i)] = word;
-        auto ch = static_cast<std::uint8_t>(word & 0xFF);
-        auto a = static_cast<std::uint8_t>(word >> 8);
-        if (is_pointer)
-            a = static_cast<std::uint8_t>(a ^ 0x77);
-        attr_t attrs = A_NORMAL;
-        short pair = 0;
-        int fg = a & 15, bg = (a >> 4) & 15;
-        if (mono) {
-            if ((a & 0x77) == 0x70)
-                attrs |= A_REVERSE;
-            else if ((a & 0x07) == 0x01)
-                attrs |= A_UNDERLINE;
-            if (a & 0x08)
-                attrs |= A_BOLD;
-            if ((a & 0x77) == 0)
-                ch = ' ';
-        } else if (colour_mode_ == 2) {
-            pair = static_cast<short>(bg * 16 + fg + 1);
-        } else {
-            int index = (bg & 7) * 8 + (fg & 7);
-            pair = static_cast<short>(colour_mode_ == 1 ? index + 1 : 0);
-            if (fg & 8)
-                attrs |= A_BOLD;
-        }
-        wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? support::cp437_glyph(ch) : ascii_stand_in(ch)), 0};
-        cchar_t cell;
-        setcchar(&cell, text, attrs, pair, nullptr);
-        mvadd_wch(i / kScreenColumns, i % kScreenColumns, &cell);
-    }
-    pointer_cell_ = pointer;
-    full_redraw_ = false;
-    if (status_on) {
-        int row = LINES > kScreenRows ? kScreenRows : kScreenRows - 1;
-        if (row == kScreenRows) {
-            move(row, 0);
-            clrtoeol();
-        }
-        // Padded to the full width: on the screen's own bottom row nothing
-        // of the row beneath may show beside the prompt.
-        std::string line = choosing ? chooser_prompt(pc) : status_;
-        if (line.size() < static_cast<std::size_t>(kScreenColumns))
-            line.resize(static_cast<std::size_t>(kScreenColumns), ' ');
-        attron(A_REVERSE);
-        mvaddstr(row, 0, line.c_str());
-        attroff(A_REVERSE);
-        if (row == kScreenRows - 1)
-            std::fill(shown_.begin() + (kScreenRows - 1) * kScreenColumns, shown_.end(), 0xFFFF);
-    } else if (LINES > kScreenRows) {
-        move(kScreenRows, 0);
-        clrtoeol();
-    }
-    CursorShape shape = v.cursor_shape();
-    bool cursor_on = shape != CursorShape::hidden && v.cursor_row() < kScreenRows &&
-                     v.cursor_column() < kScreenColumns;
-    if (cursor_on) {
-        if (curs_set(1) == 0)
-            cursor_style_ = -1; // showing the cursor may have reset its style
-        move(v.cursor_row(), v.cursor_column());
-    } else {
-        curs_set(0);
-    }
-    refresh();
-    if (cursor_on && set_cursor_style_ && cursor_style(shape) != cursor_style_) {
-        cursor_style_ = cursor_style(shape);
-        std::fputs(tiparm(set_cursor_style_, cursor_style_), out_);
-        std::fflush(out_);
-    }
-}
-
 std::string TerminalFrontEnd::cursor_style_reset() const
 {
     if (!set_cursor_style_)
@@ -465,17 +466,6 @@ std::string TerminalFrontEnd::cursor_style_reset() const
     if (const char* reset = terminal_string("Se"))
         return reset;
     return tiparm(set_cursor_style_, 0);
-}
-
-int cursor_style(CursorShape shape)
-{
-    switch (shape) {
-    case CursorShape::underline: return 3;
-    case CursorShape::half_block: return 5;
-    case CursorShape::full_block: return 1;
-    case CursorShape::hidden: break;
-    }
-    return 0;
 }
 
 } // namespace pc

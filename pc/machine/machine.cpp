@@ -82,6 +82,31 @@ void Pc::wait_tick_change()
     wait_at_most(1, [this, start] { return clock_.ticks() != start; });
 }
 
+void Pc::wait_for_input(std::optional<std::uint16_t> port)
+{
+    const std::uint32_t start = clock_.ticks();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(config_.time_limit_s, 1));
+    for (;;) {
+        if (!keyboard_->empty() || clock_.ticks() != start)
+            return;
+        if (port) {
+            Regs r;
+            r.ax = 0x0300;
+            r.dx = *port;
+            intr(0x14, r);
+            if ((r.ah() & 0x81) == 0x01)
+                return;
+        }
+        if (std::chrono::steady_clock::now() >= give_up)
+            return;
+        // The front end's turn takes the keys that came; the terminal's
+        // turn waits up to a millisecond for one, which paces the loop.
+        poll(PollReason::key_empty);
+        if (!front_end_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void Pc::wait_at_most(std::uint32_t ticks, const std::function<bool()>& done)
 {
     // Measured on the virtual clock's elapsed time, so that neither

@@ -71,6 +71,16 @@ public:
     // Waits until the tick count moves on: at most one tick, within the
     // same time limit.
     void wait_tick_change();
+    // The wait of an input loop: until a key is in the type-ahead buffer,
+    // data waits on serial line `port` (when one is given: interrupt 14h
+    // function 03h with DX = port reports data ready, AH bit 0, without
+    // the time-out bit 7, which also marks a line that is not there), or
+    // the tick count moves on, whichever comes first; within the same
+    // time limit. The line is asked once each turn of the front end,
+    // whose turn waits for a key up to a millisecond in the terminal, so
+    // that a loop waiting here answers at once and leaves the host's
+    // processor alone meanwhile.
+    void wait_for_input(std::optional<std::uint16_t> port = std::nullopt);
 
     // The speaker: one short beep, or a tone of timer divisor `divisor`
     // (1193180 / divisor Hz) for `ticks` clock ticks. Each goes into the

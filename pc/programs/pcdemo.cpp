@@ -1,7 +1,9 @@
 // A small program for the virtual PC: draws a frame, echoes the keys it
-// gets, shows what is in drive A:, and beeps on F1. The cursor stands after
-// the typed text, a half block while the keyboard's insert state is on and
-// an underline otherwise (Ins switches it); Ctrl+Backspace clears the text.
+// gets (the last 50 typed characters, and how many there are), shows what
+// is in drive A:, keeps a choice of three in a small list (Up and Down move
+// its bar), and beeps on F1. The cursor stands after the typed text, a half
+// block while the keyboard's insert state is on and an underline otherwise
+// (Ins switches it); Ctrl+Backspace clears the text.
 // Esc ends it and leaves a command in the type-ahead buffer, the way an
 // installer hands over to the program it installed.
 #include "pc/bios/console.h"
@@ -14,6 +16,7 @@
 #include "pc/bios/video.h"
 #include "support/standard_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +24,10 @@
 namespace {
 
 constexpr int kFrameTop = 3, kFrameBottom = 21, kFrameLeft = 6, kFrameRight = 75;
+constexpr std::size_t kShownTyped = 50, kMaxTyped = 1000;
+constexpr int kListRow = 17, kListColumn = 21;
+constexpr const char* kChoices[] = {" One          ", " Two          ", " Three        "};
+constexpr int kChoiceCount = 3;
 
 void put_text(pc::Pc& pc, int row, int column, const std::string& text, std::uint8_t attribute)
 {
@@ -62,9 +69,22 @@ void place_cursor(pc::Pc& pc, const std::string& typed)
     pc.intr(0x16, flags);
     bool insert = (flags.al() & pc::key_flag::kInsert) != 0;
     pc::Console& con = pc.console();
-    con.locate(11, kFrameLeft + 3 + 11 + static_cast<int>(typed.size()));
+    con.locate(11, kFrameLeft + 3 + 11 + static_cast<int>(std::min(typed.size(), kShownTyped)));
     con.cursor_shape(insert ? 3 : 6, 7);
     con.show_cursor(true);
+}
+
+// The list of choices, black on cyan, its bar black on light grey.
+void draw_choices(pc::Pc& pc, int chosen)
+{
+    for (int i = 0; i < kChoiceCount; ++i)
+        put_text(pc, kListRow + i, kListColumn, kChoices[i], i == chosen ? pc::make_attribute(0, 7) : pc::make_attribute(0, 3));
+}
+
+void show_typed(pc::Pc& pc, const std::string& typed)
+{
+    field(pc, 11, "Typed:     ", typed.size() > kShownTyped ? typed.substr(typed.size() - kShownTyped) : typed);
+    field(pc, 12, "Length:    ", std::to_string(typed.size()));
 }
 
 std::string disk_in_a(pc::Pc& pc)
@@ -93,12 +113,15 @@ void demo(pc::Pc& pc)
     std::snprintf(date_text, sizeof date_text, "%04d-%02d-%02d", date.cx, date.dh(), date.dl());
 
     field(pc, 5, "Keys arrive here. Esc ends the demo, F1 beeps.", "");
-    field(pc, 6, "Ctrl-F4 swaps the disk in A:.", "");
+    field(pc, 6, "Ctrl-F4 swaps the disk in A:. Up and Down choose.", "");
     field(pc, 7, "Ins switches the cursor, Ctrl+Backspace clears the text.", "");
     field(pc, 9, "Last key:  ", "(none yet)");
-    field(pc, 11, "Typed:     ", "");
+    show_typed(pc, "");
     field(pc, 13, "Date:      ", date_text);
     field(pc, 15, "Disk in A: ", disk_in_a(pc));
+    field(pc, kListRow, "Choice:", "");
+    int chosen = 0;
+    draw_choices(pc, chosen);
     put_text(pc, 25, 1, std::string(" pcdemo on ") + pc.dos().current_path() + std::string(60, ' '),
              pc::make_attribute(0, 7));
 
@@ -124,13 +147,17 @@ void demo(pc::Pc& pc)
             break;
         if (read.ax == 0x3B00)
             pc.beep();
+        if (read.ax == 0x4800 || read.ax == 0x5000) {
+            chosen = std::clamp(chosen + (read.ax == 0x5000 ? 1 : -1), 0, kChoiceCount - 1);
+            draw_choices(pc, chosen);
+        }
         if (ch == 8 && !typed.empty())
             typed.pop_back();
         else if (ch == 127)
             typed.clear();
-        else if (ch >= 32 && typed.size() < 50)
+        else if (ch >= 32 && typed.size() < kMaxTyped)
             typed.push_back(static_cast<char>(ch));
-        field(pc, 11, "Typed:     ", typed);
+        show_typed(pc, typed);
         place_cursor(pc, typed);
     }
 
@@ -152,9 +179,10 @@ constexpr const char* kHelp =
     "usage: pcdemo\n"
     "\n"
     "Runs a small program on the virtual PC: it draws a frame, echoes the keys\n"
-    "it gets, shows what is in drive A: and beeps on F1; Esc ends it. It runs\n"
-    "in the terminal (at least 80x25), or from a key script when\n"
-    "INSTALLER_SCRIPT is set; the INSTALLER_* settings map the drives.\n"
+    "it gets, shows what is in drive A:, moves the bar of a small list with Up\n"
+    "and Down, and beeps on F1; Esc ends it. It runs in the terminal (at least\n"
+    "80x25), or from a key script when INSTALLER_SCRIPT is set; the INSTALLER_*\n"
+    "settings map the drives.\n"
     "\n"
     "Exit status: 0 after Esc, 2 for bad settings or a bad script, 3 for a\n"
     "script that failed or was used up, 124 when a scripted run outlived its\n"

@@ -137,7 +137,8 @@ std::optional<std::filesystem::path> CommandInterpreter::host_path(const std::st
             continue;
         }
         auto cut = cut_to_83(part, true);
-        if (!cut.ok())
+        // A device's name is no file or directory that DOS could make.
+        if (!cut.ok() || pc_.drives().is_device(cut.value))
             return std::nullopt;
         auto [host, existing] = walk.back();
         if (existing) {
@@ -204,6 +205,17 @@ int CommandInterpreter::run(std::string_view line)
     pc_.dos().set_child_code(code);
     record(line, translated, code);
     return code;
+}
+
+int CommandInterpreter::run(std::string_view line, const WriteScope& scope)
+{
+    struct Restore {
+        const WriteScope*& scope;
+        const WriteScope* saved;
+        ~Restore() { scope = saved; }
+    } restore{scope_, scope_};
+    scope_ = &scope;
+    return run(line);
 }
 
 int CommandInterpreter::run_line(std::string_view line)

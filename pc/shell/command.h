@@ -12,7 +12,8 @@
 // the current directory) become host paths; ">file", ">>file", "<file",
 // "2>file" and ">nul" redirect, and ">" takes the program's standard error
 // as well unless "2>" names its own target. A host program may write only
-// in the drives' folders (pc/shell/confinement.h). A program's output goes
+// in the drives' folders, or only where the WriteScope of the command line
+// lets it (pc/shell/confinement.h). A program's output goes
 // to the screen through DOS, its exit code is kept (DOS function 4Dh reads
 // it), and each command line goes into the transcript with its translation.
 #pragma once
@@ -27,6 +28,7 @@ namespace pc {
 
 class Pc;
 struct BatchFrame;
+struct ChildRules;
 
 struct ParsedCommand {
     std::vector<std::string> words;       // the command and its arguments
@@ -40,12 +42,48 @@ struct ParsedCommand {
     bool errors_to_file() const { return errors && *errors != "&1"; }
 };
 
+// Where the programs of one command line may write, as DOS paths. Every
+// host program the line starts (also from a batch file it runs) is
+// confined to exactly this, and to its temporary folder and /dev/null:
+//
+//  - `folders`: it may create, change, truncate, remove, rename and link
+//    anything below each of these directories, the directory itself
+//    included. One that does not exist yet is made first, with any missing
+//    directory above it, as DOS's md would make them (upper-case names on
+//    the host), so that the rule can name it: whoever records what the
+//    command changes must take it as missing before the command.
+//  - `files`: each of these files that exists may be rewritten in place
+//    (written, truncated); creating, removing or renaming a name is a right
+//    of the directory that holds it, so a file the command may make or
+//    replace under its name needs that directory in `folders`.
+//
+// Nothing else on any drive may be written: a folder below a listed one
+// is covered by it, any other is not, whether it sits on the same drive or
+// not. Landlock grants rights on whole folders (pc/shell/confinement.h),
+// so a folder listed here may change anywhere below it, whatever the
+// command is meant to do there: a record that is to take back all the
+// command may change must cover each folder whole (every entry below it,
+// and the content of every file below it that it may replace), not only
+// the names the command is expected to touch. A directory on a read-only
+// drive, or on a diskette drive without a disk or with a write-protected
+// one, gives no right. Reading is allowed on every mapped drive, and the
+// redirections of the line are opened by the interpreter before any
+// program starts, as without a scope. On a kernel without Landlock the
+// scope is not enforced (the notice says so).
+struct WriteScope {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+
 class CommandInterpreter {
 public:
     explicit CommandInterpreter(Pc& pc) : pc_(pc) {}
 
-    // Runs `line` and gives its exit code.
+    // Runs `line` and gives its exit code. Its programs may write in every
+    // drive that can be written.
     int run(std::string_view line);
+    // Runs `line` with its programs confined to `scope` (above).
+    int run(std::string_view line, const WriteScope& scope);
     int last_exit_code() const;
 
     static ParsedCommand parse(std::string_view line);
@@ -88,6 +126,10 @@ private:
     int run_parsed(ParsedCommand cmd, std::string& translated, bool& program_ran);
     void record(std::string_view line, const std::string& translated, int code);
     int run_program(const std::filesystem::path& program, const ParsedCommand& cmd, std::string& shown);
+    // The host folders and files the next started program may read and
+    // write: from the scope of the running line, else every drive.
+    ChildRules child_rules();
+    std::optional<std::filesystem::path> scope_folder(const std::string& dos_path);
     int run_batch_file(const std::filesystem::path& file, const ParsedCommand& cmd, std::string& shown);
     // Writes `out` into the DOS file `target` as ">" (or with `append`
     // ">>") does; nothing for no target or NUL.
@@ -101,8 +143,12 @@ private:
     // Where commands without a ">" of their own send their output while a
     // redirected batch file runs (always appended to).
     std::optional<std::string> inherited_output_;
-    // Whether the user has been told that programs run unconfined.
+    // The scope of the line that runs now, if it has one.
+    const WriteScope* scope_ = nullptr;
+    // Whether the user has been told that programs run unconfined, or that
+    // they may use the network.
     bool unconfined_noted_ = false;
+    bool network_noted_ = false;
 };
 
 } // namespace pc

@@ -1,13 +1,16 @@
 // Starting a host program for the command interpreter: its arguments in
 // host form, its standard handles as the command line redirects them, a
-// clean environment made from the DOS one, a session of its own without
-// the installer's descriptors, the Landlock confinement of
-// pc/shell/confinement.h, and its output shown on the screen while it runs.
+// clean environment made from the DOS one, a keeper that gives it a
+// session of its own and ends whatever it leaves behind
+// (pc/shell/process_tree.h), none of the installer's descriptors, the
+// Landlock confinement of pc/shell/confinement.h, and its output shown on
+// the screen while it runs.
 #include "pc/shell/command.h"
 
 #include "pc/shell/command_env.h"
 #include "pc/shell/confinement.h"
 #include "pc/shell/command_words.h"
+#include "pc/shell/process_tree.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "support/unique_fd.h"
@@ -20,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -175,17 +179,10 @@ struct ChildHandles {
     }
 };
 
-// The folders the started program may write below: the inserted disk of a
-// diskette drive and every drive that is not read-only.
-std::vector<std::filesystem::path> writable_folders(const Drives& drives)
-{
-    std::vector<std::filesystem::path> out;
-    for (const Drive& d : drives.all()) {
-        if (d.ready() && !d.read_only)
-            out.push_back(d.host_root());
-    }
-    return out;
-}
+// Whether a program may write on drive `d` at all: a hard drive not marked
+// read-only, or the inserted disk of a diskette drive that is not
+// write-protected.
+bool writable(const Drive& d) { return d.ready() && !d.read_only; }
 
 #ifndef CLOSE_RANGE_CLOEXEC
 #define CLOSE_RANGE_CLOEXEC (1U << 2)
@@ -201,6 +198,7 @@ struct ChildStart {
     const ChildConfinement* confinement = nullptr;
     int report = -1; // where the errno of a failed start goes
     int max_fd = 1024;
+    pid_t installer = -1;
 };
 
 // Tells the installer why the program could not be started, and ends.
@@ -213,9 +211,6 @@ struct ChildStart {
 [[noreturn]] void start_child(const ChildStart& s) noexcept
 {
     auto fail = [&s](int e) { start_failed(s.report, e); };
-    // A session of its own: the program has no controlling terminal, so it
-    // can neither read the installer's keys nor take the terminal over.
-    ::setsid();
     if (::dup2(s.in, 0) < 0 || ::dup2(s.out, 1) < 0 || ::dup2(s.err >= 0 ? s.err : 1, 2) < 0)
         fail(errno);
     if (::chdir(s.cwd) != 0)
@@ -232,9 +227,85 @@ struct ChildStart {
     start_failed(s.report, errno);
 }
 
+// The keeper's state for its SIGTERM handler: the program it runs, and
+// whether it was asked to end.
+volatile std::sig_atomic_t keeper_program = 0;
+volatile std::sig_atomic_t keeper_ending = 0;
+
+extern "C" void on_keeper_end(int)
+{
+    keeper_ending = 1;
+    if (keeper_program > 0)
+        ::kill(keeper_program, SIGKILL);
+}
+
+void set_signal(int sig, void (*handler)(int)) noexcept
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+}
+
+// The keeper (pc/shell/process_tree.h): a session and process group of its
+// own, a subreaper for everything below it; it starts the program, waits
+// for it, ends what is left and ends with the program's code.
+[[noreturn]] void keep_program(const ChildStart& s) noexcept
+{
+    ::setsid();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    // The installer's own handlers do not serve here; SIGTERM, and the end
+    // of the installer, end the program and whatever it left.
+    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGCHLD, SIGPIPE})
+        set_signal(sig, SIG_DFL);
+    set_signal(SIGTERM, on_keeper_end);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0);
+    if (::getppid() != s.installer)
+        keeper_ending = 1;
+    const pid_t keeper = ::getpid();
+    pid_t program = ::fork();
+    if (program < 0)
+        start_failed(s.report, errno);
+    if (program == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (::getppid() != keeper)
+            ::_exit(127);
+        set_signal(SIGTERM, SIG_DFL);
+        start_child(s);
+    }
+    keeper_program = program;
+    if (keeper_ending)
+        ::kill(program, SIGKILL);
+    // The keeper holds nothing of the installer's: no terminal, no pipe.
+    if (::syscall(SYS_close_range, 0U, ~0U, 0) != 0) {
+        for (int fd = 0; fd < s.max_fd; ++fd)
+            ::close(fd);
+    }
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        int st = 0;
+        pid_t w = ::waitpid(-1, &st, 0);
+        if (w == program) {
+            status = st;
+            ended = true;
+            break;
+        }
+        if (w < 0 && errno == ECHILD)
+            break;
+    }
+    end_every_child();
+    int code = !ended ? 128 + SIGKILL : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::_exit(code & 0xFF);
+}
+
 struct Started {
-    pid_t pid = -1;
-    int error = 0; // the errno of a start that failed
+    pid_t pid = -1; // the keeper
+    int error = 0;  // the errno of a start that failed
+    std::vector<pid_t> children_before; // the installer's children before the start
 };
 
 // Starts `args` in the current directory with its environment made from
@@ -262,15 +333,20 @@ Started spawn(CommandInterpreter& shell, std::vector<std::string>& args, const C
                      envp.data(), &confinement, handles.report_write.get(),
                      ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
                          ? static_cast<int>(files.rlim_cur)
-                         : 65536};
+                         : 65536,
+                     ::getpid()};
 
+    // Should the keeper be killed before it has cleared up, what it leaves
+    // comes back here.
+    become_subreaper();
+    std::vector<pid_t> before = children_now();
     pid_t pid = ::fork();
     if (pid == 0)
-        start_child(start);
+        keep_program(start);
     int start_error = errno;
     handles.close_child_side();
     if (pid < 0)
-        return {-1, start_error};
+        return {-1, start_error, {}};
     // The report pipe closes at the exec; a number on it is the errno of a
     // start that failed.
     int failed = 0;
@@ -280,9 +356,10 @@ Started spawn(CommandInterpreter& shell, std::vector<std::string>& args, const C
     while (got < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof failed)) {
         ::waitpid(pid, nullptr, 0);
-        return {-1, failed};
+        end_new_children(before);
+        return {-1, failed, {}};
     }
-    return {pid, 0};
+    return {pid, 0, std::move(before)};
 }
 
 // The program's output with DOS line ends, as the screen takes it.
@@ -299,9 +376,12 @@ std::string screen_text_of(const char* bytes, ssize_t n)
 
 // Shows the program's output (read from `screen_fd`, -1 when redirected)
 // while it runs, and lets the front end take its turns (drawing, the
-// script, the run bound); gives the program's exit code.
-int pump_output(Pc& pc, pid_t pid, int screen_fd)
+// script, the run bound); gives the program's exit code. Whatever ends the
+// wait (the program's end, an end signal, Ctrl+Alt+X, the run's time
+// limit) ends every process the program left behind.
+int pump_output(Pc& pc, const Started& child, int screen_fd)
 {
+    const pid_t pid = child.pid;
     int status = 0;
     bool open_pipe = screen_fd >= 0, done = false;
     char buf[4096];
@@ -317,8 +397,8 @@ int pump_output(Pc& pc, pid_t pid, int screen_fd)
                         pc.console_write(screen_text_of(buf, n));
                 } else if (done) {
                     // The program has ended and its output is drained; a
-                    // process it left behind may hold the pipe open, but
-                    // the command is over.
+                    // process stuck in the kernel may still hold the pipe
+                    // open, but the command is over.
                     open_pipe = false;
                 }
             } else {
@@ -333,18 +413,66 @@ int pump_output(Pc& pc, pid_t pid, int screen_fd)
         }
     } catch (...) {
         // Once reaped, the number may already belong to another process.
-        if (!done) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
+        if (!done)
+            end_keeper(pid);
+        end_new_children(child.children_before);
         throw;
     }
+    end_new_children(child.children_before);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return (128 + WTERMSIG(status)) & 0xFF;
 }
 
 } // namespace
+
+std::optional<std::filesystem::path> CommandInterpreter::scope_folder(const std::string& dos_path)
+{
+    const auto existing = [this](const std::string& path) -> std::optional<std::filesystem::path> {
+        auto loc = pc_.drives().locate(path, false);
+        if (!loc.ok() || !writable(*loc.value.drive) || !loc.value.device.empty())
+            return std::nullopt;
+        if (loc.value.name.empty())
+            return loc.value.host_dir;
+        if (loc.value.entry && loc.value.entry->directory)
+            return loc.value.entry->host;
+        return std::nullopt;
+    };
+    if (auto found = existing(dos_path))
+        return found;
+    // Made as md makes it, one missing level after the other.
+    for (std::size_t at = dos_path.find_first_of("\\/", 3); ; at = dos_path.find_first_of("\\/", at + 1)) {
+        const std::string level = dos_path.substr(0, at);
+        if (!existing(level))
+            pc_.dos().make_dir(level);
+        if (at == std::string::npos)
+            break;
+    }
+    return existing(dos_path);
+}
+
+ChildRules CommandInterpreter::child_rules()
+{
+    ChildRules rules;
+    for (const Drive& d : pc_.drives().all()) {
+        if (d.ready())
+            rules.read.push_back(d.host_root());
+        if (!scope_ && writable(d))
+            rules.write.push_back(d.host_root());
+    }
+    if (!scope_)
+        return rules;
+    for (const std::string& folder : scope_->folders) {
+        if (auto host = scope_folder(folder))
+            rules.write.push_back(*host);
+    }
+    for (const std::string& file : scope_->files) {
+        auto loc = pc_.drives().locate(file, false);
+        if (loc.ok() && writable(*loc.value.drive) && loc.value.entry && !loc.value.entry->directory)
+            rules.write_files.push_back(loc.value.entry->host);
+    }
+    return rules;
+}
 
 int CommandInterpreter::run_program(const std::filesystem::path& program, const ParsedCommand& cmd,
                                     std::string& shown_line)
@@ -365,17 +493,21 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
     }
     // Lives until the program has ended: it removes the program's
     // temporary folder.
-    ChildConfinement confinement(writable_folders(pc_.drives()));
+    ChildConfinement confinement(child_rules());
     if (!confinement.active() && !unconfined_noted_) {
         unconfined_noted_ = true;
         pc_.add_notice("programs started on the virtual PC run with your full rights: " + confinement.why_not());
+    }
+    if (!confinement.network_open().empty() && !network_noted_) {
+        network_noted_ = true;
+        pc_.add_notice("programs started on the virtual PC may use the network: " + confinement.network_open());
     }
     Started child = spawn(*this, args, confinement, handles);
     if (child.error != 0) {
         say(cannot_run + std::strerror(child.error));
         return 1;
     }
-    return pump_output(pc_, child.pid, handles.screen.get());
+    return pump_output(pc_, child, handles.screen.get());
 }
 
 } // namespace pc

@@ -73,4 +73,13 @@ TEST_F(InputGuard, RefusesWhatWouldBeHeldInMemory)
     EXPECT_EQ(check("From a\n" + some + "\nbody\nFrom b\n" + some + "\n", true), "");
 }
 
+TEST_F(InputGuard, CountsTheHeaderLinesThatANulCuts)
+{
+    using namespace std::string_literals;
+    testing_support::write_file(dir / "in", "Subject: a\0b\0c\nX: d\n e\0\n\nbody \0 here\n"s);
+    std::size_t nul_lines = 99;
+    EXPECT_EQ(check_input_bounds(dir / "in", false, {}, &nul_lines), "");
+    EXPECT_EQ(nul_lines, 2u);
+}
+
 } // namespace

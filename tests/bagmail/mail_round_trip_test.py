@@ -266,6 +266,8 @@ class RoundTrips(Scratch):
             "no line end": b"Hi there",
             "empty": b"",
             "a lone CR": b"10%\r20%\r\ndone\r\n",
+            "a CR at the end": b"a\r",
+            "a CR after the last line": b"a\r\n\r",
             "a long line": b"x" * 3000 + b"\r\n",
             "control bytes": b"bell\x07 tab\t form\x0c esc\x1b\r\n",
             "every high byte": bytes(range(128, 256)) + b"\r\n",
@@ -382,7 +384,7 @@ class BoundedMemory(Scratch):
             (("import", "--list", "a/ENV.LST", "lines.eml"), 0),
             (("import", "--list", "b/ENV.LST", "header.eml"), 1),
             (("import", "--list", "c/ENV.LST", "preamble.eml"), 1),
-            (("export", "--mbox", "long.mbox", "LONG.BAG"), 1),   # the subject's pieces pass the bound
+            (("export", "--mbox", "long.mbox", "LONG.BAG"), 1),   # the subject is cut at the bound
         ]
         for args, status in cases:
             with self.subTest(args=args):
@@ -455,6 +457,8 @@ class BadInput(Scratch):
                                       b"Content-Type: text/plain\n\nhello\n--q\nContent-Type: application/"
                                       b"octet-stream\n\nAAAA",
              b"cut short (a multipart ends before its closing boundary)"),
+            ("a file that ends in its headers", b"Subject: only\r\n",
+             b"cut short (the file ends inside the message's headers)"),
         ]
         for what, data, said in cases:
             with self.subTest(what):
@@ -571,13 +575,19 @@ class BadInput(Scratch):
         self.assertEqual(os.listdir(self.dir).count("etc"), 0)
 
 
-def main():
+def configure():
+    """Takes the programs from the command line (the other end-to-end tests
+    of bagmail import this module and its Scratch)."""
     global BAGMAIL, PACKSACK, OPENSACK, PEAK_PROBE
     BAGMAIL, PACKSACK, OPENSACK = sys.argv[1:4]
     if len(sys.argv) > 4 and not sys.argv[4].startswith("-"):
         PEAK_PROBE = sys.argv[4]
         del sys.argv[4]
     del sys.argv[1:4]
+
+
+def main():
+    configure()
     unittest.main(verbosity=2)
 
 

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::read_file;
-using testing_support::run;
+using testing_support::run_split;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -24,7 +24,7 @@ RunResult sweep(const std::vector<std::string>& args, const std::string& cwd)
 {
     std::vector<std::string> argv {kProgram};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv, cwd, std::chrono::seconds(10));
+    return run_split(argv, cwd, std::chrono::seconds(10));
 }
 
 // The names in a directory, a subdirectory's name ending in '/'.
@@ -139,7 +139,7 @@ TEST(Sweep, NameWithNulDeletesNothing)
     write_file(tmp / "bag", std::string("FILE/BOD:AB\0CD\r\n", 17));
     RunResult r = sweep({tmp / "bag"}, tmp.str());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "Was not able to delete " + (tmp / "AB") + std::string("\0CD\n", 4));
+    EXPECT_EQ(r.output, "Was not able to delete " + (tmp / "AB") + "?CD\n");
     EXPECT_EQ(listing(tmp.str()), (std::set<std::string> {"bag", "AB", "ABA", "ABF"}));
 }
 

@@ -16,13 +16,14 @@ namespace disk_test {
 
 inline std::string disk(int n) { return std::string(DISK_SET_DIR) + "/disk" + std::to_string(n); }
 
-// Module 2 of the message source: number -> text, "\\" read as "\".
+// Module 2 of the message source: number -> text, "\\" read as "\" (the
+// message's name after its number passed over).
 inline const std::map<int, std::string>& names()
 {
     static const std::map<int, std::string> kTable = [] {
         std::map<int, std::string> t;
         std::istringstream in(testing_support::read_file(DISK_NAMES));
-        std::regex line("^([0-9]+) \"(.*)\"$");
+        std::regex line("^([0-9]+) (?:[a-z0-9_]+ )?\"(.*)\"$");
         std::string text;
         bool module2 = false;
         while (std::getline(in, text)) {

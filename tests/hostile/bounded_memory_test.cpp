@@ -46,7 +46,7 @@ protected:
     {
         if (measured)
             argv.insert(argv.begin(), {PEAK_MEMORY_PROBE_PATH, outputs / "report"});
-        hostile::Child child(argv, {box(), outputs / "out", -1, {}, 0});
+        hostile::Child child(argv, {box(), outputs / "out", -1, {}, 0, {}});
         Run r {child.wait(limit), ""};
         r.output = read_file(outputs / "out");
         std::filesystem::remove(outputs / "out");

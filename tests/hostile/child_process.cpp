@@ -36,12 +36,16 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The tools' messages go to standard output, each failure's reason
+    // line to standard error: the two are kept apart, as the tests look at
+    // the messages.
     const std::string output = options.output.empty() ? "/dev/null" : options.output;
-    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const std::string errors = options.errors.empty() ? "/dev/null" : options.errors;
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (options.stdout_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, options.stdout_fd, 1);
     else
-        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (!options.cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 

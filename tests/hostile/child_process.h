@@ -15,10 +15,11 @@ namespace hostile {
 
 struct ChildOptions {
     std::string cwd;
-    std::string output;                     // file for standard output and error
+    std::string output;                     // file for standard output
     int stdout_fd = -1;                     // or this descriptor for standard output
     std::map<std::string, std::string> env; // added to the environment
     long file_limit = 0;                    // RLIMIT_FSIZE in bytes when above 0
+    std::string errors;                     // file for standard error; none: the null device
 };
 
 struct ChildEnd {

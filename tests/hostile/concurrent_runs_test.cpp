@@ -52,13 +52,13 @@ TEST_F(ConcurrentRuns, TwoPacksacksAndAnOpensackNeverMix)
     write_file(box("a.lst"), dos_lines({"SUBJECT: a", "FILE/BIN:a.bin", "<END OF MESSAGE>"}));
     write_file(box("b.lst"), dos_lines({"SUBJECT: b", "FILE/BIN:b.bin", "<END OF MESSAGE>"}));
     write_file(box("old.lst"), dos_lines({"SUBJECT: old"}));
-    ASSERT_EQ(testing_support::run({tool_fixture::packsack(), "old", "old.lst", "mail.bag"}, box()).status, 0);
+    ASSERT_EQ(testing_support::run_split({tool_fixture::packsack(), "old", "old.lst", "mail.bag"}, box()).status, 0);
     const std::string old_bag = read_file(box("mail.bag"));
     std::filesystem::create_directories(box("seen"));
     const hostile::Tree outside = hostile::snapshot(dir.path(), "box");
 
     const auto options = [&](const std::string& name, const std::string& cwd) {
-        return hostile::ChildOptions {cwd, box(name), -1, {}, 0};
+        return hostile::ChildOptions {cwd, box(name), -1, {}, 0, {}};
     };
     hostile::Child pack_a({tool_fixture::packsack(), "a", "a.lst", "mail.bag"}, options("a.out", box()));
     hostile::Child pack_b({tool_fixture::packsack(), "b", "b.lst", "mail.bag"}, options("b.out", box()));
@@ -94,7 +94,7 @@ TEST_F(ConcurrentRuns, TwoPacksacksAndAnOpensackNeverMix)
 
     // The bag as it stands decodes into the very files that were packed.
     std::filesystem::create_directories(box("back"));
-    const auto back = testing_support::run({tool_fixture::opensack(), box("mail.bag"), box("back/env.txt")},
+    const auto back = testing_support::run_split({tool_fixture::opensack(), box("mail.bag"), box("back/env.txt")},
                                            box("back"), std::chrono::seconds(120));
     EXPECT_EQ(back.status, 0) << back.output;
     EXPECT_EQ(back.output, "");
@@ -162,7 +162,7 @@ TEST_F(ConcurrentRuns, ARunThatFindsItsFileHeldGivesUpAndChangesNothing)
     for (const Case& c : cases) {
         const HeldLock held(box(c.locked), c.lock);
         const hostile::Tree before = hostile::snapshot(dir.path());
-        hostile::Child run(c.argv, {box(), dir / "out", -1, {{"MAILBAG_LOCK_WAIT", "0"}}, 0});
+        hostile::Child run(c.argv, {box(), dir / "out", -1, {{"MAILBAG_LOCK_WAIT", "0"}}, 0, {}});
         const hostile::ChildEnd end = run.wait();
         const std::string out = read_file(dir / "out");
         std::filesystem::remove(dir / "out");

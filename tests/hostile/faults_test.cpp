@@ -42,6 +42,7 @@ const std::string kNearlyFull(kFullAt - 3, 'o');
 // What a case expects of a file in the box afterwards.
 const std::string kLink = "(still a link)";
 const std::string kAbsent = "(absent)";
+const std::string kPresent = "(present)";
 
 struct Fault {
     const char* name;
@@ -139,8 +140,12 @@ std::vector<ToolFault> faults()
         // Directories where nothing can be written.
         {P, {"the mailbag's directory is a file", kNoSetup, {"info", "list.txt", "x.bin/mail.bag"},
              "\n BAD OPEN OF OUTPUT FILE x.bin/mail.bag\n", 1, {}}},
-        {P, {"the log's directory is read-only", kNoSetup, {"info", "/proc/self/fd/0", "mail.bag"},
-             "\nBAD OPEN OF LOG FILE /proc/self/fd/packsack.log\n", 1, {{"mail.bag", ""}}}},
+        // The mailbag that the run made goes again.
+        {P, {"the log's directory is read-only", kNoSetup, {"info", "/proc/self/comm", "mail.bag"},
+             "\nBAD OPEN OF LOG FILE /proc/self/packsack.log\n", 1, {{"mail.bag", kAbsent}}}},
+        // A list that is no file of a folder has its log in the current one.
+        {P, {"the list is standard input", kNoSetup, {"info", "/dev/stdin", "mail.bag"}, "", 0,
+             {{"packsack.log", kPresent}}}},
         {O, {"the envelope file's directory is a file", kNoSetup, {"in.bag", "x.bin/env.txt"},
              "Failed to open envelope file: x.bin/env.txt\n", 1, {{"abc.bin", kAbsent}}}},
         // Standard output is reached through a link, which an envelope file
@@ -225,9 +230,12 @@ TEST_P(Faults, EndWithAClearMessageAndLeaveGoodFilesAlone)
             EXPECT_TRUE(fs::is_symlink(box(name))) << name;
         else if (content == kAbsent)
             EXPECT_FALSE(file_exists(box(name))) << name;
+        else if (content == kPresent)
+            EXPECT_TRUE(file_exists(box(name))) << name;
         else
             EXPECT_EQ(file_exists(box(name)) ? read_file(box(name)) : kAbsent, content) << name;
     }
+    EXPECT_FALSE(file_exists("/dev/packsack.log"));
     // No new file that a failed write began is left behind.
     for (const auto& e : fs::directory_iterator(box())) {
         const std::string name = e.path().filename().string();

@@ -78,7 +78,7 @@ testing_support::RunResult HostileTree::run_checked(const std::vector<std::strin
     const std::string where = cwd.empty() ? box() : cwd;
     testing_support::RunResult r = file_limit > 0
                                        ? tool_fixture::run_with_file_limit(argv, where, file_limit)
-                                       : testing_support::run(argv, where, time);
+                                       : testing_support::run_split(argv, where, time);
     EXPECT_FALSE(r.timed_out) << argv[0];
     EXPECT_LT(r.status, 128) << argv[0] << " ended by a signal";
     EXPECT_EQ(outside_box(), before) << argv[0] << " changed files outside its directory";

@@ -77,14 +77,14 @@ std::vector<LinkCase> cases()
          "\n BAD OPEN OF OUTPUT FILE mail.bag" + kNotFollowed + "\n", 1, {}},
         {"the log at a link", "packsack", {{"packsack.log", "../packsack.log"}},
          {"info", "list.txt", "mail.bag"}, "\nBAD OPEN OF LOG FILE packsack.log" + kNotFollowed + "\n", 1,
-         {{"mail.bag", file("")}}},
+         {}},
         // The lock on a file that is appended to is taken before the file
         // is opened: it must not make the file a dangling link points at.
         {"the mailbag at a dangling link", "packsack", {{"mail.bag", "../nowhere"}},
          {"info", "list.txt", "mail.bag"}, "\n BAD OPEN OF OUTPUT FILE mail.bag" + kNotFollowed + "\n", 1, {}},
         {"the log at a dangling link", "packsack", {{"packsack.log", "../nowhere"}},
          {"info", "list.txt", "mail.bag"}, "\nBAD OPEN OF LOG FILE packsack.log" + kNotFollowed + "\n", 1,
-         {{"mail.bag", file("")}}},
+         {}},
         // The body is read through its link and the memo takes the link's
         // place; the work file's dangling link is replaced, then deleted.
         {"the work file and the body at links", "replymemo",

@@ -79,7 +79,7 @@ std::vector<Case> cases()
         {"very long names", bag_of(join({abc(kLongName), abc(std::string(5000, 'm'))})), "", 0,
          {{std::string(188, 'n'), "abc"}, {std::string(188, 'm'), "abc"}}, {}},
         {"control characters in a name", bag_of(abc(kControlName)), "", 0, {{kControlName, "abc"}}, {}},
-        {"a NUL in a name", bag_of(abc(kNulName)), "Failed to open file: @/" + kNulName + "\n", 1, {},
+        {"a NUL in a name", bag_of(abc(kNulName)), "Failed to open file: @/ab?cd\n", 1, {},
          {"ab"}},
         {"a name of the form of a temporary file", bag_of(join({abc(kTempName), abc("next.bin")})),
          "Failed to open file: @/" + kTempName + "\n", 1, {{"next.bin", "abc"}}, {kTempName}},
@@ -120,8 +120,7 @@ std::vector<Case> cases()
         {"a file that is all junk", junk(100000, 1), "Didn't find <START OF BAG>\n", 1, {},
          {"uxed.txt", "env.txt"}},
         {"junk after the start of a bag", "<START OF BAG>\r\n" + junk(100000, 2),
-         "Didn't find <START OF ENVELOPES>\n", 1,
-         {{"env.txt", ""}}, {}},
+         "Didn't find <START OF ENVELOPES>\n", 1, {}, {"env.txt"}},
     };
 }
 

@@ -45,8 +45,8 @@ TEST_F(OtherToolsHostile, PacksackCarriesOnlyRegularFilesOfItsDirectory)
         return "Packsack error: can't open file '" + box(name) + "'...\n";
     };
     EXPECT_EQ(r.output, cannot("") + cannot(".") + cannot("..") + cannot("decoy.txt") +
-                            cannot(std::string(188, 'n')) + cannot(std::string("ab\0cd", 5)) +
-                            cannot("mail.bag") + cannot("\x1b[2J"));
+                            cannot(std::string(188, 'n')) + cannot("ab?cd") +
+                            cannot("mail.bag") + cannot("?[2J"));
     EXPECT_EQ(r.status, 0);
     const std::string bag = read_file(box("mail.bag"));
     EXPECT_EQ(bag.substr(0, fragment.size()), fragment);
@@ -69,7 +69,7 @@ TEST_F(OtherToolsHostile, BagsweepDeletesInItsDirectoryOnly)
     EXPECT_EQ(r.output, hostile::in_dir("Was not able to delete @/..\nWas not able to delete @/.\n"
                                         "Was not able to delete @/\nWas not able to delete @/" +
                                             std::string(300, 'n') +
-                                            "\nWas not able to delete @/\x1b[2J\n",
+                                            "\nWas not able to delete @/?[2J\n",
                                         box()));
     EXPECT_EQ(r.status, 0);
     for (const char* name : {"x", "xA", "xF", "passwd"})

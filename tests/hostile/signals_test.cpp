@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,7 +84,7 @@ TEST_F(Signals, ATerminationSignalCutsTheBagAndTheLogBack)
             ASSERT_EQ(::mkfifo(box("list.fifo").c_str(), 0600), 0);
             const hostile::Tree before = hostile::snapshot(dir.path());
             hostile::Child pack({tool_fixture::packsack(), "i", "list.fifo", "mail.bag"},
-                                {box(), outputs / "out", -1, {}, 0});
+                                {box(), outputs / "out", -1, {}, 0, {}});
             const int fd = writer_of(box("list.fifo"));
             ASSERT_GE(fd, 0);
             if (!list.empty()) {
@@ -115,7 +116,7 @@ TEST_F(Signals, AReaderThatWentAwayDoesNotEndTheRun)
     ::close(fds[0]);
     const hostile::Tree outside = hostile::snapshot(dir.path(), "box");
     hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", "mail.bag"},
-                        {box(), outputs / "out", fds[1], {}, 0});
+                        {box(), outputs / "out", fds[1], {}, 0, {}});
     ::close(fds[1]);
     EXPECT_EQ(pack.wait().status, 0);
     const std::string bag = read_file(box("mail.bag"));
@@ -128,17 +129,21 @@ TEST_F(Signals, AReaderThatWentAwayDoesNotEndTheRun)
 // A mailbag that is a pipe whose reader never reads: the write that waits
 // for it, on the file's writer thread or on the main one, gives way to a
 // termination signal, and the log is cut back as after any signal.
+// The mailbag is a terminal whose other side is never read, so that the
+// writes wait once its buffer is full (a named pipe at the mailbag's name
+// is refused before anything is written).
 TEST_F(Signals, AStalledReaderDoesNotHoldBackASignal)
 {
     write_file(box("list.txt"), dos_lines({"SUBJECT: s", "FILE/BIN:big.bin"}));
-    std::filesystem::remove(box("mail.bag"));
-    ASSERT_EQ(::mkfifo(box("mail.bag").c_str(), 0600), 0);
-    const int reader = ::open(box("mail.bag").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
+    ASSERT_EQ(::grantpt(reader), 0);
+    ASSERT_EQ(::unlockpt(reader), 0);
+    const std::string terminal = ::ptsname(reader);
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", "mail.bag"},
-                            {box(), outputs / "out", -1, {}, 0});
-        // Once the pipe holds part of the bag, the run is past its start.
+        hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", terminal},
+                            {box(), outputs / "out", -1, {}, 0, {}});
+        // Once the terminal holds part of the bag, the run is past its start.
         EXPECT_TRUE(hostile::wait_until([&] {
             int queued = 0;
             return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > 0;
@@ -150,9 +155,7 @@ TEST_F(Signals, AStalledReaderDoesNotHoldBackASignal)
         EXPECT_EQ(output(), "\nSTOPPED BY A SIGNAL\n") << signo;
         EXPECT_EQ(read_file(box("packsack.log")), "old log\r\n") << signo;
         std::filesystem::remove(outputs / "out");
-        std::string drain(1 << 16, '\0');
-        while (::read(reader, drain.data(), drain.size()) > 0) {
-        }
+        ::tcflush(reader, TCIOFLUSH);
     }
     ::close(reader);
 }
@@ -162,7 +165,7 @@ TEST_F(Signals, AFileSizeLimitIsAFailedWrite)
     write_file(box("list.txt"), dos_lines({"SUBJECT: s", "FILE/BIN:big.bin"}));
     const hostile::Tree before = hostile::snapshot(dir.path());
     hostile::Child pack({tool_fixture::packsack(), "i", "list.txt", "mail.bag"},
-                        {box(), outputs / "out", -1, {}, 300000});
+                        {box(), outputs / "out", -1, {}, 300000, {}});
     EXPECT_EQ(pack.wait().status, 1);
     EXPECT_EQ(output(), "\n BAD WRITE OF OUTPUT FILE mail.bag (File too large)\n");
     EXPECT_EQ(hostile::snapshot(dir.path()), before);
@@ -178,7 +181,7 @@ TEST_F(Signals, TheReadingToolsEndWithStatusOneAndNoWorkFile)
                           Case {"replymemo", {hostile::replymemo(), "in.fifo", "reply.txt"}}}) {
         ASSERT_EQ(::mkfifo(box("in.fifo").c_str(), 0600), 0);
         const hostile::Tree outside = hostile::snapshot(dir.path(), "box");
-        hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0});
+        hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0, {}});
         // Once the FIFO has a reader, the tool has set up its handler.
         const int fd = writer_of(box("in.fifo"));
         ASSERT_GE(fd, 0);
@@ -233,7 +236,7 @@ TEST_F(Signals, TheAppendingToolsCutTheirFilesBack)
         std::vector<std::uintmax_t> old_sizes;
         for (const std::string& name : c.appended)
             old_sizes.push_back(std::filesystem::file_size(box(name)));
-        hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0});
+        hostile::Child run(c.argv, {box(), outputs / "out", -1, {}, 0, {}});
         const int fd = writer_of(box("in.fifo"));
         ASSERT_GE(fd, 0);
         write_all(fd, c.input);
@@ -269,7 +272,7 @@ TEST_F(Signals, PacksackStopsInsideOneLargeFile)
     }
     const hostile::Tree before = hostile::snapshot(dir.path(), "big");
     hostile::Child pack({tool_fixture::packsack(), "i", (big / "list.txt").string(), "mail.bag"},
-                        {box(), outputs / "out", -1, {}, 6l << 20});
+                        {box(), outputs / "out", -1, {}, 6l << 20, {}});
     ASSERT_TRUE(hostile::wait_until([&] {
         return std::filesystem::file_size(box("mail.bag")) > kOldBag.size() + (1u << 16);
     }));

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "installer/shared/block_store.h"
+#include "messages/message_names.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ using installer::BlockStore;
 
 // The fatal handler of a test throws, so the test sees the fatal end.
 struct Fatal : std::runtime_error {
-    Fatal(int m, int n) : std::runtime_error("fatal"), module(m), number(n) {}
-    int module, number;
+    explicit Fatal(messages::MessageId m) : std::runtime_error("fatal"), message(m) {}
+    messages::MessageId message;
 };
 
 BlockStore make_store()
 {
-    return BlockStore([](int module, int number) { throw Fatal(module, number); });
+    return BlockStore([](messages::MessageId message) { throw Fatal(message); });
 }
 
 TEST(BlockStore, SlotsAreTakenLowestFirst)
@@ -39,7 +39,7 @@ TEST(BlockStore, SlotsAreTakenLowestFirst)
     EXPECT_EQ(store.store("x"), 5);
 }
 
-TEST(BlockStore, ASeventeenthStoreIsFatalWithMessage15)
+TEST(BlockStore, ASeventeenthStoreIsFatalWithTheMessageOfAFullWorkSpace)
 {
     auto store = make_store();
     for (int i = 1; i <= 16; ++i)
@@ -48,7 +48,7 @@ TEST(BlockStore, ASeventeenthStoreIsFatalWithMessage15)
         store.store_block(block_of(std::vector<std::int16_t>(4)));
         FAIL() << "no fatal end";
     } catch (const Fatal& f) {
-        EXPECT_EQ(std::pair(f.module, f.number), std::pair(1, 15));
+        EXPECT_EQ(f.message, msg::kWorkSpaceFull);
     }
 }
 

@@ -42,7 +42,7 @@ TEST(OpenBox, DrawsTheFrameTheTitleAndTheSeeThroughShadow)
         "....ssssssssssssss..",
         "....................",
     }));
-    EXPECT_EQ(GetBoxInfo(1).shadow, 1);
+    EXPECT_TRUE(GetBoxInfo(1).shadow);
 }
 
 TEST(OpenBox, TheSeeThroughShadowLeavesTheTextUnderItAndTheDrawnOneCoversIt)
@@ -107,12 +107,12 @@ TEST(OpenBox, SavesTheFrameAndShadowOrTheFrameAloneWithoutAShadow)
         int no_shadow = 0; // common data field 47
     };
     for (const Case& c : {
-             Case {"shadow", {5, 10, 8, 20}, {4, 9, 10, 23, 0, 0, 1}},
-             Case {"shadow to the screen's edge", {5, 10, 23, 77}, {4, 9, 25, 80, 0, 0, 1}},
-             Case {"right column 79", {5, 10, 8, 79}, {4, 9, 9, 80, 0, 0, 0}},
-             Case {"bottom row 24", {5, 10, 24, 20}, {4, 9, 25, 21, 0, 0, 0}},
-             Case {"right column 78", {5, 10, 8, 78}, {4, 9, 9, 79, 0, 0, 0}},
-             Case {"shadows suppressed", {5, 10, 8, 20}, {4, 9, 9, 21, 0, 0, 0}, 1},
+             Case {"shadow", {5, 10, 8, 20}, {4, 9, 10, 23, 0, 0, true}},
+             Case {"shadow to the screen's edge", {5, 10, 23, 77}, {4, 9, 25, 80, 0, 0, true}},
+             Case {"right column 79", {5, 10, 8, 79}, {4, 9, 9, 80, 0, 0, false}},
+             Case {"bottom row 24", {5, 10, 24, 20}, {4, 9, 25, 21, 0, 0, false}},
+             Case {"right column 78", {5, 10, 8, 78}, {4, 9, 9, 79, 0, 0, false}},
+             Case {"shadows suppressed", {5, 10, 8, 20}, {4, 9, 9, 21, 0, 0, false}, 1},
          }) {
         SCOPED_TRACE(c.name);
         Boxes s;
@@ -121,7 +121,7 @@ TEST(OpenBox, SavesTheFrameAndShadowOrTheFrameAloneWithoutAShadow)
         const installer::BoxInfo info = GetBoxInfo(handle);
         EXPECT_EQ((Corners {info.r1, info.c1, info.r2, info.c2}), (Corners {c.info.r1, c.info.c1, c.info.r2, c.info.c2}));
         EXPECT_EQ(info.shadow, c.info.shadow);
-        if (c.info.shadow == 0) {
+        if (!c.info.shadow) {
             EXPECT_EQ(s.attributes(1, 25, 1, 80, kLegend), s.attributes_without_box(c.inside));
         }
     }

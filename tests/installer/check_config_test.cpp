@@ -129,19 +129,19 @@ TEST(CheckConfig, TheDisplayDecision)
         const char* what;
         pc::Display display;
         pc::MultitaskerKind multitasker;
-        const char* type;
+        installer::VideoKind type;
         std::uint16_t segment;
         bool shadow;         // the multitasker's own buffer
         std::uint16_t flags; // of driver function FE00h
     };
     const Case cases[] = {
-        {"monochrome", pc::Display::mono, pc::MultitaskerKind::none, "MONO", 0xB000, false, 0x0000},
-        {"colour", pc::Display::colour, pc::MultitaskerKind::none, "CGA", 0xB800, false, 0x0000},
-        {"a TopView-compatible multitasker", pc::Display::colour, pc::MultitaskerKind::topview, "TVIEW", 0, true,
-         0x0001},
-        {"DESQview", pc::Display::colour, pc::MultitaskerKind::desqview, "DESQ", 0, true, 0x0001},
-        {"DESQview on a monochrome display", pc::Display::mono, pc::MultitaskerKind::desqview, "DESQ", 0, true,
-         0x0001},
+        {"monochrome", pc::Display::mono, pc::MultitaskerKind::none, installer::VideoKind::mono, 0xB000, false, 0x0000},
+        {"colour", pc::Display::colour, pc::MultitaskerKind::none, installer::VideoKind::cga, 0xB800, false, 0x0000},
+        {"a TopView-compatible multitasker", pc::Display::colour, pc::MultitaskerKind::topview,
+         installer::VideoKind::tview, 0, true, 0x0001},
+        {"DESQview", pc::Display::colour, pc::MultitaskerKind::desqview, installer::VideoKind::desq, 0, true, 0x0001},
+        {"DESQview on a monochrome display", pc::Display::mono, pc::MultitaskerKind::desqview,
+         installer::VideoKind::desq, 0, true, 0x0001},
     };
     for (const Case& c : cases) {
         ProgramFixture m([&](pc::Config& config) {

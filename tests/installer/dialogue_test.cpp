@@ -71,7 +71,7 @@ struct DialogueMachine : test_installer::ProgramFixture {
         put('A', "K7SVCMSG.ENC", read('C', "K7SVCMSG.ENC"));
         put('A', "K7SETUP.DAT", "setup\r\n");
         put('A', "INSTALL.LST", "list\r\nM(0,7,7,0,0) C(1,14,3,0,8)\r\n");
-        screen().VideoType = "CGA";
+        screen().VideoType = installer::VideoKind::cga;
         screen().VideoSegment = 0xB800;
         screen().ExplodeBoxes = 0;
         driver->keep(0xF5, 0x0007);
@@ -81,9 +81,9 @@ struct DialogueMachine : test_installer::ProgramFixture {
 
         installer::InstallState& state = installer::install_state();
         state.source_drive = setup.source;
-        state.texts.setup_file = installer::GetMessage(2, 150);
-        state.texts.acknowledge = installer::GetMessage(1, 616);
-        state.texts.title = installer::GetMessage(1, 637);
+        state.texts.setup_file = installer::GetMessage(msg::kSetupFile);
+        state.texts.acknowledge = installer::GetMessage(msg::kAcknowledge);
+        state.texts.title = installer::GetMessage(msg::kTitle);
     }
     static Setup machine(const DialogueSetup& setup)
     {
@@ -111,7 +111,7 @@ struct DialogueMachine : test_installer::ProgramFixture {
                 all.push_back(std::move(m));
         }
         for (messages::SourceMessage& m : all)
-            if (m.ref.module == 2 && m.ref.number == 353)
+            if (m.id.module == 2 && m.id.number == 353)
                 m.text = setup.separate_edition;
         return messages::build_message_file(std::move(all));
     }
@@ -163,9 +163,11 @@ struct DialogueMachine : test_installer::ProgramFixture {
     bool keys_used_up() const { return feed.steps.empty(); }
 };
 
+constexpr installer::InstallationType kOneDrive = installer::InstallationType::one_drive;
+constexpr installer::InstallationType kSeparateData = installer::InstallationType::separate_data_drive;
 
 struct Answers {
-    std::string type;
+    installer::InstallationType type;
     char program = 0, data = 0;
     std::string directory;
 };
@@ -194,25 +196,25 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
     const DialogueSetup too_little = DialogueSetup::free_on_c(1601 * 512);
     const std::vector<Route> routes {
         {"one drive", {}, [](DialogueMachine& m) { one_drive(m); m.answer("c").answer("mail"); },
-         {"1", 'C', 'C', "MAIL"}},
+         {kOneDrive, 'C', 'C', "MAIL"}},
         {"a separate data drive, with its notice", {},
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("d"); ok(m); m.answer("mail"); },
-         {"2", 'C', 'D', "MAIL"}},
+         {kSeparateData, 'C', 'D', "MAIL"}},
         {"the data drive equal to the program drive shows no notice", {},
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("c").answer("mail"); },
-         {"2", 'C', 'C', "MAIL"}},
+         {kSeparateData, 'C', 'C', "MAIL"}},
         {"Esc at the program drive goes back to the kind", {},
          [](DialogueMachine& m) { one_drive(m); m.keys({kEsc}); two_drives(m); m.answer("c").answer("c").answer("m"); },
-         {"2", 'C', 'C', "M"}},
+         {kSeparateData, 'C', 'C', "M"}},
         {"a typed X at the program drive counts as Esc", {},
          [](DialogueMachine& m) { one_drive(m); m.answer("x"); two_drives(m); m.answer("c").answer("c").answer("m"); },
-         {"2", 'C', 'C', "M"}},
+         {kSeparateData, 'C', 'C', "M"}},
         {"Esc at the data drive goes back to the kind", {},
          [](DialogueMachine& m) { two_drives(m); m.answer("c").keys({kEsc}); one_drive(m); m.answer("d").answer("m"); },
-         {"1", 'D', 'D', "M"}},
+         {kOneDrive, 'D', 'D', "M"}},
         {"Esc at the directory goes back to the program drive when no data drive was asked", {},
          [](DialogueMachine& m) { one_drive(m); m.answer("c").keys({kEsc}); m.answer("d").answer("m"); },
-         {"1", 'D', 'D', "M"}},
+         {kOneDrive, 'D', 'D', "M"}},
         {"Esc at the directory goes back to the data drive when it was asked", {},
          [](DialogueMachine& m) {
              two_drives(m);
@@ -220,27 +222,27 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
              ok(m);
              m.keys({kEsc}).answer("c").answer("m");
          },
-         {"2", 'C', 'C', "M"}},
+         {kSeparateData, 'C', 'C', "M"}},
         {"A, B, a digit and a blank answer at the program drive ask again", {},
          [](DialogueMachine& m) { one_drive(m); m.answer("a").answer("b").answer("1").answer("").answer("c").answer("m"); },
-         {"1", 'C', 'C', "M"}},
+         {kOneDrive, 'C', 'C', "M"}},
         {"exactly enough free space on the program drive", enough,
-         [](DialogueMachine& m) { one_drive(m); m.answer("c").answer("m"); }, {"1", 'C', 'C', "M"}},
+         [](DialogueMachine& m) { one_drive(m); m.answer("c").answer("m"); }, {kOneDrive, 'C', 'C', "M"}},
         {"too little free space refuses the program drive", too_little,
          [](DialogueMachine& m) { one_drive(m); m.answer("c").shows(kTooLittle); ok(m); m.answer("d").answer("m"); },
-         {"1", 'D', 'D', "M"}},
+         {kOneDrive, 'D', 'D', "M"}},
         {"a write-protected program drive is refused", DialogueSetup::protected_drive('C'),
          [](DialogueMachine& m) { one_drive(m); m.answer("c"); ok(m); m.answer("d").answer("m"); },
-         {"1", 'D', 'D', "M"}},
+         {kOneDrive, 'D', 'D', "M"}},
         {"a program drive that does not exist is refused", {},
          [](DialogueMachine& m) { one_drive(m); m.answer("q"); ok(m); m.answer("c").answer("m"); },
-         {"1", 'C', 'C', "M"}},
+         {kOneDrive, 'C', 'C', "M"}},
         {"a data drive that does not exist asks the data drive again", {},
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("q").shows("no such drive"); ok(m); m.answer("d"); ok(m); m.answer("m"); },
-         {"2", 'C', 'D', "M"}},
+         {kSeparateData, 'C', 'D', "M"}},
         {"data drive B from source A: yes keeps it", {},
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("b").keys({kEnter}); ok(m); m.answer("m"); },
-         {"2", 'C', 'B', "M"}},
+         {kSeparateData, 'C', 'B', "M"}},
         {"data drive B from source A: no explains and asks again, Esc asks again", {},
          [](DialogueMachine& m) {
              two_drives(m);
@@ -251,19 +253,19 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
              ok(m);
              m.answer("m");
          },
-         {"2", 'C', 'D', "M"}},
+         {kSeparateData, 'C', 'D', "M"}},
         {"data drive B from source C needs no confirmation", DialogueSetup::started_from('C'),
          [](DialogueMachine& m) { two_drives(m); m.answer("c").answer("b"); ok(m); m.answer("m"); },
-         {"2", 'C', 'B', "M"}},
+         {kSeparateData, 'C', 'B', "M"}},
         {"an edition for one drive asks nothing with one drive", DialogueSetup::other_edition(),
          [](DialogueMachine& m) { one_drive(m); m.shows("receive the programs").answer("c").answer("m"); },
-         {"1", 'C', 'C', "M"}},
+         {kOneDrive, 'C', 'C', "M"}},
         {"an edition for one drive: yes installs a separate data drive anyway", DialogueSetup::other_edition(),
          [](DialogueMachine& m) { two_drives(m); m.shows(kEditionText).keys({kEnter}).answer("c").answer("c").answer("m"); },
-         {"2", 'C', 'C', "M"}},
+         {kSeparateData, 'C', 'C', "M"}},
         {"an edition for one drive: Esc goes back to the kind", DialogueSetup::other_edition(),
          [](DialogueMachine& m) { two_drives(m); m.shows(kEditionText).keys({kEsc}); one_drive(m); m.answer("c").answer("m"); },
-         {"1", 'C', 'C', "M"}},
+         {kOneDrive, 'C', 'C', "M"}},
         {"refused directory names ask again", {},
          [](DialogueMachine& m) {
              one_drive(m);
@@ -274,7 +276,7 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
              }
              m.answer("").answer("abcdefghij");
          },
-         {"1", 'C', 'C', "ABCDEFGH"}},
+         {kOneDrive, 'C', 'C', "ABCDEFGH"}},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
@@ -289,7 +291,7 @@ TEST(Dialogue, EachRouteEndsWithTheAnswersItWasGiven)
         EXPECT_EQ(state.directory, route.expected.directory);
         EXPECT_TRUE(m.keys_used_up());
         EXPECT_TRUE(m.missing.empty()) << m.missing.front() << " was not shown";
-        EXPECT_EQ(state.abort_flag, 0);
+        EXPECT_FALSE(state.abort_flag);
     }
 }
 
@@ -310,7 +312,7 @@ TEST(Dialogue, EscAtTheKindOrNoToTheEditionAbandonsWithCode1)
         ASSERT_TRUE(ended);
         EXPECT_EQ(ended->kind, pc::ProgramExit::Kind::terminate) << ended->message;
         EXPECT_EQ(ended->code, 1);
-        EXPECT_EQ(installer::install_state().abort_flag, 1);
+        EXPECT_TRUE(installer::install_state().abort_flag);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "messages/message_cache.h"
 #include "messages/message_file.h"
 #include "messages/source_reader.h"
+#include "messages/source_writer.h"
 #include "pc/machine/errors.h"
 #include "pc/toolbox.h"
 #include "pc/bios/video.h"
@@ -23,14 +24,21 @@ namespace {
 using installer::DosMessageFiles;
 using installer::MessageService;
 
-const std::string kSource = "module 1\n"
-                            "10 \"\\x87\\x80\"\n"
-                            "15 \"The work space is full.\"\n"
-                            "20 \"Directory <INSERT>: \\x87a(HELP=DIR)\"\n"
-                            "21 \"\\x87<insert>\"\n"
-                            "module 2\n"
-                            "1 \"K7.LST\"\n"
-                            "194 \"RESTART.FLG\"\n";
+// Texts of the tests' own, beside the case pairs, the full work space and
+// the restart flag that the program fetches by name.
+constexpr messages::MessageId kDirectoryText {1, 20};
+constexpr messages::MessageId kLowerInsert {1, 21};
+constexpr messages::MessageId kListName {2, 1};
+constexpr messages::MessageId kMoreList {2, 2};
+constexpr messages::MessageId kMissing {1, 99};
+
+const std::string kSource = messages::write_source({{msg::kCasePairs, "\x87\x80"},
+                                                    {msg::kWorkSpaceFull, "The work space is full."},
+                                                    {kDirectoryText, "Directory <INSERT>: \x87" "a(HELP=DIR)"},
+                                                    {kLowerInsert, "\x87<insert>"},
+                                                    {kListName, "K7.LST"},
+                                                    {msg::kRestartFlag, "RESTART.FLG"}},
+                                                   "");
 
 std::string compiled(const std::string& source = kSource)
 {
@@ -61,10 +69,10 @@ TEST(DosMessageService, ReadsTheMessageFileThroughDos)
 {
     Service s;
     s.machine.put("k7svcmsg.enc", compiled());   // DOS finds names without regard to case
-    EXPECT_EQ(s.service.fetch(2, 1), "K7.LST");
+    EXPECT_EQ(s.service.fetch(kListName), "K7.LST");
     EXPECT_EQ(s.service.file_name(), "K7SVCMSG.ENC");
     const int reads = s.files.reads;
-    EXPECT_EQ(s.service.fetch(2, 1), "K7.LST");
+    EXPECT_EQ(s.service.fetch(kListName), "K7.LST");
     EXPECT_EQ(s.files.reads, reads);   // pooled
 }
 
@@ -74,7 +82,7 @@ TEST(DosMessageService, PrefersTheFileOfTheLanguageCode)
     s.machine.put("K7SVCMSG.ENC", compiled());
     s.machine.put("K7SVCMSG.FRC", compiled("module 2\n1 \"F.LST\"\n"));
     s.common.put_text(1, "FR");
-    EXPECT_EQ(s.service.fetch(2, 1), "F.LST");
+    EXPECT_EQ(s.service.fetch(kListName), "F.LST");
 }
 
 TEST(DosMessageService, TakesTheCacheFromTheCurrentDirectory)
@@ -83,7 +91,7 @@ TEST(DosMessageService, TakesTheCacheFromTheCurrentDirectory)
     const std::string file = compiled();
     s.machine.put("K7SVCMSG.ENC", file);
     s.machine.put("MSGCACHE.DAT", messages::build_message_cache(file));
-    EXPECT_EQ(s.service.fetch(1, 15), "The work space is full.");
+    EXPECT_EQ(s.service.fetch(msg::kWorkSpaceFull), "The work space is full.");
     EXPECT_EQ(s.files.reads, 0);
 }
 
@@ -91,12 +99,12 @@ TEST(DosMessageService, SuspendLetsGoOfTheMessageFile)
 {
     Service s;
     s.machine.put("K7SVCMSG.ENC", compiled());
-    s.service.fetch(1, 15);
+    s.service.fetch(msg::kWorkSpaceFull);
     // While the file is open DOS will not delete it.
     EXPECT_EQ(s.machine.dos().remove("K7SVCMSG.ENC"), pc::Error::sharing_violation);
     s.service.suspend();
     EXPECT_EQ(s.machine.dos().remove("K7SVCMSG.ENC"), pc::Error::none);
-    EXPECT_EQ(s.service.fetch(1, 15), "The work space is full.");   // from the pool
+    EXPECT_EQ(s.service.fetch(msg::kWorkSpaceFull), "The work space is full.");   // from the pool
 }
 
 // The program's state on one virtual PC, without a message file.
@@ -108,7 +116,7 @@ TEST(Program, RoutinesReachTheCurrentProgram)
 {
     ProgramOnPc p;
     p.put("K7SVCMSG.ENC", compiled());
-    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
+    EXPECT_EQ(installer::GetMessage(kListName), "K7.LST");
     EXPECT_EQ(installer::CountFiles("*.ENC"), 1);
     EXPECT_EQ(installer::FileSize("K7SVCMSG.ENC"), compiled().size());
     EXPECT_EQ(installer::ReadSmallFile("K7SVCMSG.ENC"), compiled());
@@ -117,10 +125,10 @@ TEST(Program, RoutinesReachTheCurrentProgram)
     EXPECT_GT(installer::MessagePoolFill(), 2);
     installer::SuspendMessages();
     EXPECT_EQ(p.program.messages().state(), MessageService::State::suspended);
-    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
+    EXPECT_EQ(installer::GetMessage(kListName), "K7.LST");
 }
 
-TEST(Program, TheNationalUpperCaseUsesMessage10)
+TEST(Program, TheNationalUpperCaseUsesTheCasePairsMessage)
 {
     ProgramOnPc p;
     p.put("K7SVCMSG.ENC", compiled());
@@ -131,8 +139,8 @@ TEST(Program, TheNationalUpperCaseUsesMessage10)
     // placeholder search; both work in one go.
     ProgramOnPc q;
     q.put("K7SVCMSG.ENC", compiled());
-    EXPECT_EQ(installer::GetMessage(1, 21, "X"), "\x87X");
-    EXPECT_EQ(installer::GetMessage(1, 20, "C:\\K7"), "Directory C:\\K7: \x87" "a");
+    EXPECT_EQ(installer::GetMessage(kLowerInsert, "X"), "\x87X");
+    EXPECT_EQ(installer::GetMessage(kDirectoryText, "C:\\K7"), "Directory C:\\K7: \x87" "a");
     EXPECT_EQ(installer::common_data().text(202), "DIR");
     text = "\x87";
     installer::UpperCase(text);
@@ -145,7 +153,7 @@ TEST(Program, AMissingMessageGoesToTheNotice)
     p.put("K7SVCMSG.ENC", compiled());
     std::vector<std::string> notices;
     p.program.set_message_notice([&](const std::string& n) { notices.push_back(n); });
-    EXPECT_EQ(installer::GetMessage(1, 99), "");
+    EXPECT_EQ(installer::GetMessage(kMissing), "");
     EXPECT_EQ(notices, std::vector<std::string> {" Requested message #99 in module #1 does not exist. "});
 }
 
@@ -159,7 +167,7 @@ TEST(Program, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
     installer::toolbox().clock_on();
     const std::uint32_t start = p.pc.clock().ticks();
     try {
-        installer::GetMessage(1, 15);
+        installer::GetMessage(msg::kWorkSpaceFull);
         FAIL() << "the program went on";
     } catch (const pc::ProgramExit& end) {
         EXPECT_EQ(end.kind, pc::ProgramExit::Kind::terminate);
@@ -177,7 +185,7 @@ TEST(Program, NoMessageFileSoundsThreeBeepsAndEndsTheProgram)
 TEST(Program, TheEndIsTheSameWithoutARestartFlag)
 {
     ProgramOnPc p;
-    EXPECT_THROW(installer::GetMessage(2, 1), pc::ProgramExit);
+    EXPECT_THROW(installer::GetMessage(kListName), pc::ProgramExit);
 }
 
 TEST(Program, ASeventeenthBlockEndsTheProgram)
@@ -207,16 +215,16 @@ TEST(Program, TheProgramsOwnCopyServesWhenTheStartDirectoryHasNone)
     {
         ProgramOnPc p;
         p.program.set_message_fallback(&own);
-        EXPECT_EQ(installer::GetMessage(2, 1), "OWN.LST");
+        EXPECT_EQ(installer::GetMessage(kListName), "OWN.LST");
         // After a suspension (another disk in the drive) it is opened again.
         installer::SuspendMessages();
-        EXPECT_EQ(installer::GetMessage(2, 2), "MORE.LST");
+        EXPECT_EQ(installer::GetMessage(kMoreList), "MORE.LST");
     }
     // A message file in the start directory comes first.
     ProgramOnPc q;
     q.put("K7SVCMSG.ENC", compiled());
     q.program.set_message_fallback(&own);
-    EXPECT_EQ(installer::GetMessage(2, 1), "K7.LST");
+    EXPECT_EQ(installer::GetMessage(kListName), "K7.LST");
 }
 
 TEST(Program, NoneAreCurrentOutsideAUse)

@@ -14,6 +14,7 @@ namespace {
 
 using installer::EditField;
 using namespace test_installer::typed;
+namespace scan = test_installer::scan;
 using test_installer::EditScreen;
 
 const std::string kHistory = "three\xFFtwo\xFFone\xFF\xFF\b\xFF";
@@ -21,7 +22,9 @@ const std::string kHistory = "three\xFFtwo\xFFone\xFF\xFF\b\xFF";
 std::string edit(EditScreen& s, const std::string& tmpl, const std::string& value, const Keys& keys,
                  bool hidden = false)
 {
-    return s.run({keys}, [&] { return EditField(installer::ExpandTemplate(tmpl), 3, 5, '_', value, hidden); });
+    return s.run({keys}, [&] {
+        return EditField(installer::ExpandTemplate(tmpl), {.row = 3, .column = 5, .value = value, .hidden = hidden});
+    });
 }
 
 TEST(EditField, TemplatesDecideWhatEachPositionTakes)
@@ -50,7 +53,7 @@ TEST(EditField, TemplatesDecideWhatEachPositionTakes)
 
 TEST(EditField, EditKeys)
 {
-    const int kHome = 71, kEnd = 79, kLeft = 75, kRight = 77, kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
+    using scan::kHome, scan::kEnd, scan::kLeft, scan::kRight, scan::kIns, scan::kDel, scan::kCtrlLeft, scan::kCtrlRight;
     struct Case {
         const char* name;
         std::string value;
@@ -89,7 +92,7 @@ TEST(EditField, AnExtendedKeyItDoesNotKnowEndsWithTheWholeBuffer)
 {
     EditScreen s;
     s.program.common().put_number(47, 1);
-    EXPECT_EQ(edit(s, "(4)X", "ab", extended(0x3F)), std::string("\0\x3F" "ab\x01\x01", 6));
+    EXPECT_EQ(edit(s, "(4)X", "ab", extended(scan::kF5)), std::string("\0\x3F" "ab\x01\x01", 6));
     EXPECT_EQ(s.program.common().number(47), 0); // the abort flag is reset on entry
     EXPECT_EQ(s.program.common().text(16), "");  // and nothing joins the history
 }
@@ -100,8 +103,8 @@ TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
     s.mem().set_byte(s.cell(3, 11), 186); // a border six cells after the field's start
     pc::Console& console = s.pc.console();
     console.locate(20, 30);
-    const std::string answer = s.run({text("abcdef"), text("ghij"), extended(71), kEnter},
-                                     [] { return EditField("XXXXXXXXXX", 3, 5, '_', "", false); });
+    const std::string answer = s.run({text("abcdef"), text("ghij"), extended(scan::kHome), kEnter},
+                                     [] { return EditField("XXXXXXXXXX", {.row = 3, .column = 5}); });
     EXPECT_EQ(answer, "abcdefghij");
     ASSERT_EQ(s.shots.size(), 4u);
     const auto field = [](const EditScreen::Shot& shot) { return shot.rows[2].substr(4, 9); }; // six cells and the border
@@ -119,7 +122,8 @@ TEST(EditField, ScrollsAtABoxBorderAndPutsTheCursorBack)
 TEST(EditField, StopsBeforeTheScreensLastColumn)
 {
     EditScreen s;
-    const std::string answer = s.run({text("abcdef"), kEnter}, [] { return EditField("XXXXXXXXXX", 3, 76, '_', "", false); });
+    const std::string answer =
+        s.run({text("abcdef"), kEnter}, [] { return EditField("XXXXXXXXXX", {.row = 3, .column = 76}); });
     EXPECT_EQ(answer, "abcdef");
     EXPECT_EQ(s.shots[1].rows[2].substr(75), "def_ ");
     EXPECT_EQ(s.shots[1].cursor_col, 79);
@@ -127,13 +131,13 @@ TEST(EditField, StopsBeforeTheScreensLastColumn)
 
 TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
 {
-    for (const char* video : {"CGA", "MONO"}) {
-        SCOPED_TRACE(video);
+    for (const installer::VideoKind video : {installer::VideoKind::cga, installer::VideoKind::mono}) {
+        const bool mono = video == installer::VideoKind::mono;
+        SCOPED_TRACE(mono ? "MONO" : "CGA");
         EditScreen s;
         s.program.screen().VideoType = video;
-        s.run({extended(82), kEnter}, [] { return EditField("XX", 3, 5, '_', "", false); });
+        s.run({extended(scan::kIns), kEnter}, [] { return EditField("XX", {.row = 3, .column = 5}); });
         ASSERT_EQ(s.shots.size(), 2u);
-        const bool mono = std::string(video) == "MONO";
         EXPECT_EQ(s.shots[0].shape_start, mono ? 6 : 3);
         EXPECT_EQ(s.shots[0].shape_end, mono ? 12 : 7);
         EXPECT_EQ(s.shots[1].shape_start, mono ? 11 : 6);
@@ -144,7 +148,8 @@ TEST(EditField, InsertAndOverwriteHaveTheirCursorShapes)
 TEST(EditField, HiddenTypingShowsAsterisksOnce)
 {
     EditScreen s;
-    const std::string answer = s.run({text("secret"), kEnter}, [] { return EditField("XXXXXXXX", 3, 5, '_', "", true); });
+    const std::string answer =
+        s.run({text("secret"), kEnter}, [] { return EditField("XXXXXXXX", {.row = 3, .column = 5, .hidden = true}); });
     EXPECT_EQ(answer, "secret");
     EXPECT_EQ(s.shots[1].rows[2].substr(4, 9), "******** ");
     EXPECT_EQ(s.program.common().text(16), "");
@@ -152,7 +157,7 @@ TEST(EditField, HiddenTypingShowsAsterisksOnce)
 
 TEST(EditField, HistoryBrowsing)
 {
-    const int kUp = 72, kPageUp = 73, kDown = 80, kPageDown = 81;
+    using scan::kUp, scan::kPageUp, scan::kDown, scan::kPageDown;
     struct Case {
         const char* name;
         Keys keys;

@@ -1,4 +1,4 @@
-// Tests of the error box: the numbered message with its insert in a box at
+// Tests of the error box: a message with its insert in a box at
 // row 10, one beep for each box, and whatever the user answers, the screen
 // as it was afterwards.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 namespace {
 
+using test_installer::kDiskFull;
 using test_installer::ListScreen;
 using test_installer::repeat;
 using namespace test_installer::key;
@@ -21,9 +22,9 @@ struct Shown {
     bool screen_back = false;
 };
 
-// The box of message (module, number) as the program waits for the answer
-// typed by `answer`, rows 9 to 12 of columns `left` to `right`.
-Shown error_box(int module, int number, const std::string& insert, std::vector<std::uint16_t> answer, int left,
+// The box of `message` as the program waits for the answer typed by
+// `answer`, rows 9 to 12 of columns `left` to `right`.
+Shown error_box(messages::MessageId message, const std::string& insert, std::vector<std::uint16_t> answer, int left,
                 int right)
 {
     ListScreen s;
@@ -33,17 +34,17 @@ Shown error_box(int module, int number, const std::string& insert, std::vector<s
     s.picture(shown.picture, 9, 12, left, right);
     for (std::uint16_t k : answer)
         s.keys({k});
-    installer::ErrorBox(module, number, insert);
+    installer::ErrorBox(message, insert);
     shown.beeps = s.feed.beeps;
     shown.screen_back = s.memory() == before;
     return shown;
 }
 
-TEST(ErrorBox, ShowsTheNumberedMessageUntilAnswered)
+TEST(ErrorBox, ShowsTheMessageUntilAnswered)
 {
     struct Case {
         const char* name;
-        int number;
+        messages::MessageId message;
         std::string insert;
         std::vector<std::uint16_t> answer;
         int left, right;
@@ -52,21 +53,21 @@ TEST(ErrorBox, ShowsTheNumberedMessageUntilAnswered)
     const std::string wide = repeat("═", 32);
     const std::string narrow = repeat("═", 18);
     const std::vector<Case> cases {
-        {"a message, left with Esc", 41, "", {kEsc}, 24, 57,
+        {"a message, left with Esc", msg::kBadFileName, "", {kEsc}, 24, 57,
          {"╔" + wide + "╗", "║ That is not a valid file name. ║", "║" + std::string(15, ' ') + "_" + std::string(16, ' ') + "║",
           "╚" + wide + "╝"}},
-        {"the insert in its place, left with Enter", 77, "A:", {kEnter}, 31, 50,
+        {"the insert in its place, left with Enter", kDiskFull, "A:", {kEnter}, 31, 50,
          {"╔" + narrow + "╗", "║ Disk A: is full. ║", "║" + std::string(9, ' ') + "_" + std::string(8, ' ') + "║",
           "╚" + narrow + "╝"}},
-        {"a character typed, then Enter", 77, "B:", {ch('y'), kEnter}, 31, 50,
+        {"a character typed, then Enter", kDiskFull, "B:", {ch('y'), kEnter}, 31, 50,
          {"╔" + narrow + "╗", "║ Disk B: is full. ║", "║" + std::string(9, ' ') + "_" + std::string(8, ' ') + "║",
           "╚" + narrow + "╝"}},
-        {"a message that does not exist still gets its box", 999, "", {kEsc}, 39, 43,
+        {"a message that does not exist still gets its box", {1, 999}, "", {kEsc}, 39, 43,
          {"╔═══╗", "║   ║", "║ _ ║", "╚═══╝"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Shown shown = error_box(1, c.number, c.insert, c.answer, c.left, c.right);
+        const Shown shown = error_box(c.message, c.insert, c.answer, c.left, c.right);
         EXPECT_EQ(shown.picture.text, c.rows);
         EXPECT_EQ(shown.beeps, 1);
         EXPECT_TRUE(shown.screen_back);
@@ -84,8 +85,8 @@ TEST(ErrorBox, TwoCallsShowTwoBoxesEachWithItsBeep)
     s.feed.steps.push_back({0, [&] { beeps.push_back(s.feed.beeps); }});
     s.picture(second, 10, 10, 24, 57);
     s.keys({kEsc});
-    installer::ErrorBox(1, 77, "C:");
-    installer::ErrorBox(1, 41);
+    installer::ErrorBox(kDiskFull, "C:");
+    installer::ErrorBox(msg::kBadFileName);
     EXPECT_EQ(first.text[0], "║ Disk C: is full. ║");
     EXPECT_EQ(second.text[0], "║ That is not a valid file name. ║");
     EXPECT_EQ(beeps, (std::vector<int> {1, 2}));

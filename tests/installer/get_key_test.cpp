@@ -17,6 +17,7 @@ using installer::extended_key;
 using installer::GetKey;
 using installer::KeyCall;
 using test_installer::KeyMachine;
+namespace scan = test_installer::scan;
 
 TEST(GetKey, WithoutAKeyReturnsAtOnceWithNothing)
 {
@@ -41,14 +42,14 @@ TEST(GetKey, GivesCharactersAndExtendedKeysAndRepeatsTheLastWithoutPolling)
     EXPECT_EQ(a.key, "a");
     EXPECT_EQ(a.code, 0x1E);
     const installer::KeyInput f1 = GetKey();
-    EXPECT_EQ(f1.key, extended_key(59));
+    EXPECT_EQ(f1.key, extended_key(scan::kF1));
     EXPECT_EQ(f1.code, 59);
     const installer::KeyInput ins = GetKey();
-    EXPECT_EQ(ins.key, extended_key(82));
+    EXPECT_EQ(ins.key, extended_key(scan::kIns));
     EXPECT_TRUE(ins.insert);
 
     m.press(0x1F, 's');
-    EXPECT_EQ(GetKey(KeyCall::repeat_last).key, extended_key(82));
+    EXPECT_EQ(GetKey(KeyCall::repeat_last).key, extended_key(scan::kIns));
     EXPECT_EQ(m.pc.keyboard().count(), 1u);
     EXPECT_EQ(GetKey().key, "s");
     EXPECT_EQ(GetKey().key, "");
@@ -63,6 +64,7 @@ TEST(GetKey, NationalAltKeysMapOntoTheStandardOnesAndTheirStandardCodesDrop)
     std::string swapped = standard;
     swapped[6] = 45;
     swapped[7] = 44;
+    const std::string short_layout = {18, 20, 23, 46, 47, 50, 44, 16};
     struct Case {
         const char* name;
         std::string file; // empty: no keyboard file
@@ -70,13 +72,13 @@ TEST(GetKey, NationalAltKeysMapOntoTheStandardOnesAndTheirStandardCodesDrop)
         std::string key; // "" when dropped
     };
     const std::vector<Case> cases = {
-        {"standard layout passes Alt+X", "", 45, extended_key(45)},
-        {"national Alt+Z becomes Alt+X", swapped, 44, extended_key(45)},
-        {"national Alt+X becomes Alt+Z", swapped, 45, extended_key(44)},
-        {"a short layout drops a standard code it moves", std::string {18, 20, 23, 46, 47, 50, 44, 16}, 45, ""},
-        {"a short layout passes codes past its end", std::string {18, 20, 23, 46, 47, 50, 44, 16}, 30, extended_key(30)},
-        {"keys above 58 are never mapped", swapped, 59, extended_key(59)},
-        {"a layout past 12 codes is cut", standard + std::string {59}, 59, extended_key(59)},
+        {"standard layout passes Alt+X", "", scan::kAltX, extended_key(scan::kAltX)},
+        {"national Alt+Z becomes Alt+X", swapped, scan::kAltZ, extended_key(scan::kAltX)},
+        {"national Alt+X becomes Alt+Z", swapped, scan::kAltX, extended_key(scan::kAltZ)},
+        {"a short layout drops a standard code it moves", short_layout, scan::kAltX, ""},
+        {"a short layout passes codes past its end", short_layout, scan::kAltA, extended_key(scan::kAltA)},
+        {"keys above 58 are never mapped", swapped, scan::kF1, extended_key(scan::kF1)},
+        {"a layout past 12 codes is cut", standard + std::string {59}, scan::kF1, extended_key(scan::kF1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,13 +120,13 @@ TEST(GetKey, MouseButtonsAndThePointerGiveKeys)
         {"left in mode 1 is Esc", 3, 1, 0, left, 12, 40, esc, true},
         {"right in mode 1 is Enter", 2, 1, 0, right, 12, 40, enter, true},
         {"one button of two, let go, is a click", 2, 0, 0, left, 12, 40, enter, true},
-        {"both buttons of two are F1", 2, 0, 0, left | right, 12, 40, extended_key(59), false},
-        {"the middle button of three is F1", 3, 0, 0, middle, 20, 40, extended_key(59), false},
-        {"well below the centre is Down", 3, 0, 2, 0, 20, 40, extended_key(80), true},
-        {"above the centre is Up", 3, 0, 2, 0, 5, 40, extended_key(72), true},
-        {"right of the centre is Right", 3, 0, 2, 0, 12, 60, extended_key(77), true},
-        {"left of the centre is Left", 3, 0, 2, 0, 12, 20, extended_key(75), true},
-        {"down wins over right", 3, 0, 2, 0, 20, 60, extended_key(80), true},
+        {"both buttons of two are F1", 2, 0, 0, left | right, 12, 40, extended_key(scan::kF1), false},
+        {"the middle button of three is F1", 3, 0, 0, middle, 20, 40, extended_key(scan::kF1), false},
+        {"well below the centre is Down", 3, 0, 2, 0, 20, 40, extended_key(scan::kDown), true},
+        {"above the centre is Up", 3, 0, 2, 0, 5, 40, extended_key(scan::kUp), true},
+        {"right of the centre is Right", 3, 0, 2, 0, 12, 60, extended_key(scan::kRight), true},
+        {"left of the centre is Left", 3, 0, 2, 0, 12, 20, extended_key(scan::kLeft), true},
+        {"down wins over right", 3, 0, 2, 0, 20, 60, extended_key(scan::kDown), true},
         {"within the sensitivity is nothing", 3, 0, 2, 0, 14, 42, "", false},
     };
     for (const Case& c : cases) {
@@ -167,8 +169,9 @@ TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
 {
     KeyMachine m;
     m.pc.console().print("busy");
-    m.press(45, 0, pc::key_flag::kCtrl | pc::key_flag::kAlt);
-    const std::optional<pc::ProgramExit> end = test_installer::ended_by([] { GetKey(); });
+    // It ends the program as it is pressed, before any GetKey reads it.
+    const std::optional<pc::ProgramExit> end =
+        test_installer::ended_by([&m] { m.press(45, 0, pc::key_flag::kCtrl | pc::key_flag::kAlt); });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, pc::ProgramExit::Kind::terminate);
     EXPECT_EQ(end->code, 0);
@@ -176,7 +179,7 @@ TEST(GetKey, CtrlAltXClearsTheScreenAndEnds)
 
     KeyMachine plain; // Alt+X alone is a key
     plain.press(45, 0, pc::key_flag::kAlt);
-    EXPECT_EQ(GetKey().key, extended_key(45));
+    EXPECT_EQ(GetKey().key, extended_key(scan::kAltX));
 }
 
 TEST(GetKey, ANewDayShowsInTheHeaderWithinTwentyCalls)
@@ -197,13 +200,16 @@ TEST(GetKey, ANewDayShowsInTheHeaderWithinTwentyCalls)
 
 TEST(GetKey, GivesUpTheTimeSliceOnlyWhenIdleUnderTheNamedMultitasker)
 {
+    using installer::VideoKind;
     struct Case {
-        const char* video;
+        const char* name;
+        VideoKind video;
         bool key;
         int pauses;
     };
-    for (const Case& c : {Case {"DESQ", false, 1}, Case {"DESQ", true, 0}, Case {"CGA", false, 0}}) {
-        SCOPED_TRACE(std::string(c.video) + (c.key ? " with a key" : ""));
+    for (const Case& c : {Case {"DESQ", VideoKind::desq, false, 1}, Case {"DESQ with a key", VideoKind::desq, true, 0},
+                          Case {"CGA", VideoKind::cga, false, 0}}) {
+        SCOPED_TRACE(c.name);
         KeyMachine m([](pc::Config& config) { config.multitasker = pc::MultitaskerKind::desqview; });
         m.program.screen().VideoType = c.video;
         int pauses = 0;

@@ -130,33 +130,46 @@ TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveAreLeftOut)
     }
 }
 
-// The unpack program on a diskette is a host program: one that tries to
-// write beside C:'s folder cannot, while what it writes where its target
-// lies reaches C: as before, without the set-ID bits it gave it.
-TEST(HostileSet, ADiskettesProgramWritesOnlyOnTheDrives)
+// The unpack program on a diskette is a host program, confined to the
+// directory its command line unpacks into: one that tries to write beside
+// C:'s folder, or anywhere else on C: or D: (a file of the user's on C:,
+// one on D:), cannot, while what it writes in its target directory reaches
+// C: as before, without the set-ID bits it gave it.
+TEST(HostileSet, ADiskettesProgramWritesOnlyWhereItsCommandMay)
 {
     if (pc::landlock_abi() < 2)
         GTEST_SKIP() << "this kernel has no Landlock that can confine a program";
     Installation r;
     ASSERT_TRUE(r.driver_started);
+    fs::create_directories(r.tmp / "c/USER");
+    fs::create_directories(r.tmp / "d/OTHER");
+    write_file(r.tmp / "c/USER/NOTE.TXT", "the user's note\r\n");
+    write_file(r.tmp / "d/OTHER/X", "another drive's file\r\n");
     const std::string probe = r.tmp / "disk1/K7UNPACK.EXE";
     write_file(probe, "#!/bin/sh\n"
-                      "dir=${2%/*}\n"
-                      "echo evil > \"$dir/../OUTSIDE/EVIL.TXT\" && echo outside created >> \"$dir/PROBE.TXT\"\n"
-                      "echo evil >> \"$dir/../OUTSIDE/KEEP.TXT\" && echo outside changed >> \"$dir/PROBE.TXT\"\n"
-                      "rm -r \"$dir/../OUTSIDE/SUB\" && echo outside removed >> \"$dir/PROBE.TXT\"\n"
-                      "echo inside >> \"$dir/PROBE.TXT\"\n"
-                      "chmod 6755 \"$dir/PROBE.TXT\"\n");
+                      "into=${2%.*}\n"
+                      "mkdir -p \"$into\"\n"
+                      "c=\"$into/..\"; while [ ! -d \"$c/USER\" ]; do c=\"$c/..\"; done\n"
+                      "d=\"$c/../d\"\n"
+                      "echo evil > \"$c/../OUTSIDE/EVIL.TXT\" && echo outside created >> \"$into/PROBE.TXT\"\n"
+                      "echo evil >> \"$c/../OUTSIDE/KEEP.TXT\" && echo outside changed >> \"$into/PROBE.TXT\"\n"
+                      "rm -r \"$c/../OUTSIDE/SUB\" && echo outside removed >> \"$into/PROBE.TXT\"\n"
+                      "true > \"$c/USER/NOTE.TXT\" && echo note wiped >> \"$into/PROBE.TXT\"\n"
+                      "echo new > \"$c/NEW.TXT\" && echo beside created >> \"$into/PROBE.TXT\"\n"
+                      "rm \"$d/OTHER/X\" && echo d removed >> \"$into/PROBE.TXT\"\n"
+                      "echo inside >> \"$into/PROBE.TXT\"\n"
+                      "chmod 6755 \"$into/PROBE.TXT\"\n");
     fs::permissions(probe, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     const std::string decoy = r.decoy();
     const RunResult result = r.script(kOneDrive + kDisk2 + kDisk3 + kDisk1 + kEnd);
     EXPECT_EQ(result.status, 0) << result.output << r.transcript();
     EXPECT_NE(r.transcript().find("run K7UNPACK A:\\%DIR.K7A C:\\MAIL.K7A >NUL => " + probe), std::string::npos)
         << r.transcript();
-    EXPECT_EQ(read_file(r.tmp / "c/PROBE.TXT"), "inside\n");
-    // What the program leaves is installed without a set-user-ID or
-    // set-group-ID bit.
-    EXPECT_EQ(fs::status(r.tmp / "c/PROBE.TXT").permissions() & (fs::perms::set_uid | fs::perms::set_gid),
+    EXPECT_EQ(read_file(r.tmp / "c/MAIL/PROBE.TXT"), "inside\n");
+    EXPECT_EQ(read_file(r.tmp / "c/USER/NOTE.TXT"), "the user's note\r\n");
+    EXPECT_EQ(read_file(r.tmp / "d/OTHER/X"), "another drive's file\r\n");
+    EXPECT_FALSE(file_exists(r.tmp / "c/NEW.TXT"));
+    EXPECT_EQ(fs::status(r.tmp / "c/MAIL/PROBE.TXT").permissions() & (fs::perms::set_uid | fs::perms::set_gid),
               fs::perms::none);
     EXPECT_EQ(r.decoy(), decoy);
     // The programs of the later disks still install the tools.
@@ -182,6 +195,23 @@ TEST(HostileSet, DeviceNamesInTheListsAreRefused)
     EXPECT_FALSE(fs::exists(r.tmp / "c/AUX.DIR"));
     EXPECT_EQ(t.find("NUL.PRT"), std::string::npos) << t;
     EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
+}
+
+// Two files on C: that share their content with files outside the drive (a
+// second hard link each, made before the run): the installation writes its
+// DRIVE.CFG and K7DIR.DAT as usual, and the files outside keep theirs.
+TEST(HostileSet, TheRunWritesNoFileThroughASecondHardLink)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    fs::create_hard_link(r.tmp / "OUTSIDE/KEEP.TXT", r.tmp / "c/DRIVE.CFG");
+    fs::create_hard_link(r.tmp / "OUTSIDE/SUB/README.TXT", r.tmp / "c/K7DIR.DAT");
+    const std::string decoy = r.decoy();
+    const RunResult result = r.script(kOneDrive + kDisk2 + kDisk3 + kDisk1 + kEnd);
+    EXPECT_EQ(result.status, 0) << result.output << r.transcript();
+    EXPECT_EQ(r.decoy(), decoy);
+    EXPECT_NE(read_file(r.tmp / "c/DRIVE.CFG"), "the user's own file\r\n");
+    EXPECT_NE(read_file(r.tmp / "c/K7DIR.DAT").find("MAIL"), std::string::npos);
 }
 
 // C: on a file system too small for the programs, though it reports room

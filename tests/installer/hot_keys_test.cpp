@@ -26,6 +26,7 @@ using installer::PromptString;
 using test_installer::ListScreen;
 using Rows = std::vector<std::string>;
 using namespace test_installer::key;
+namespace scan = test_installer::scan;
 
 // What the hooks were given, and prompt string 1 at the time.
 struct Handed {
@@ -69,16 +70,16 @@ TEST(HotKeys, KeysWithoutAWindowGoToTheirOwnHook)
         std::vector<std::string> fed; // the scan codes the feature hook got
     };
     const std::vector<Case> cases {
-        {"Alt-I", 23, 0, {"23"}},
-        {"Alt-A", 30, 0, {"30"}},
-        {"Alt-D", 32, 0, {"32"}},
-        {"Alt-C", 46, 0, {"46"}},
-        {"F7", 65, 0, {"65"}},
-        {"F8", 66, 0, {"66"}},
-        {"a key with no action of its own (Alt-Q)", 16, 0, {"16"}},
-        {"F5", 63, 0, {"63"}},
-        {"F5 while field 41 is set", 63, 1, {}},
-        {"Alt-Z does nothing", 44, 0, {}},
+        {"Alt-I", scan::kAltI, 0, {"23"}},
+        {"Alt-A", scan::kAltA, 0, {"30"}},
+        {"Alt-D", scan::kAltD, 0, {"32"}},
+        {"Alt-C", scan::kAltC, 0, {"46"}},
+        {"F7", scan::kF7, 0, {"65"}},
+        {"F8", scan::kF8, 0, {"66"}},
+        {"a key with no action of its own (Alt-Q)", scan::kAltQ, 0, {"16"}},
+        {"F5", scan::kF5, 0, {"63"}},
+        {"F5 while field 41 is set", scan::kF5, 1, {}},
+        {"Alt-Z does nothing", scan::kAltZ, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,19 +111,19 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
     HotKeyScreen s;
     std::vector<std::string> order;
     std::vector<int> running;
-    installer::hot_key_hooks().feature = [&](int scan) {
-        order.push_back(std::to_string(scan));
-        if (scan == 46) {
-            HandleHotKey(extended_key(46), "INPUTBOX"); // itself: nothing
-            HandleHotKey(extended_key(23), "INPUTBOX"); // another key: runs
-            HandleHotKey(extended_key(30), "INPUTBOX"); // Alt-A: refused with a notice
+    installer::hot_key_hooks().feature = [&](int code) {
+        order.push_back(std::to_string(code));
+        if (code == scan::kAltC) {
+            HandleHotKey(extended_key(scan::kAltC), "INPUTBOX"); // itself: nothing
+            HandleHotKey(extended_key(scan::kAltI), "INPUTBOX"); // another key: runs
+            HandleHotKey(extended_key(scan::kAltA), "INPUTBOX"); // Alt-A: refused with a notice
             running.push_back(s.program.common().number(installer::field::kHotKeyRunning));
         }
     };
     ListScreen::Picture refused;
     s.picture(refused, 10, 10, 1, 80);
     s.keys({kEnter});
-    HandleHotKey(extended_key(46), "INPUTBOX");
+    HandleHotKey(extended_key(scan::kAltC), "INPUTBOX");
     EXPECT_EQ(order, (std::vector<std::string> {"46", "23"}));
     EXPECT_NE(refused.text[0].find("Not while another key's window is open."), std::string::npos) << refused.text[0];
     EXPECT_TRUE(s.feed.steps.empty());
@@ -130,7 +131,7 @@ TEST(HotKeys, AKeyPressedWhileItRunsIsIgnoredAndAnotherRunsInsideIt)
     EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
     // Both keys are free again afterwards.
     s.keys({kEnter});
-    HandleHotKey(extended_key(46), "INPUTBOX");
+    HandleHotKey(extended_key(scan::kAltC), "INPUTBOX");
     EXPECT_EQ(order.size(), 4u);
 }
 
@@ -158,7 +159,7 @@ TEST(HotKeys, EditNameFromAnInputBoxAndBack)
     s.keys({kEnter});
     s.picture(back, 2, 12, 1, 80);
     s.keys({kEnter});
-    const std::string answer = installer::InputBox("Your name?", "(6)u", 3, 30, 0, false, "", "", 0);
+    const std::string answer = installer::InputBox("Your name?", "(6)u", {.row = 3, .column = 30});
 
     EXPECT_EQ(answer, "AB");
     const Rows outer = rows(typed, 0, 3);
@@ -213,7 +214,7 @@ TEST(HotKeys, EditNameAnswers)
         HotKeyScreen s;
         for (std::uint16_t k : c.keys)
             s.keys({k});
-        HandleHotKey(extended_key(18), "INPUTBOX");
+        HandleHotKey(extended_key(scan::kAltE), "INPUTBOX");
         EXPECT_EQ(s.handed, c.handed);
         EXPECT_EQ(s.feed.beeps, c.beeps);
         EXPECT_EQ(s.program.common().number(installer::field::kHotKeyRunning), 0);
@@ -243,7 +244,7 @@ TEST(HotKeys, LineKeyAsksTheDriverForTheLine)
         s.driver->port_answer = c.port_answer;
         s.driver->status_answer = c.status_answer;
         installer::hot_key_file_name() = "was";
-        HandleHotKey(extended_key(20), c.context);
+        HandleHotKey(extended_key(scan::kAltT), c.context);
         EXPECT_EQ(s.driver->port_questions, c.port_questions);
         EXPECT_EQ(s.driver->status_ports, c.status_ports);
         EXPECT_EQ(s.handed, c.handed);
@@ -256,7 +257,7 @@ TEST(HotKeys, MemoryKeyShowsTheFiguresOnlyWithItsFlagFile)
     {
         HotKeyScreen s;
         s.keys({kEnter});
-        HandleHotKey(extended_key(45), "INPUTBOX");
+        HandleHotKey(extended_key(scan::kAltX), "INPUTBOX");
         EXPECT_EQ(s.feed.steps.size(), 1u) << "no box asked for a key";
     }
     HotKeyScreen s;
@@ -264,7 +265,7 @@ TEST(HotKeys, MemoryKeyShowsTheFiguresOnlyWithItsFlagFile)
     ListScreen::Picture shown;
     s.picture(shown, 10, 10, 1, 80);
     s.keys({kEnter});
-    HandleHotKey(extended_key(45), "PICKLIST");
+    HandleHotKey(extended_key(scan::kAltX), "PICKLIST");
     // The free space of the current drive and the free memory as the PC
     // reports them, each with its blank, then the message pool's fill mark.
     const std::string figures = "near/far heap: " + std::to_string(s.program.toolbox().free_space('C')) + "/ " +
@@ -300,7 +301,7 @@ TEST(HotKeys, PathKeyStartsOnTheDataDrive)
         s.picture(asked, 11, 11, 1, 80);
         for (std::uint16_t k : c.keys)
             s.keys({k});
-        HandleHotKey(extended_key(47), c.context);
+        HandleHotKey(extended_key(scan::kAltV), c.context);
         EXPECT_EQ(asked.text[0], "      ║ D:\\" + std::string(61, '_') + " ║      ");
         EXPECT_EQ(s.handed, c.handed);
     }
@@ -320,7 +321,7 @@ TEST(HotKeys, MonitorKeyAsksWhatTheLineMonitorShallDo)
     ListScreen::Picture asked;
     s.picture(asked, 10, 14, 1, 80);
     s.keys({kEsc});
-    HandleHotKey(extended_key(50), "INPUTBOX");
+    HandleHotKey(extended_key(scan::kAltM), "INPUTBOX");
     std::string all;
     for (const std::string& row : asked.text)
         all += row + "\n";
@@ -340,7 +341,7 @@ TEST(HotKeys, HelpKeyShowsTheHelpExceptInTheHelpBox)
         ListScreen::Picture asked;
         s.picture(asked, 1, 25, 1, 80);
         s.keys({kEsc});
-        HandleHotKey(extended_key(68), context);
+        HandleHotKey(extended_key(scan::kF10), context);
         const bool in_help_box = context == "helpbox";
         EXPECT_EQ(s.feed.steps.size(), in_help_box ? 2u : 0u) << "the help waits for its key";
         if (!in_help_box) {

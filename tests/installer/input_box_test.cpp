@@ -16,6 +16,7 @@ namespace {
 using installer::InputBox;
 using Rows = std::vector<std::string>;
 using namespace test_installer::typed;
+namespace scan = test_installer::scan;
 using test_installer::EditScreen;
 
 Rows rows_of(const EditScreen::Shot& shot, int top, int bottom)
@@ -28,7 +29,8 @@ TEST(InputBox, AsksInACentredBoxAndPutsTheScreenBack)
     EditScreen s;
     const Rows before = s.text(1, 25);
     const std::string answer = s.run({text("ab"), kEnter}, [] {
-        return InputBox("Name?", "(8)u", installer::kCentredBoxRow, -1, 0, false, "", "Who", 0);
+        return InputBox("Name?", "(8)u",
+                        {.row = installer::kCentredBoxRow, .column = installer::kCentredColumn, .title = "Who"});
     });
     EXPECT_EQ(answer, "AB");
     ASSERT_EQ(s.shots.size(), 2u);
@@ -88,7 +90,8 @@ TEST(InputBox, EscGivesXAndTheAnswerIsTrimmed)
         SCOPED_TRACE(c.name);
         EditScreen s;
         const std::string value = c.value;
-        EXPECT_EQ(s.run({c.keys}, [&] { return InputBox("Q", "(9)X", 5, 10, 0, false, value, "", 0); }), c.answer);
+        EXPECT_EQ(s.run({c.keys}, [&] { return InputBox("Q", "(9)X", {.row = 5, .column = 10, .value = value}); }),
+                  c.answer);
         EXPECT_EQ(value, c.value);
     }
 }
@@ -96,11 +99,11 @@ TEST(InputBox, EscGivesXAndTheAnswerIsTrimmed)
 TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
 {
     // F1 shows the help, which Esc leaves.
-    const Keys f1 = extended(59) + kEsc, f3 = extended(61), alt_x = extended(45);
+    const Keys f1 = extended(scan::kF1) + kEsc, f3 = extended(scan::kF3), alt_x = extended(scan::kAltX);
     for (const Keys& handed : {f1, f3, alt_x}) {
         EditScreen s;
         EXPECT_EQ(s.run({text("ab") + handed + text("c") + kEnter},
-                        [] { return InputBox("Q", "(9)X", 5, 10, 0, false, "", "", 0); }),
+                        [] { return InputBox("Q", "(9)X", {.row = 5, .column = 10}); }),
                   "abc");
     }
 
@@ -108,7 +111,7 @@ TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
     EditScreen s;
     s.program.common().put_number(48, 1);
     s.pc.keyboard().press(0x1E61);
-    EXPECT_EQ(s.run({text("b") + kEnter}, [] { return InputBox("Q", "(9)X", 5, 10, 0, false, "", "", 0); }), "ab");
+    EXPECT_EQ(s.run({text("b") + kEnter}, [] { return InputBox("Q", "(9)X", {.row = 5, .column = 10}); }), "ab");
     EXPECT_EQ(s.program.common().number(48), 0);
     EXPECT_EQ(s.program.common().text(7), "Text arrived");
 }
@@ -116,7 +119,7 @@ TEST(InputBox, HelpHotKeysAndNotificationsLetEditingGoOn)
 TEST(InputBox, ABoxOffTheCentreRowShowsTheStatusLine)
 {
     EditScreen s;
-    s.run({kEnter}, [] { return InputBox("Q", "(9)X", 5, 10, 0, false, "", "", 0); });
+    s.run({kEnter}, [] { return InputBox("Q", "(9)X", {.row = 5, .column = 10}); });
     EXPECT_EQ(s.shots[0].rows[24],
               "    F1 Help                    Type, then Enter                   Esc Go back   ");
 }
@@ -127,7 +130,7 @@ TEST(InputBox, HiddenFieldsAndTheBareFieldAtTheCursor)
     s.pc.console().locate(8, 20);
     // No prompt: no box, the field one row up and one column right of the cursor.
     const std::string answer = s.run({text("pw"), kEnter}, [] {
-        return InputBox("", "(5)X", 0, 0, 0, true, "", "", '.');
+        return InputBox("", "(5)X", {.hidden = true, .fill = '.'});
     });
     EXPECT_EQ(answer, "pw");
     EXPECT_EQ(s.shots[1].rows[6].substr(19, 7), " ***** ");

@@ -157,11 +157,21 @@ TEST(InstallationRun, DirectoryErrorChoices)
 // list, drive configuration and a folder with a file of its own. The new
 // run is abandoned at the prompt for disk 2.
 // Choosing to abandon at the disk prompt, or Ctrl+Alt+X there, ends with
-// exit code 1 and leaves C: as it was before the run.
+// exit code 1 and leaves C: as it was before the run; so does Ctrl+Alt+X
+// pressed while the run makes the directories, at once, before any of the
+// diskette's programs runs.
 TEST(InstallationRun, AbandonAtTheDiskPromptLeavesTheEarlierInstallation)
 {
-    for (const char* way_out : {"key Down\nkey Enter\n", "key Ctrl+Alt+X\n"}) {
-        SCOPED_TRACE(way_out);
+    const struct {
+        const char* at;
+        const char* way_out;
+    } cases[] = {
+        {"expect installation disk 2\n", "key Down\nkey Enter\n"},
+        {"expect installation disk 2\n", "key Ctrl+Alt+X\n"},
+        {"", "key Ctrl+Alt+X\n"},
+    };
+    for (const auto& [at, way_out] : cases) {
+        SCOPED_TRACE(std::string(at) + way_out);
         Installation r;
         ASSERT_TRUE(r.driver_started);
         const std::vector<std::pair<std::string, std::string>> earlier = {
@@ -174,12 +184,15 @@ TEST(InstallationRun, AbandonAtTheDiskPromptLeavesTheEarlierInstallation)
             write_file(r.c(name), content);
         }
         const std::string before = r.tree();
-        const RunResult result = r.script(kOneDrive + "expect installation disk 2\n" + way_out + kEnd);
+        const RunResult result = r.script(kOneDrive + at + way_out + kEnd);
         ASSERT_EQ(result.status, 1) << result.output << r.transcript();
         EXPECT_EQ(r.tree(), before);
         for (const auto& [name, content] : earlier)
             EXPECT_EQ(read_file(r.c(name)), content) << name;
         EXPECT_FALSE(contains(r.transcript(), "keys ")) << r.transcript();
+        if (*at == '\0') {
+            EXPECT_FALSE(contains(r.transcript(), "run ")) << r.transcript();
+        }
     }
 }
 

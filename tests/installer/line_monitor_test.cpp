@@ -64,7 +64,7 @@ struct LineMachine : test_installer::ProgramFixture {
         peer->connected();
         resident = std::make_unique<driver::ResidentDriver>(pc, dir / "d.sock");
         installer::ScreenSettings& s = screen();
-        s.VideoType = "CGA";
+        s.VideoType = installer::VideoKind::cga;
         s.VideoSegment = pc::kColourVideoSegment;
         s.NormalFore = 0;
         s.NormalBack = 7;

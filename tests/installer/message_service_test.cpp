@@ -44,7 +44,7 @@ std::string compiled(const std::string& source = kSource)
 struct Fixture {
     test_files::MemoryFiles files;
     installer::CommonData common;
-    installer::BlockStore blocks {[](int, int) { throw Stopped(); }};
+    installer::BlockStore blocks {[](messages::MessageId) { throw Stopped(); }};
     std::vector<std::string> notices;
     MessageService service {files, common, blocks, [](std::string& t) { installer::upper_case_by_pairs(t, ""); },
                             MessageService::Hooks {[this](const std::string& n) { notices.push_back(n); },

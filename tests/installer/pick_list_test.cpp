@@ -40,7 +40,7 @@ Opened pick_in_new_box(const std::string& items, int row, int col, int selected 
 {
     int handle = 0;
     Opened o;
-    o.result = PickList(items, ",", handle, "", 0, selected, top, row, col);
+    o.result = PickList(items, handle, {.separator = ",", .selected = selected, .top = top, .row = row, .column = col});
     const auto record = installer::BoxRecord::load(handle);
     if (record) {
         const installer::CellRect r = record->inside();
@@ -59,11 +59,11 @@ TEST(PickList, PlacesItsBox)
 {
     // Entries "Item nn" are 7 wide, so the inside is 9 columns.
     const std::vector<PlaceCase> cases {
-        {"centred, clamped to rows 2 to 23", 30, 999, 0, {2, 36, 23, 44}},
-        {"centred, 5 entries round to the even row", 5, 999, 0, {10, 36, 14, 44}},
-        {"centred, 4 entries", 4, 999, 0, {11, 36, 14, 44}},
+        {"centred, clamped to rows 2 to 23", 30, installer::kCentredListRow, 0, {2, 36, 23, 44}},
+        {"centred, 5 entries round to the even row", 5, installer::kCentredListRow, 0, {10, 36, 14, 44}},
+        {"centred, 4 entries", 4, installer::kCentredListRow, 0, {11, 36, 14, 44}},
         {"at a row and column", 3, 5, 10, {5, 10, 7, 18}},
-        {"at a row, centred sideways", 3, 5, -1, {5, 36, 7, 44}},
+        {"at a row, centred sideways", 3, 5, installer::kCentredColumn, {5, 36, 7, 44}},
         {"at the cursor", 2, 0, 0, {8, 22, 9, 30}},
         {"bottom clamped to row 23", 6, 20, 10, {20, 10, 23, 18}},
     };
@@ -91,7 +91,8 @@ TEST(PickList, DrawsTheEntriesWithBarAndMarkers)
     s.keys({kUp, kUp, kUp});
     s.picture(back, 4, 9, 9, 24);
     s.keys({kDown, kDown, kDown, kEnter});
-    const PickResult r = PickList("Apple,Banana,Brown,Cherry,Date", ",", handle, "", 1, 0, 0, 5, 10);
+    const PickResult r =
+        PickList("Apple,Banana,Brown,Cherry,Date", handle, {.close_box = true, .row = 5, .column = 10});
 
     EXPECT_EQ(first.text, (std::vector<std::string> {
                               "╔[Fruit]════╗   ",
@@ -205,7 +206,7 @@ TEST(PickList, ScrollsWideEntriesSideways)
         ListScreen::Picture p;
         s.picture(p, 5, 7, 9, 22);
         s.keys({kEsc});
-        PickList(wide + "," + wide, ",", handle, "", 0, 0, 0, 0, 0);
+        PickList(wide + "," + wide, handle, {});
         EXPECT_EQ(p.text[0], c.row);
         EXPECT_EQ(p.text[2], c.bottom);
     }
@@ -286,7 +287,7 @@ TEST(PickList, TypeAheadShowsAnEntryOutsideTheWindowOnItsSecondRow)
     s.keys({ch('h')});
     s.picture(p, 4, 8, 9, 22);
     s.keys({kEnter});
-    const PickResult r = PickList("a,b,c,d,e,f,g,h,i,j", ",", handle, "", 1, 0, 0, 0, 0);
+    const PickResult r = PickList("a,b,c,d,e,f,g,h,i,j", handle, {.close_box = true});
     // The only entry beginning with H was not in the window: it is shown,
     // and not chosen on that key.
     EXPECT_EQ(p.text, (std::vector<std::string> {
@@ -309,7 +310,7 @@ TEST(PickList, TypeAheadInAWindowOfOneRowShowsTheEntryOnIt)
     s.keys({ch('d')});
     s.picture(p, 5, 6, 9, 21);
     s.keys({kEnter});
-    const PickResult r = PickList("a,b,c,d,e", ",", handle, "", 1, 0, 0, 0, 0);
+    const PickResult r = PickList("a,b,c,d,e", handle, {.close_box = true});
     EXPECT_EQ(p.text, (std::vector<std::string> {"║ d         ║", "╚═D═════════▼"}));
     EXPECT_EQ(p.attributes, (std::vector<std::string> {"NBBBBBBBBBBBN", "NNBNNNNNNNNNN"}));
     EXPECT_EQ(r.text, "d");
@@ -412,7 +413,7 @@ TEST(PickList, AnAbortAfterAHotKeyEndsTheList)
 TEST(PickList, TurnsTheClockOffWhileItsBoxReachesTheHeaderLine)
 {
     ListScreen s;
-    s.program.screen().ClockFlag = 1;
+    s.program.screen().ClockFlag = true;
     s.program.toolbox().clock_on();
     bool running = true;
     s.feed.steps.push_back({0, [&] { running = s.program.toolbox().clock_running(); }});
@@ -425,7 +426,7 @@ TEST(PickList, TurnsTheClockOffWhileItsBoxReachesTheHeaderLine)
 TEST(PickList, HasAMultitaskersShadowBufferShownAfterEveryChange)
 {
     ListScreen s;
-    s.program.screen().VideoType = "TVIEW";
+    s.program.screen().VideoType = installer::VideoKind::tview;
     // The screen rows each refresh covers, from the first key on.
     std::set<int> rows;
     bool listening = false;
@@ -462,7 +463,7 @@ TEST(ListBar, GivesEscWithoutABox)
     EXPECT_EQ(installer::ListBar(0, 1), "\x1b");
     EXPECT_EQ(installer::ListBar(9, 1), "\x1b");
     int handle = 9;
-    EXPECT_EQ(PickList("A,B", ",", handle, "", 0, 0, 0, 5, 5).text, "X");
+    EXPECT_EQ(PickList("A,B", handle, {.row = 5, .column = 5}).text, "X");
 }
 
 TEST(ListBar, AKeyAndANotificationTogetherAreBothTaken)

@@ -27,7 +27,9 @@
 #include "installer/program/program.h"
 #include "installer/screen/boxes.h"
 #include "messages/message_file.h"
+#include "messages/message_names.h"
 #include "messages/source_reader.h"
+#include "messages/source_writer.h"
 #include "pc/bios/console.h"
 #include "support/cp437.h"
 #include "pc/dos/dos.h"
@@ -42,54 +44,74 @@
 
 namespace test_installer {
 
-// The texts that the modules fetch in the tests. The case-pair table
-// (1,10) raises u-umlaut and c-cedilla.
-inline const std::string kMessages = "module 1\n"
-                                     "10 \"\\x81\\x9A\\x87\\x80\"\n"
-                                     "41 \"That is not a valid file name.\"\n"
-                                     "50 \"F1 Help\"\n"
-                                     "51 \"Esc Go back\"\n"
-                                     "77 \"Disk <INSERT> is full.\"\n"
-                                     "79 \"No driver.\"\n"
-                                     "145 \"Not while another key's window is open.\"\n"
-                                     "149 \"Help for this screen\"\n"
-                                     "776 \"Slow,Fast,Off\"\n"
-                                     "777 \"Monitor\"\n"
-                                     "779 \"Line\"\n"
-                                     "780 \"off\"\n"
-                                     "873 \"File to edit:\"\n"
-                                     "875 \"Path to show:\"\n"
-                                     "886 \"Choose\"\n"
-                                     "888 \"Text arrived\"\n"
-                                     "890 \"Type, then Enter\"\n"
-                                     "module 2\n"
-                                     "69 \"Y\"\n"
-                                     "179 \":\\\\WATCH.TXT\"\n"
-                                     "180 \"WATCH.TXT\"\n"
-                                     "181 \":\\\\MONITOR.ON\"\n"
-                                     "188 \"LINE.TBL\"\n"
-                                     "194 \"RESTART.FLG\"\n"
-                                     "203 \":\\\\K7NOTE.TXT\"\n"
-                                     "216 \"MEMORY.FLG\"\n"
-                                     "222 \":\\\\K7KEYS.DAT\"\n"
-                                     "328 \"[0123456789;?\"\n"
-                                     "336 \"EMULATE\"\n"
-                                     "337 \"HELPBOX\"\n"
-                                     "339 \"DESQ\"\n"
-                                     "340 \"TVIEW\"\n"
-                                     "341 \"0123456789\"\n"
-                                     "342 \"J\"\n"
-                                     "344 \"PICKLIST\"\n"
-                                     "345 \"INPUTBOX\"\n"
-                                     "346 \"\\\\/:.,;-_\"\n";
+// A message of the tests' own: a notice with an insert.
+inline constexpr messages::MessageId kDiskFull {1, 77};
+
+// The texts that the modules fetch in the tests, by the names the modules
+// know them by. The case pairs raise u-umlaut and c-cedilla.
+inline const messages::Messages kTexts = {
+    {msg::kCasePairs, "\x81\x9A\x87\x80"},
+    {msg::kBadFileName, "That is not a valid file name."},
+    {msg::kHelpLabel, "F1 Help"},
+    {msg::kBackLabel, "Esc Go back"},
+    {kDiskFull, "Disk <INSERT> is full."},
+    {msg::kNoDriver, "No driver."},
+    {msg::kKeyWindowOpen, "Not while another key's window is open."},
+    {msg::kHelpText, "Help for this screen"},
+    {msg::kMonitorChoices, "Slow,Fast,Off"},
+    {msg::kMonitorChoiceTitle, "Monitor"},
+    {msg::kMonitorTitle, "Line"},
+    {msg::kMonitorOff, "off"},
+    {msg::kFileToEdit, "File to edit:"},
+    {msg::kPathToShow, "Path to show:"},
+    {msg::kListStatus, "Choose"},
+    {msg::kArrivalNotice, "Text arrived"},
+    {msg::kInputStatus, "Type, then Enter"},
+    {msg::kYesLetter, "Y"},
+    {msg::kWatchOnProgramDrive, ":\\WATCH.TXT"},
+    {msg::kWatchHere, "WATCH.TXT"},
+    {msg::kMonitorMarker, ":\\MONITOR.ON"},
+    {msg::kLineTable, "LINE.TBL"},
+    {msg::kRestartFlag, "RESTART.FLG"},
+    {msg::kNoticeFile, ":\\K7NOTE.TXT"},
+    {msg::kMemoryFlag, "MEMORY.FLG"},
+    {msg::kKeyboardFile, ":\\K7KEYS.DAT"},
+    {msg::kSequenceCharacters, "[0123456789;?"},
+    {msg::kEmulateContext, "EMULATE"},
+    {msg::kHelpBoxContext, "HELPBOX"},
+    {msg::kYieldingVideoType, "DESQ"},
+    {msg::kRefreshingVideoType, "TVIEW"},
+    {msg::kDigits, "0123456789"},
+    {msg::kNoLetter, "J"},
+    {msg::kPickListContext, "PICKLIST"},
+    {msg::kInputBoxContext, "INPUTBOX"},
+    {msg::kWordSeparators, "\\/:.,;-_"},
+};
+// Those texts as a message source.
+inline const std::string kMessages = messages::write_source(kTexts, "");
+
+// The scan codes of the keys the tests press, written out here rather than
+// taken from the installer's, so that a wrong code there shows.
+namespace scan {
+inline constexpr int kEsc = 1, kBackspace = 14, kAltQ = 16, kAltE = 18, kAltT = 20, kAltI = 23, kEnter = 28;
+inline constexpr int kAltA = 30, kAltD = 32, kAltZ = 44, kAltX = 45, kAltC = 46, kAltV = 47, kAltM = 50;
+inline constexpr int kF1 = 59, kF3 = 61, kF5 = 63, kF7 = 65, kF8 = 66, kF10 = 68;
+inline constexpr int kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81;
+inline constexpr int kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHome = 119;
+} // namespace scan
 
 // BIOS codes of the keys the tests press (scan code high, character low).
 namespace key {
-inline constexpr std::uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
-inline constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100;
-inline constexpr std::uint16_t kHome = 0x4700, kEnd = 0x4F00, kLeft = 0x4B00, kRight = 0x4D00;
-inline constexpr std::uint16_t kCtrlHome = 0x7700, kCtrlEnd = 0x7500, kF1 = 0x3B00, kF5 = 0x3F00;
-inline constexpr std::uint16_t kAltE = 0x1200, kAltT = 0x1400, kAltX = 0x2D00, kAltV = 0x2F00, kAltM = 0x3200;
+constexpr std::uint16_t code(int scan, int character = 0) { return static_cast<std::uint16_t>(scan << 8 | character); }
+inline constexpr std::uint16_t kEnter = code(scan::kEnter, 13), kEsc = code(scan::kEsc, 27);
+inline constexpr std::uint16_t kBackspace = code(scan::kBackspace, 8);
+inline constexpr std::uint16_t kUp = code(scan::kUp), kDown = code(scan::kDown), kPgUp = code(scan::kPageUp);
+inline constexpr std::uint16_t kPgDn = code(scan::kPageDown), kHome = code(scan::kHome), kEnd = code(scan::kEnd);
+inline constexpr std::uint16_t kLeft = code(scan::kLeft), kRight = code(scan::kRight);
+inline constexpr std::uint16_t kCtrlHome = code(scan::kCtrlHome), kCtrlEnd = code(scan::kCtrlEnd);
+inline constexpr std::uint16_t kF1 = code(scan::kF1), kF5 = code(scan::kF5);
+inline constexpr std::uint16_t kAltE = code(scan::kAltE), kAltT = code(scan::kAltT), kAltX = code(scan::kAltX);
+inline constexpr std::uint16_t kAltV = code(scan::kAltV), kAltM = code(scan::kAltM);
 // A printable character, with a made-up scan code.
 constexpr std::uint16_t ch(char c) { return static_cast<std::uint16_t>(0x1000 | static_cast<std::uint8_t>(c)); }
 } // namespace key
@@ -472,14 +494,14 @@ private:
     {
         installer::ScreenSettings& s = screen();
         if (look == Look::keys) {
-            s.VideoType = "CGA";
+            s.VideoType = installer::VideoKind::cga;
             s.VideoSegment = pc::kColourVideoSegment;
             s.MouseButtons = pc.mouse().buttons();
         }
         if (look == Look::screen || look == Look::boxes || look == Look::editor || look == Look::lists) {
             const bool mono = pc.video().monochrome();
             const std::uint16_t segment = mono ? pc::kMonoVideoSegment : pc::kColourVideoSegment;
-            s.VideoType = mono ? "MONO" : "CGA";
+            s.VideoType = mono ? installer::VideoKind::mono : installer::VideoKind::cga;
             s.VideoSegment = segment;
             s.ScreenFore = 15;
             s.ScreenBack = 1;

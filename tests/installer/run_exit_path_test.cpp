@@ -114,12 +114,12 @@ TEST(RunFiles, DriveConfigurationAndAttributesFollowTheDisplay)
     screen.NormalFore = 0;
     installer::RunTexts texts;
     texts.language = "EN";
-    state.display_type = "MONO";
+    state.display_type = installer::VideoKind::mono;
     EXPECT_EQ(installer::DriveConfigText(texts), "EDEN077002000000000\r\nEN\r\n");
     // The underline attributes of a monochrome display.
     EXPECT_EQ(installer::AttributeText(), std::string("\x07\x0F\x01\x09\x87\x8F\x81\x89"
                                                       "\x70\x78\x70\x78\xF0\xF8\xF0\xF8\r\n"));
-    state.display_type = "CGA";
+    state.display_type = installer::VideoKind::cga;
     EXPECT_EQ(installer::DriveConfigText(texts).substr(0, 4), "EDEC");
     EXPECT_EQ(installer::AttributeText().substr(2, 2), "\x70\x78");
 }
@@ -131,7 +131,7 @@ TEST(RunFiles, TheAttributeFileReadsBackWhole)
 {
     test_installer::ProgramFixture m;
     installer::InstallState& state = installer::install_state();
-    state.display_type = "CGA";
+    state.display_type = installer::VideoKind::cga;
     installer::ScreenSettings& screen = installer::screen_settings();
     const struct {
         int screen_back, screen_fore, normal_back, normal_fore;

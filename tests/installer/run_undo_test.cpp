@@ -124,8 +124,8 @@ TEST(RunUndo, AClosedOrSignalledTerminalUndoesTheRun)
     }
 }
 
-// The power goes while the second diskette's piece is being added: the
-// installer and the program it runs are killed at once. The next start on
+// The installer is killed while the second diskette's piece is being added;
+// the program it runs ends with it, as in a power cut. The next start on
 // the same drive folders says so on its first screen and puts back what
 // the cut-off run had changed, before anything else.
 TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
@@ -133,11 +133,13 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     EarlierInstallation r;
     ASSERT_TRUE(r.driver_started);
     // Disk 2's unpack program does its work, tells its process number and
-    // then waits to be killed. It may write only where its target lies, so
-    // it tells it in a file beside the part file, in the run's work folder.
+    // then waits to be killed. It may read only on the drives and write
+    // only where its command may, so the real program stays on the disk and
+    // the number goes into a file beside the part file, in the run's work
+    // folder.
     const fs::path unpack = r.tmp.path() / "disk2/K7UNPACK.EXE";
-    fs::rename(unpack, r.tmp.path() / "REAL.EXE");
-    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "REAL.EXE") +
+    fs::rename(unpack, r.tmp.path() / "disk2/K7REAL.EXE");
+    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "disk2/K7REAL.EXE") +
                                     "\" \"$@\"\neval part=\\${$#}\nmarker=\"${part%/*}/UNPACK.PID\"\n"
                                     "echo $$ > \"$marker.new\"\n/bin/mv \"$marker.new\" \"$marker\"\n"
                                     "exec /bin/sleep 60\n");
@@ -154,8 +156,9 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     })) << read_file(r.tmp / "output.txt");
     const pid_t unpacking = static_cast<pid_t>(std::stol(read_file(marker.string())));
     child->signal(SIGKILL);
-    ::kill(unpacking, SIGKILL);
     EXPECT_EQ(child->wait().status, 128 + SIGKILL);
+    // The program the run had started ends with it, by itself.
+    EXPECT_TRUE(hostile::wait_until([&] { return ended(unpacking); }, std::chrono::seconds(10)));
     ASSERT_NE(differences(before, r.everything()), "");
     ASSERT_EQ(r.journals().size(), 1u);
 

@@ -64,13 +64,13 @@ TEST(PrintAt, AsksForTheShadowRefreshOnlyUnderTheDisplayTypeOfTheMessage)
     PrintAt("abc", 2, 3, 0x07);
     EXPECT_TRUE(refresh.calls.empty());
 
-    s.program.screen().VideoType = "TVIEW";
+    s.program.screen().VideoType = installer::VideoKind::tview;
     PrintAt("abc", 2, 3, 0x07);
     ASSERT_EQ(refresh.calls.size(), 1u);
     EXPECT_EQ(refresh.calls[0].from, (pc::FarPtr {pc::kColourVideoSegment, 160 + 4}));
     EXPECT_EQ(refresh.calls[0].cells, 3);
 
-    s.program.screen().VideoType = "DESQ";
+    s.program.screen().VideoType = installer::VideoKind::desq;
     PrintAt("abc", 2, 3, 0x07);
     EXPECT_EQ(refresh.calls.size(), 1u);
 }
@@ -141,7 +141,7 @@ TEST(Header, DrawsTheDateAndANoticeInTheDriversColours)
         EXPECT_EQ(s.text(1, 1)[0], " 3-5-1991" + std::string(64, ' ') + "Notice" + last);
         EXPECT_EQ(s.attributes(1, 1, 1, 80, {{c.first_attr, '1'}, {c.second_attr, '2'}})[0].substr(0, 79),
                   std::string(39, '1') + std::string(40, '2'));
-        EXPECT_EQ(s.program.screen().ClockFlag, 0);
+        EXPECT_FALSE(s.program.screen().ClockFlag);
     }
 }
 
@@ -150,12 +150,12 @@ TEST(Header, ShowsTheFirst40BytesOfTheNoticeFileOnceAndDeletesIt)
     Screen s;
     const std::string fifty = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
     s.put("K7NOTE.TXT", fifty);
-    s.program.screen().ClockFlag = 1;
+    s.program.screen().ClockFlag = true;
     installer::HeaderRight();
     EXPECT_EQ(s.text(1, 1, 40, 79)[0], fifty.substr(0, 40));
     EXPECT_FALSE(s.has("K7NOTE.TXT"));
     EXPECT_EQ(s.program.common().text(7), fifty.substr(0, 40));
-    EXPECT_EQ(s.program.screen().ClockFlag, 0);
+    EXPECT_FALSE(s.program.screen().ClockFlag);
     EXPECT_FALSE(s.program.toolbox().clock_running());
 }
 
@@ -164,14 +164,14 @@ TEST(Header, SwitchesTheClockAfterTheDialoguesWishWhenThereIsNoNotice)
     Screen s;
     s.program.common().put_number(18, '.');
     s.program.common().put_number(33, 1);
-    s.program.screen().ClockFlag = 1;
+    s.program.screen().ClockFlag = true;
     installer::HeaderRight();
     pc::Toolbox& box = s.program.toolbox();
     ASSERT_TRUE(box.clock_running());
     EXPECT_EQ(s.text(1, 1, 70, 78)[0], " 12.00.00"); // 24-hour clock with the country's separator
     EXPECT_EQ(s.attribute_at(1, 70), 0x1F);
 
-    s.program.screen().ClockFlag = 0;
+    s.program.screen().ClockFlag = false;
     installer::HeaderRight();
     EXPECT_FALSE(box.clock_running());
     EXPECT_EQ(s.text(1, 1, 40, 79)[0], std::string(40, ' '));
@@ -183,7 +183,7 @@ TEST(Header, AFullScreenBoxHidesBothHalves)
     s.program.screen().ExplodeBoxes = 0;
     int top = 2, left = 2, bottom = 24, right = 79;
     installer::OpenBox(top, left, bottom, right, "");
-    s.program.screen().ClockFlag = 1;
+    s.program.screen().ClockFlag = true;
     s.program.common().put_text(5, " 3-5-1991");
     s.program.common().put_text(7, "Notice");
     const std::string before = s.memory();

@@ -3,33 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "messages/message_file.h"
+#include "messages/message_names.h"
 #include "messages/source_reader.h"
 #include "messages/source_writer.h"
 #include "test_support.h"
 
 namespace {
 
-using messages::MessageRef;
+using messages::MessageId;
 
 // Every message reference that the installer's modules use.
-const std::vector<MessageRef> kUsed = {
-    {1, 10}, {1, 15}, {1, 21}, {1, 22}, {1, 41}, {1, 50}, {1, 51}, {1, 79}, {1, 120}, {1, 145}, {1, 149},
-    {1, 603}, {1, 604}, {1, 605}, {1, 606}, {1, 609}, {1, 612}, {1, 614}, {1, 616}, {1, 617}, {1, 618},
-    {1, 619}, {1, 621}, {1, 623}, {1, 624}, {1, 626}, {1, 628}, {1, 629}, {1, 630}, {1, 631}, {1, 632},
-    {1, 633}, {1, 634}, {1, 635}, {1, 636}, {1, 637}, {1, 638}, {1, 639}, {1, 640}, {1, 641}, {1, 642},
-    {1, 644}, {1, 646}, {1, 647}, {1, 648}, {1, 649}, {1, 776}, {1, 777}, {1, 779}, {1, 780}, {1, 858},
-    {1, 859}, {1, 873}, {1, 875}, {1, 886}, {1, 888}, {1, 890}, {1, 928},
-    {2, 57}, {2, 69}, {2, 70}, {2, 124}, {2, 127}, {2, 136}, {2, 137}, {2, 138}, {2, 139}, {2, 140},
-    {2, 141}, {2, 142}, {2, 143}, {2, 144}, {2, 146}, {2, 147}, {2, 148}, {2, 149}, {2, 150}, {2, 151},
-    {2, 152}, {2, 153}, {2, 154}, {2, 155}, {2, 156}, {2, 157}, {2, 158}, {2, 159}, {2, 160}, {2, 161},
-    {2, 179}, {2, 180}, {2, 181}, {2, 188}, {2, 194}, {2, 203}, {2, 216}, {2, 222}, {2, 225}, {2, 226},
-    {2, 228}, {2, 241}, {2, 242}, {2, 328}, {2, 336}, {2, 337}, {2, 339}, {2, 340}, {2, 341}, {2, 342},
-    {2, 344}, {2, 345}, {2, 346}, {2, 351}, {2, 352}, {2, 353}, {2, 354}, {2, 355}, {2, 356}, {2, 399},
-    {2, 404},
+const std::vector<MessageId> kUsed = {
+    msg::kCasePairs, msg::kWorkSpaceFull, msg::kNoTableFile, msg::kTableNotOpened, msg::kBadFileName,
+    msg::kHelpLabel, msg::kBackLabel, msg::kNoDriver, msg::kTableNotRead, msg::kKeyWindowOpen, msg::kHelpText,
+    msg::kListMissing, msg::kChoosePrompt, msg::kChooseArrow, msg::kInstallationKinds, msg::kEditionQuestion,
+    msg::kProgramDriveQuestion, msg::kDataDriveQuestion, msg::kAcknowledge, msg::kDisketteQuestion,
+    msg::kOtherDrive, msg::kDataDriveNotice, msg::kDirectoryQuestion, msg::kDirectoryRefused,
+    msg::kCreatingDirectories, msg::kInstallingFiles, msg::kDataPhaseDrive, msg::kDataPhaseProgramsDone,
+    msg::kDataPhaseKeepDisk, msg::kCreatingDataDirectories, msg::kRemovingProgramData, msg::kDataPhaseDone,
+    msg::kConvertingSettings, msg::kDriveRefused, msg::kNoSuchDrive, msg::kTitle, msg::kNoColourLine,
+    msg::kNextDiskPrompt, msg::kNextDiskDrive, msg::kNextDiskChoices, msg::kNotThisDisk, msg::kMakingDirectory,
+    msg::kDirectoryError, msg::kDirectoryErrorChoices, msg::kUnpacking, msg::kNotInstalled, msg::kMonitorChoices,
+    msg::kMonitorChoiceTitle, msg::kMonitorTitle, msg::kMonitorOff, msg::kYesNo, msg::kNoYes, msg::kFileToEdit,
+    msg::kPathToShow, msg::kListStatus, msg::kArrivalNotice, msg::kInputStatus, msg::kDataNotReady,
+    msg::kDiskCheckFile, msg::kYesLetter, msg::kDirectoryPlaceholder, msg::kDirectoryNameFile, msg::kArchiveEnding,
+    msg::kInstallationList, msg::kDriveProbe, msg::kDirectoryProbe, msg::kMoveList, msg::kReadMe, msg::kReadMeCopy,
+    msg::kItemList, msg::kItemArchiveStart, msg::kItemArchiveEnding, msg::kPartEnding, msg::kPartJoin,
+    msg::kLeftoverEnding, msg::kFinishEnding, msg::kSetupFile, msg::kDriveConfigFile, msg::kAttributeFile,
+    msg::kOldSettings, msg::kSettingsConverter, msg::kNewSettings, msg::kRemovedWorkFile, msg::kRemovedLogFile,
+    msg::kDiskTagStart, msg::kDiskTagEnding, msg::kLastDiskTagEnding, msg::kCommandEnding,
+    msg::kWatchOnProgramDrive, msg::kWatchHere, msg::kMonitorMarker, msg::kLineTable, msg::kRestartFlag,
+    msg::kNoticeFile, msg::kMemoryFlag, msg::kKeyboardFile, msg::kInstallerProgram, msg::kSetupProgram,
+    msg::kStartProgram, msg::kRefusedCharacters, msg::kFinishCommand, msg::kSequenceCharacters,
+    msg::kEmulateContext, msg::kHelpBoxContext, msg::kYieldingVideoType, msg::kRefreshingVideoType, msg::kDigits,
+    msg::kNoLetter, msg::kPickListContext, msg::kInputBoxContext, msg::kWordSeparators, msg::kLanguageCode,
+    msg::kEdition, msg::kSeparateDataEdition, msg::kUnpackCommand,
+    msg::kWakePattern, msg::kSuccessFlag, msg::kRunUndone, msg::kRunNotUndone, msg::kNoRecord,
+    msg::kEntryOffDrive, msg::kDataNotMoved, msg::kDirectoryStays,
 };
 
 class EnglishSource : public ::testing::Test {
@@ -45,9 +60,9 @@ protected:
 
     // A text as the installer shows it: the help reference cut off and the
     // placeholder replaced by an insert of typical length.
-    static std::string shown(int module, int number, const std::string& insert = "C:\\K7MAIL\\DATA")
+    static std::string shown(MessageId id, const std::string& insert = "C:\\K7MAIL\\DATA")
     {
-        std::string text = messages::read_message_file(file_).texts.at({module, number});
+        std::string text = messages::read_message_file(file_).texts.at(id);
         text = text.substr(0, text.find("(HELP="));
         if (auto at = text.find("<INSERT>"); at != std::string::npos)
             text.replace(at, 8, insert);
@@ -83,8 +98,8 @@ std::string EnglishSource::file_;
 TEST_F(EnglishSource, HasEveryMessageThatTheInstallerUses)
 {
     const auto texts = messages::read_message_file(file_).texts;
-    for (const auto& ref : kUsed)
-        EXPECT_TRUE(texts.count(ref)) << "missing (" << ref.module << "," << ref.number << ")";
+    for (const MessageId id : kUsed)
+        EXPECT_TRUE(texts.count(id)) << "missing (" << id.module << "," << id.number << ")";
 }
 
 TEST_F(EnglishSource, TheBuildMadeTheMessageFileFromTheseSources)
@@ -103,76 +118,78 @@ TEST_F(EnglishSource, ListsAndRebuildsToTheSameMessages)
 
 TEST_F(EnglishSource, BoxTextsFitTheScreen)
 {
-    for (const auto& ref : kUsed) {
-        if (ref.module != 1 || ref.number == 10)
+    // A choice list is shown one entry per row; the missing driver's
+    // notice goes to the console.
+    const std::set<MessageId> choices = {msg::kInstallationKinds, msg::kNextDiskChoices, msg::kDirectoryErrorChoices,
+                                         msg::kMonitorChoices};
+    for (const MessageId id : kUsed) {
+        if (id.module != 1 || id == msg::kCasePairs)
             continue;
-        // A choice list is shown one entry per row.
-        const bool choices = ref.number == 606 || ref.number == 641 || ref.number == 647 || ref.number == 776;
-        const std::size_t length = choices ? widest_choice(shown(1, ref.number)) : shown(1, ref.number).size();
-        EXPECT_LE(length, ref.number == 79 ? 79u : 76u) << ref.number;   // (1,79) goes to the console
+        const std::size_t length = choices.contains(id) ? widest_choice(shown(id)) : shown(id).size();
+        EXPECT_LE(length, id == msg::kNoDriver ? 79u : 76u) << id.number;
     }
-    EXPECT_LE((shown(1, 639) + " 9 " + shown(1, 640) + " A ").size(), 76u);
-    EXPECT_LE((shown(1, 648) + " C:\\K7MAIL\\DATA\\FORMS").size(), 76u);
-    EXPECT_LE(shown(1, 649, "A:\\K7MAIL\\DATA\\FORMS.K7A").size(), 76u);
-    EXPECT_LE(shown(1, 629).size(), 70u);   // written two columns into a 73-column box
-    EXPECT_LE(shown(1, 630).size(), 70u);
-    EXPECT_LE(("    " + shown(1, 888) + "    ").size(), 40u);   // the right half of the header line
-    EXPECT_LE(shown(1, 779).size() + 72u, 80u);                 // title and 70 received characters
+    EXPECT_LE((shown(msg::kNextDiskPrompt) + " 9 " + shown(msg::kNextDiskDrive) + " A ").size(), 76u);
+    EXPECT_LE((shown(msg::kUnpacking) + " C:\\K7MAIL\\DATA\\FORMS").size(), 76u);
+    EXPECT_LE(shown(msg::kNotInstalled, "A:\\K7MAIL\\DATA\\FORMS.K7A").size(), 76u);
+    EXPECT_LE(shown(msg::kDataPhaseProgramsDone).size(), 70u);   // written two columns into a 73-column box
+    EXPECT_LE(shown(msg::kDataPhaseKeepDisk).size(), 70u);
+    EXPECT_LE(("    " + shown(msg::kArrivalNotice) + "    ").size(), 40u);   // the right half of the header line
+    EXPECT_LE(shown(msg::kMonitorTitle).size() + 72u, 80u);                 // title and 70 received characters
 }
 
 TEST_F(EnglishSource, DriveFieldsLandOnTheBlanksAfterTheirPrompts)
 {
-    // The program drive field sits at column 66 of the box of (1,612) and
-    // four blanks; the data drive field at column 72 of (1,614) and two.
+    // The program drive field sits at column 66 of the box of its question
+    // and four blanks; the data drive field at column 72 of its question and
+    // two.
     struct Case {
-        int number;
+        MessageId question;
         std::size_t blanks;
         int field_column;
     };
-    for (const Case& c : {Case {612, 4, 66}, Case {614, 2, 72}}) {
-        const std::string prompt = shown(1, c.number);
+    for (const Case& c : {Case {msg::kProgramDriveQuestion, 4, 66}, Case {msg::kDataDriveQuestion, 2, 72}}) {
+        const std::string prompt = shown(c.question);
         const int start = notice_text_column(prompt.size() + c.blanks);
         const int first_blank = start + static_cast<int>(prompt.size());
-        EXPECT_GE(c.field_column, first_blank) << c.number;
-        EXPECT_LE(c.field_column, first_blank + static_cast<int>(c.blanks) - 1) << c.number;
+        EXPECT_GE(c.field_column, first_blank) << c.question.number;
+        EXPECT_LE(c.field_column, first_blank + static_cast<int>(c.blanks) - 1) << c.question.number;
     }
 }
 
 TEST_F(EnglishSource, TheFirstQuestionLeavesRoomForItsChoiceBar)
 {
-    // (1,604) and (1,605), framed by three blanks, are printed in the 25
-    // columns left of the centred choice bar of (1,606).
-    EXPECT_LE((shown(1, 604) + "   " + shown(1, 605) + "   ").size(), 25u);
-    EXPECT_GT(notice_text_column(widest_choice(shown(1, 606))) - 2, 25);   // the box's left frame
+    // The prompt and the arrow, framed by three blanks, are printed in the
+    // 25 columns left of the centred choice bar of the kinds.
+    EXPECT_LE((shown(msg::kChoosePrompt) + "   " + shown(msg::kChooseArrow) + "   ").size(), 25u);
+    EXPECT_GT(notice_text_column(widest_choice(shown(msg::kInstallationKinds))) - 2, 25);   // the box's left frame
 }
 
 TEST_F(EnglishSource, StatusLineLabelsDoNotOverlap)
 {
-    const std::string left = "  " + shown(1, 50) + "  ";
-    const std::string right = " " + shown(1, 51) + " ";
+    const std::string left = "  " + shown(msg::kHelpLabel) + "  ";
+    const std::string right = " " + shown(msg::kBackLabel) + " ";
     EXPECT_LE(66 + right.size() - 1, 80u);
-    for (int centre_number : {886, 890}) {
-        const std::string centre = " " + shown(1, centre_number) + " ";
+    for (const MessageId centre_label : {msg::kListStatus, msg::kInputStatus}) {
+        const std::string centre = " " + shown(centre_label) + " ";
         const int start = static_cast<int>(std::nearbyint((80.0 - static_cast<double>(centre.size())) / 2.0));
-        EXPECT_GT(start, 3 + static_cast<int>(left.size()) - 1) << centre_number;
-        EXPECT_LT(start + static_cast<int>(centre.size()) - 1, 66) << centre_number;
+        EXPECT_GT(start, 3 + static_cast<int>(left.size()) - 1) << centre_label.number;
+        EXPECT_LT(start + static_cast<int>(centre.size()) - 1, 66) << centre_label.number;
     }
 }
 
 TEST_F(EnglishSource, DataStringsKeepTheShapeTheProgramNeeds)
 {
-    EXPECT_EQ(shown(2, 70).size(), 4u);            // the directory placeholder
-    EXPECT_EQ(shown(2, 70), "%DIR");
-    EXPECT_LE(shown(2, 228).size(), 10u);          // typed through the keyboard buffer
-    EXPECT_EQ(shown(2, 336).size(), 7u);           // compared with a context's first 7
-    EXPECT_NE(shown(2, 354), shown(2, 355));       // the two back markers
-    EXPECT_EQ(shown(2, 341), "0123456789");
-    EXPECT_EQ(shown(1, 858), "Yes,No");
-    EXPECT_EQ(shown(1, 859), "No,Yes");
-    EXPECT_EQ(shown(1, 616).find(','), std::string::npos);   // a single choice
-    EXPECT_NE(shown(2, 241).find('.'), std::string::npos);
+    EXPECT_EQ(shown(msg::kDirectoryPlaceholder).size(), 4u);            // the directory placeholder
+    EXPECT_EQ(shown(msg::kDirectoryPlaceholder), "%DIR");
+    EXPECT_LE(shown(msg::kStartProgram).size(), 10u);          // typed through the keyboard buffer
+    EXPECT_EQ(shown(msg::kEmulateContext).size(), 7u);           // compared with a context's first 7
+    EXPECT_EQ(shown(msg::kDigits), "0123456789");
+    EXPECT_EQ(shown(msg::kYesNo), "Yes,No");
+    EXPECT_EQ(shown(msg::kNoYes), "No,Yes");
+    EXPECT_EQ(shown(msg::kAcknowledge).find(','), std::string::npos);   // a single choice
+    EXPECT_NE(shown(msg::kRefusedCharacters).find('.'), std::string::npos);
     // The case-pair table comes in whole pairs.
-    EXPECT_EQ(shown(1, 10).size() % 2, 0u);
+    EXPECT_EQ(shown(msg::kCasePairs).size() % 2, 0u);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // its errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "test_support.h"
@@ -29,6 +31,36 @@ TEST(Msgcomp, BuildListAndRebuildGiveTheSameFile)
 
     auto to_stdout = run({MSGCOMP, "list", "OUT.ENC"}, dir.str());
     EXPECT_EQ(to_stdout.output, read_file(dir / "again.msg"));
+}
+
+TEST(Msgcomp, WritesTheNamesHeaderOnlyWhenItChanges)
+{
+    TempDir dir;
+    write_file(dir / "a.msg", "module 1\n604 choose \"Please choose\"\n");
+    write_file(dir / "b.msg", "module 2\n70 placeholder \"%DIR\"\n");
+    auto made = run({MSGCOMP, "names", "names.h", "a.msg", "b.msg"}, dir.str());
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string header = read_file(dir / "names.h");
+    EXPECT_NE(header.find("// a.msg, b.msg;"), std::string::npos) << header;
+    EXPECT_NE(header.find("kChoose {1, 604};"), std::string::npos) << header;
+    EXPECT_NE(header.find("kPlaceholder {2, 70};"), std::string::npos) << header;
+
+    // A change of text alone leaves the header untouched; a change of name
+    // writes it again.
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(dir / "names.h", long_ago);
+    write_file(dir / "a.msg", "module 1\n604 choose \"Choose, please\"\n");
+    ASSERT_EQ(run({MSGCOMP, "names", "names.h", "a.msg", "b.msg"}, dir.str()).status, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "names.h"), long_ago);
+    write_file(dir / "a.msg", "module 1\n604 choose_one \"Choose, please\"\n");
+    ASSERT_EQ(run({MSGCOMP, "names", "names.h", "a.msg", "b.msg"}, dir.str()).status, 0);
+    EXPECT_NE(read_file(dir / "names.h").find("kChooseOne {1, 604};"), std::string::npos);
+
+    write_file(dir / "c.msg", "module 2\n71 \"X\"\n");
+    auto unnamed = run({MSGCOMP, "names", "other.h", "a.msg", "c.msg"}, dir.str());
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_EQ(unnamed.output, "msgcomp: c.msg:2: message (2,71) has no name\n");
+    EXPECT_FALSE(testing_support::file_exists(dir / "other.h"));
 }
 
 TEST(Msgcomp, WritesACache)

@@ -10,27 +10,30 @@
 namespace {
 
 using messages::CompileError;
-using messages::MessageRef;
+using messages::MessageId;
 using messages::read_source;
 
-TEST(SourceReader, ReadsModulesNumbersAndTexts)
+TEST(SourceReader, ReadsModulesNumbersNamesAndTexts)
 {
     const auto got = read_source("# heading\r\n"
                                  "module 1\r\n"
                                  "\r\n"
                                  "  612 \"Drive: \"  # a comment\n"
-                                 "149 \"one \" \"two\"\n"
+                                 "149 help_2_text\t\"one \" \"two\"\n"
                                  "    \"three\"\n"
                                  "\tmodule 2\n"
-                                 "7 \"x\"",
+                                 "7 x \"x\"",
                                  "src.msg");
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].ref, (MessageRef {1, 612}));
+    EXPECT_EQ(got[0].id, (MessageId {1, 612}));
     EXPECT_EQ(got[0].text, "Drive: ");
     EXPECT_EQ(got[0].where, "src.msg:4");
+    EXPECT_EQ(got[0].name, "");
     EXPECT_EQ(got[1].text, "one twothree");
-    EXPECT_EQ(got[2].ref, (MessageRef {2, 7}));
+    EXPECT_EQ(got[1].name, "help_2_text");
+    EXPECT_EQ(got[2].id, (MessageId {2, 7}));
     EXPECT_EQ(got[2].where, "src.msg:8");
+    EXPECT_EQ(got[2].name, "x");
 }
 
 TEST(SourceReader, EscapesGiveAnyByte)
@@ -63,12 +66,28 @@ TEST(SourceReader, RefusesWhatItCannotReadNamingTheLine)
              Case {"module 1\n\"a\"\n", "s:2: a continuation line must be indented and follow a message"},
              Case {"module 1\n5 \"a\"\n# c\n  \"b\"\n", "s:4: a continuation line must be indented"},
              Case {"modules 1\n", "s:1: expected \"module\""},
+             Case {"module 1\n5 name\n", "s:2: expected a quoted text"},
+             Case {"module 1\n5 a b \"x\"\n", "s:2: expected a quoted text"},
          }) {
         try {
             read_source(c.source, "s");
             ADD_FAILURE() << "accepted: " << c.source;
         } catch (const CompileError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.error).size()), c.error) << e.what();
+        }
+    }
+}
+
+TEST(SourceReader, RefusesANameThatIsNotLowerCaseWordsJoinedByUnderscores)
+{
+    for (const char* name : {"Name", "2nd", "_a", "a_", "a__b", "a-b", "a\\x", "kName"}) {
+        try {
+            read_source(std::string("module 1\n5 ") + name + " \"x\"\n", "s");
+            ADD_FAILURE() << "accepted: " << name;
+        } catch (const CompileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("s:2: a message name is lower-case words of letters and digits joined by \"_\", "
+                                  "found \"") + name + "\"");
         }
     }
 }

@@ -51,7 +51,7 @@ protected:
     RunResult open(std::vector<std::string> args, const std::string& program = tool_fixture::opensack())
     {
         args.insert(args.begin(), program);
-        RunResult r = testing_support::run(args, dir.str());
+        RunResult r = testing_support::run_split(args, dir.str());
         EXPECT_FALSE(r.timed_out);
         return r;
     }
@@ -152,7 +152,11 @@ TEST_F(Opensack, BagsCutShort)
         EXPECT_EQ(r.output, c.output) << c.name;
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(read_file(dir / "uxed.txt"), "info\r\n") << c.name;
-        EXPECT_EQ(out("env.txt"), c.envelopes) << c.name;
+        // An envelope file that the failed run made and left empty goes.
+        if (c.envelopes.empty())
+            EXPECT_FALSE(file_exists(dir / "out/env.txt")) << c.name;
+        else
+            EXPECT_EQ(out("env.txt"), c.envelopes) << c.name;
     }
     // The files that ended before stay; the cut one is not put in place.
     EXPECT_EQ(out("abc.bin"), "abc");

@@ -75,7 +75,7 @@ commdrv start --line |file: none serial: tcp:
 commdrv run --line file:E|ENV.LST
 commdrv start --socket O|OUT.BAG
 commdrv start --port |
-officemail-msgcomp |--help --version build cache list
+officemail-msgcomp |--help --version build cache list names
 officemail-msgcomp build X.ENC h|hello.msg
 officemail-msgcomp list X.ENC hello.msg |
 officemail-installer --|--help --version

@@ -23,7 +23,7 @@ protected:
     RunResult pack(std::vector<std::string> args, const std::string& program = tool_fixture::packsack())
     {
         args.insert(args.begin(), program);
-        RunResult r = testing_support::run(args, dir.str());
+        RunResult r = testing_support::run_split(args, dir.str());
         EXPECT_FALSE(r.timed_out);
         return r;
     }
@@ -114,12 +114,13 @@ TEST_F(Packsack, UsageAndFailuresThatStopTheRun)
     EXPECT_EQ(read_file(dir / "env.lst"), dos_lines({"TO: x"}));
 
     // A log that cannot be opened stops the run before the mailbag gets
-    // anything.
+    // anything, and the mailbag that the run made goes again.
     std::filesystem::create_directory(dir / "packsack.log");
     const RunResult r = pack({"info", "env.lst", "mail.bag"});
     EXPECT_EQ(r.output, "\nBAD OPEN OF LOG FILE packsack.log\n");
+    EXPECT_EQ(r.errors, "packsack: packsack.log: Is a directory\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file(dir / "mail.bag"), "");
+    EXPECT_FALSE(file_exists(dir / "mail.bag"));
 }
 
 TEST_F(Packsack, CopiesFragmentsAsTheyStand)
@@ -198,7 +199,7 @@ TEST_F(Packsack, FailedWritesLeaveNoPartOfABag)
     const RunResult full = pack({"i", "env.lst", "/dev/full"});
     EXPECT_EQ(full.output, "\n BAD WRITE OF OUTPUT FILE /dev/full (No space left on device)\n");
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(read_file(dir / "packsack.log"), "") << "the log is cut back too";
+    EXPECT_FALSE(file_exists(dir / "packsack.log")) << "the log is cut back too, and the new one goes";
 
     // A mailbag that already holds a bag and cannot grow by this one.
     write_file(dir / "small.lst", dos_lines({"TO: x"}));

@@ -48,6 +48,66 @@ TEST(Bios, TheTypeAheadBufferHoldsFifteenKeysAndWrapsAround)
     EXPECT_EQ(kb.pending(), (std::vector<std::uint16_t>{0x2E43}));
 }
 
+// Keys beyond the buffer's fifteen wait on the host and follow in their
+// order as the program takes keys; the host's queue is bounded, and a
+// program that clears the buffer (DOS function 0Ch) drops them too.
+TEST(Bios, KeysBeyondTheBufferWaitOnTheHostAndFollowInTheirOrder)
+{
+    pc_test::Machine m;
+    pc::Keyboard& kb = m.pc->keyboard();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(kb.hold(static_cast<std::uint16_t>(0x1000 + i)));
+    EXPECT_EQ(kb.count(), pc::kTypeAheadKeys);
+    std::vector<std::uint16_t> taken;
+    for (int i = 0; i < 200; ++i) {
+        Regs r;
+        r.ax = i % 2 ? 0x0000 : 0x1000; // both reads take the next key
+        m.pc->intr(0x16, r);
+        taken.push_back(r.ax);
+    }
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(taken[static_cast<std::size_t>(i)], 0x1000 + i) << i;
+    EXPECT_TRUE(kb.empty());
+
+    for (std::size_t i = 0; i < pc::kTypeAheadKeys + pc::kHeldKeys; ++i)
+        ASSERT_TRUE(kb.hold(0x1E61));
+    EXPECT_FALSE(kb.hold(0x1E61)) << "the host's queue is bounded";
+    Regs flush;
+    flush.ax = 0x0C00;
+    m.pc->intr(0x21, flush);
+    EXPECT_TRUE(kb.empty());
+    EXPECT_EQ(kb.held_count(), 0u);
+}
+
+// Each key meets the keyboard intercept (interrupt 15h, function 4Fh) as
+// it arrives, with the keys held showing in the flags; a handler that
+// clears carry keeps the key out of the buffer.
+TEST(Bios, TheKeyboardInterceptSeesEachKeyAsItArrivesAndCanKeepItOut)
+{
+    pc_test::Machine m;
+    pc::Keyboard& kb = m.pc->keyboard();
+    pc::Interrupts& ints = m.pc->interrupts();
+    const pc::FarPtr old = ints.vector(0x15);
+    std::vector<std::pair<int, int>> seen; // scan code, shift flags
+    ints.set_vector(0x15, ints.install_rom([&](Regs& r) {
+        if (r.ah() == 0x4F) {
+            seen.emplace_back(r.al(), m.pc->memory().bda_byte(bda::kKeyFlags) & 0x0F);
+            if (r.al() == 0x2D && (m.pc->memory().bda_byte(bda::kKeyFlags) & 0x0C) == 0x0C) {
+                r.carry = false;
+                return;
+            }
+        }
+        ints.call_far(old, r);
+    }));
+    EXPECT_TRUE(kb.press(0x1E61));
+    EXPECT_TRUE(kb.press(0x2D00, pc::key_flag::kCtrl | pc::key_flag::kAlt)); // taken by the handler
+    EXPECT_TRUE(kb.press(0x2D00, pc::key_flag::kAlt));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0x1E, 0}, {0x2D, 0x0C}, {0x2D, 0x08}}));
+    EXPECT_EQ(kb.pending(), (std::vector<std::uint16_t>{0x1E61, 0x2D00}));
+    // The flags show no key held once the intercept is over.
+    EXPECT_EQ(m.pc->memory().bda_byte(bda::kKeyFlags) & 0x0F, 0);
+}
+
 TEST(Bios, ShiftFlagsShowTheKeysHeldWithTheKeyJustReadAndTheLockStates)
 {
     pc_test::Machine m;

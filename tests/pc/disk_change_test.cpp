@@ -173,23 +173,34 @@ TEST(DiskChange, ChoosingTheDiskInADrive)
     EXPECT_EQ(m.pc->swap_disk('A'), "A: no disk"); // the next after the last: none
 }
 
-TEST(DiskChange, TheScriptSwapCommandTakesADiskNumberOrNone)
+TEST(DiskChange, TheScriptSwapCommandTakesADiskNumberAFolderNameOrNone)
 {
-    pc_test::Machine m;
-    pc::ScriptFrontEnd front(pc::parse_script("swap A 2\nswap a none\nswap A\nswap A 2\nswap A 3\n"),
-                             std::chrono::seconds(10));
-    m.pc->set_front_end(&front);
-    try {
-        m.pc->poll();
-        FAIL() << "a disk the drive does not have must end the run";
-    } catch (const pc::ProgramExit& end) {
-        EXPECT_EQ(end.kind, pc::ProgramExit::Kind::front_end);
-        EXPECT_EQ(end.message, "script line 5: drive A: has no disk 3");
+    struct Case {
+        const char* script;
+        std::string end;
+        std::vector<std::string> swaps;
+    } cases[] = {
+        {"swap A 2\nswap a none\nswap A\nswap A 2\nswap A 3\n", "script line 5: drive A: has no disk 3",
+         {"swap A: disk2", "swap A: no disk", "swap A: disk1", "swap A: disk2"}},
+        // A folder's name, in its own case or another.
+        {"swap A disk2\nswap A DISK1\nswap A disk3\n", "script line 3: drive A: has no disk in a folder called disk3",
+         {"swap A: disk2", "swap A: disk1"}},
+    };
+    for (const auto& c : cases) {
+        pc_test::Machine m;
+        pc::ScriptFrontEnd front(pc::parse_script(c.script), std::chrono::seconds(10));
+        m.pc->set_front_end(&front);
+        try {
+            m.pc->poll();
+            ADD_FAILURE() << "a disk the drive does not have must end the run";
+        } catch (const pc::ProgramExit& end) {
+            EXPECT_EQ(end.kind, pc::ProgramExit::Kind::front_end);
+            EXPECT_EQ(end.message, c.end);
+        }
+        EXPECT_EQ(m.pc->transcript().lines(), c.swaps) << c.script;
+        m.pc->set_front_end(nullptr);
     }
-    EXPECT_EQ(m.pc->transcript().lines(),
-              (std::vector<std::string>{"swap A: disk2", "swap A: no disk", "swap A: disk1", "swap A: disk2"}));
-
-    for (const char* bad : {"swap C", "swap A two", "swap A -1", "swap", "swap A 2 3"})
+    for (const char* bad : {"swap C", "swap A 0", "swap", "swap A 2 3", "swap A disk2 now"})
         EXPECT_THROW(pc::parse_script(bad), pc::ScriptError) << bad;
 }
 

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
 using pc::Error;
 using testing_support::read_file;
 using testing_support::write_file;
@@ -129,4 +135,73 @@ TEST(DriveBounds, LinksLeadingOutOfTheDriveAreNeitherSeenNorWrittenThrough)
     dos.write(w.value, std::string("new"));
     dos.close(w.value);
     EXPECT_EQ(read_file(m.c() + "/SUB/IN.TXT"), "new");
+}
+
+// A file of the drive that shares its content with a name outside (a second
+// hard link): DOS's create and a write through open change the drive's
+// file, and the outside name keeps what it held. A link swapped in for a
+// file name again and again while DOS writes it never leads a write out.
+TEST(DriveBounds, NoWriteGoesThroughASecondHardLinkOrALinkSwappedIn)
+{
+    Bounded m;
+    write_file(m.outside() + "/OTHER.TXT", "another decoy");
+    fs::create_hard_link(m.outside() + "/KEEP.TXT", m.c() + "/DRIVE.CFG");
+    fs::create_hard_link(m.outside() + "/OTHER.TXT", m.c() + "/K7DIR.DAT");
+    const std::string before = m.decoy();
+    pc::Dos& dos = m.dos();
+    auto created = dos.create("C:\\DRIVE.CFG");
+    ASSERT_TRUE(created.ok());
+    dos.write(created.value, std::string("new config"));
+    dos.close(created.value);
+    auto opened = dos.open("C:\\K7DIR.DAT", om::kReadWrite);
+    ASSERT_TRUE(opened.ok());
+    dos.seek(opened.value, 0, pc::Seek::end);
+    dos.write(opened.value, std::string(" and more"));
+    dos.close(opened.value);
+    EXPECT_EQ(read_file(m.c() + "/DRIVE.CFG"), "new config");
+    EXPECT_EQ(read_file(m.c() + "/K7DIR.DAT"), "another decoy and more");
+    EXPECT_EQ(m.decoy(), before);
+
+    // Another process swaps the name with a link to the decoy, over and over.
+    fs::create_symlink("../OUTSIDE/KEEP.TXT", m.c() + "/SWAP");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::syscall(SYS_renameat2, AT_FDCWD, (m.c() + "/DRIVE.CFG").c_str(), AT_FDCWD, (m.c() + "/SWAP").c_str(),
+                      2U /* RENAME_EXCHANGE */);
+    });
+    for (int i = 0; i < 500; ++i) {
+        auto h = dos.create("C:\\DRIVE.CFG");
+        if (h.ok()) {
+            dos.write(h.value, std::string("raced"));
+            dos.close(h.value);
+        }
+        auto r = dos.rename("C:\\DRIVE.CFG", "C:\\MOVED.CFG");
+        if (r == Error::none)
+            dos.rename("C:\\MOVED.CFG", "C:\\DRIVE.CFG");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(m.decoy(), before);
+}
+
+// DOS's device names are no names of files or directories on a drive:
+// not as a directory to make, nor on the way of a path, nor in the host
+// path that a program is handed.
+TEST(DriveBounds, DeviceNamesAreNoNamesOnADrive)
+{
+    Bounded m;
+    pc::Dos& dos = m.dos();
+    for (const char* name : {"C:\\CON", "C:\\SUB\\NUL.DIR", "C:\\COM3", "C:\\LPT3.TXT", "C:\\AUX"})
+        EXPECT_EQ(dos.make_dir(name), Error::access_denied) << name;
+    fs::create_directories(m.c() + "/CON");
+    write_file(m.c() + "/CON/FILE.TXT", "x");
+    EXPECT_FALSE(dos.open("C:\\CON\\FILE.TXT", om::kRead).ok());
+    EXPECT_FALSE(dos.create("C:\\PRN\\NEW.TXT").ok());
+    pc::CommandInterpreter& cmd = m.pc->command();
+    EXPECT_FALSE(cmd.host_path("C:\\MAIL\\CON.K7A").has_value());
+    EXPECT_FALSE(cmd.host_path("C:\\COM4\\X").has_value());
+    EXPECT_EQ(cmd.host_path("C:\\MAIL\\CONS.K7A").value_or("none").string(), m.c() + "/MAIL/CONS.K7A");
+    for (const auto& e : fs::directory_iterator(m.c()))
+        EXPECT_TRUE(e.path().filename() == "CON" || e.path().filename() == "SUB") << e.path();
 }

@@ -79,6 +79,10 @@ TEST(Pcdemo, AScriptRunFailsClearlyWhenTheScriptIsUsedUpOrAnExpectFails)
     EXPECT_EQ(missing.status, 3);
     EXPECT_NE(missing.output.find("script line 1: \"Nothing like this\" did not appear"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    // The transcript keeps the screen the expect looked at.
+    std::string record = read_file(demo.tmp / "transcript.txt");
+    EXPECT_NE(record.find("\n|      \u2554\u2550"), std::string::npos) << record;
+    EXPECT_NE(record.find("\n|      \u2551  Keys arrive here."), std::string::npos) << record;
 
     auto bad = demo.script("key Hyper+Q\n");
     EXPECT_EQ(bad.status, 2);
@@ -91,6 +95,22 @@ TEST(Pcdemo, AScriptRunFailsClearlyWhenTheScriptIsUsedUpOrAnExpectFails)
     auto unmapped = demo.script("key Esc\n");
     EXPECT_EQ(unmapped.status, 2);
     EXPECT_NE(unmapped.output.find("INSTALLER_DRIVES"), std::string::npos);
+}
+
+TEST(Pcdemo, TheLinesOfAScriptThatTheRunDidNotComeToAreNamed)
+{
+    DemoRun demo;
+    auto r = demo.script("expect Virtual PC demo\nkey Esc\n# after the end\nkey Enter\n  expect Never\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("the program ended before the script: 2 commands from line 4 on were not used"),
+              std::string::npos)
+        << r.output;
+    std::string record = read_file(demo.tmp / "transcript.txt");
+    EXPECT_NE(record.find("unused script line 4: key Enter\nunused script line 5: expect Never\n"), std::string::npos)
+        << record;
+    // A script used to its end names nothing.
+    auto whole = demo.script("key Esc\n");
+    EXPECT_EQ(read_file(demo.tmp / "transcript.txt").find("unused"), std::string::npos);
 }
 
 namespace {

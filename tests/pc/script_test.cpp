@@ -1,12 +1,14 @@
 // The scripted front end's turns on a machine: a typeahead fills the
 // type-ahead buffer at once, Caps Lock applied, and a buffer that a program
-// made smaller ends the run with a message instead of losing keys.
+// made smaller ends the run with a message instead of losing keys; an
+// expect waits for the program to take the key before it.
 #include "pc_fixture.h"
 
 #include "pc/machine/errors.h"
 #include "pc/bios/keyboard.h"
 #include "pc/machine/memory.h"
 #include "pc/frontend/script.h"
+#include "pc/bios/video.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +62,34 @@ TEST(Typeahead, ABufferTooSmallForTheKeysEndsTheRunSayingSo)
         EXPECT_EQ(end.code, 3);
         EXPECT_EQ(end.message, "script line 3: the type-ahead buffer took 3 of the 5 keys");
     }
+}
+
+// An expect looks at the screen only once the program has taken the keys
+// before it: a prompt still standing from before the key does not meet it,
+// so the swap after it waits for the program's answer to the key.
+TEST(Expect, WaitsUntilTheProgramHasTakenTheKeyBeforeIt)
+{
+    pc_test::Machine m;
+    auto show = [&m](const char* text) {
+        std::string row(80, ' ');
+        row.replace(0, std::string(text).size(), text);
+        for (int col = 0; col < 80; ++col)
+            m.pc->video().put(0, col, static_cast<std::uint8_t>(row[static_cast<std::size_t>(col)]), 0x07);
+    };
+    auto disk_in_a = [&m] { return m.pc->drives().find('A')->inserted + 1; };
+    pc::ScriptFrontEnd script(pc::parse_script("key Enter\nexpect Insert disk 2\nswap A 2\n"), std::chrono::seconds(20));
+    m.pc->set_front_end(&script);
+    show("Insert disk 2");
+    m.pc->poll(pc::PollReason::key_empty); // the key goes in
+    ASSERT_EQ(m.pc->keyboard().pending(), (Codes{0x1C0D}));
+    m.pc->poll(pc::PollReason::time); // the program is busy: the key waits
+    show("Checking the disk");
+    ASSERT_TRUE(m.pc->keyboard().take());
+    m.pc->poll(pc::PollReason::time);
+    EXPECT_EQ(disk_in_a(), 1) << "the swap came before the program asked again";
+    show("Insert disk 2");
+    m.pc->poll(pc::PollReason::key_empty);
+    EXPECT_EQ(disk_in_a(), 2);
+    EXPECT_TRUE(script.finished());
+    m.pc->set_front_end(nullptr);
 }

@@ -41,20 +41,24 @@ struct Tmux {
         }
         return false;
     }
-    // Starts pcdemo in session "demo" on a 100x30 pane with the drive map
-    // `drives`, and waits for its frame; false (with `why` set) when this
+    // Starts pcdemo in session "demo" on a pane of `columns` by `rows`
+    // (100x30 unless given) with the drive map `drives`, after the shell
+    // words `before` (settings such as "TERM=vt100 NO_COLOR=1", or a pause),
+    // and waits for `ready` to show; false (with `why` set) when this
     // machine cannot run it. The pane stays a while after pcdemo ends and
     // shows its exit status.
-    bool start_pcdemo(const std::string& pcdemo, const std::string& drives, std::string& why) const
+    bool start_pcdemo(const std::string& pcdemo, const std::string& drives, std::string& why, int columns = 100,
+                      int rows = 30, const std::string& before = "",
+                      const std::string& ready = "Virtual PC demo") const
     {
-        std::string start = "new-session -d -s demo -x 100 -y 30 -e 'INSTALLER_DRIVES=" + drives +
-                            "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + pcdemo +
-                            "; echo pcdemo ended with \\$?; sleep 30\"";
+        std::string start = "new-session -d -s demo -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                            " -e 'INSTALLER_DRIVES=" + drives + "' -e 'INSTALLER_START=C:\\PCDEMO.EXE' \"" + before +
+                            (before.empty() ? "" : " ") + pcdemo + "; echo pcdemo ended with \\$?; sleep 30\"";
         if (run(start) != 0) {
             why = "tmux cannot start a session here";
             return false;
         }
-        if (!wait_for("Virtual PC demo")) {
+        if (!wait_for(ready)) {
             why = "no usable terminal environment: " + capture();
             return false;
         }

@@ -1,8 +1,10 @@
 // The toolbox: the line reader, the directory service with its own
 // critical-error catch, drive queries, the exit-code service, the line
-// writer and the on-screen clock.
+// writer, the on-screen clock and the watched key.
 #include "pc_fixture.h"
 
+#include "pc/bios/keyboard.h"
+#include "pc/machine/errors.h"
 #include "pc/machine/regs.h"
 #include "pc/toolbox.h"
 #include "pc/bios/video.h"
@@ -130,4 +132,28 @@ TEST(Toolbox, TheClockDrawsFromTheTimerAndTheLineWriterWritesVideoMemory)
     tb.set_line_segment(-1);
     EXPECT_FALSE(tb.line_waits_for_retrace());
     EXPECT_EQ(tb.line_segment(), 0xB800);
+}
+
+// A watched key acts the moment it is pressed, also when its action ends
+// the program, and never reaches the buffer; the same key without the
+// shift keys asked for is a key like any other.
+TEST(Toolbox, AWatchedKeyActsAsItIsPressed)
+{
+    pc_test::Machine m;
+    pc::Toolbox tb(*m.pc);
+    constexpr std::uint8_t kCtrlAlt = pc::key_flag::kCtrl | pc::key_flag::kAlt;
+    int seen = 0;
+    tb.watch_key(0x2D, kCtrlAlt, [&seen] { ++seen; });
+    pc::Keyboard& kb = m.pc->keyboard();
+    kb.press(0x2D00, kCtrlAlt);
+    kb.press(0x2D00, pc::key_flag::kAlt);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(kb.pending(), (std::vector<std::uint16_t>{0x2D00}));
+
+    tb.watch_key(0x2D, kCtrlAlt, [&m] { m.pc->dos().terminate(0); });
+    EXPECT_THROW(kb.press(0x2D00, kCtrlAlt), pc::ProgramExit);
+    EXPECT_EQ(kb.count(), 1u);
+    tb.watch_key(0x2D, kCtrlAlt, {});
+    kb.press(0x2D00, kCtrlAlt);
+    EXPECT_EQ(kb.count(), 2u);
 }

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::file_exists;
 using testing_support::read_file;
-using testing_support::run;
+using testing_support::run_split;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -42,7 +42,7 @@ MemoRun reply(const std::vector<std::string>& args, const std::string& cwd)
     argv.insert(argv.end(), args.begin(), args.end());
     MemoRun r;
     r.from = std::time(nullptr);
-    r.result = run(argv, cwd, std::chrono::seconds(10));
+    r.result = run_split(argv, cwd, std::chrono::seconds(10));
     r.to = std::time(nullptr);
     return r;
 }

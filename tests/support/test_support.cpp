@@ -83,18 +83,21 @@ std::string tree_digest(const std::filesystem::path& dir)
 }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
-              std::chrono::milliseconds limit)
+              std::chrono::milliseconds limit, Streams streams)
 {
     RunResult result;
     int pipe_fds[2];
+    int error_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (streams == Streams::split && ::pipe2(error_fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, streams == Streams::split ? error_fds[1] : pipe_fds[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
     std::vector<char*> args;
@@ -106,14 +109,23 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
     int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
+    if (error_fds[1] >= 0)
+        ::close(error_fds[1]);
     if (rc != 0) {
         ::close(pipe_fds[0]);
+        if (error_fds[0] >= 0)
+            ::close(error_fds[0]);
         throw std::runtime_error("cannot start " + argv[0]);
     }
 
+    // Both streams are read until each is closed, so that neither fills up.
     auto deadline = std::chrono::steady_clock::now() + limit;
     char buf[65536];
+    pollfd p[2] = {{pipe_fds[0], POLLIN, 0}, {error_fds[0], POLLIN, 0}};
+    std::string* into[2] = {&result.output, &result.errors};
     for (;;) {
+        if (p[0].fd < 0 && p[1].fd < 0)
+            break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -121,18 +133,26 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
             ::kill(pid, SIGKILL);
             break;
         }
-        pollfd p {pipe_fds[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        int ready = ::poll(p, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             continue;
-        ssize_t got = ::read(pipe_fds[0], buf, sizeof buf);
-        if (got <= 0)
-            break;
-        result.output.append(buf, static_cast<std::size_t>(got));
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].fd < 0 || p[i].revents == 0)
+                continue;
+            ssize_t got = ::read(p[i].fd, buf, sizeof buf);
+            if (got <= 0) {
+                ::close(p[i].fd);
+                p[i].fd = -1;
+                continue;
+            }
+            into[i]->append(buf, static_cast<std::size_t>(got));
+        }
     }
-    ::close(pipe_fds[0]);
+    for (const pollfd& end : p)
+        if (end.fd >= 0)
+            ::close(end.fd);
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

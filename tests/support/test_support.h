@@ -51,13 +51,25 @@ std::string tree_digest(const std::filesystem::path& dir);
 struct RunResult {
     int status = -1;      // exit status, or 128 + signal number
     bool timed_out = false;
-    std::string output;   // standard output and standard error together
+    std::string output;   // standard output, and standard error too unless split
+    std::string errors;   // standard error, when split
 };
+
+// Whether a run's standard error comes with its standard output, in
+// order, or on its own.
+enum class Streams { merged, split };
 
 // Runs `argv` (argv[0] is the program's path) in directory `cwd` with
 // standard input from /dev/null. A run that outlives `limit` is killed and
 // reported as timed out.
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
-              std::chrono::milliseconds limit = std::chrono::seconds(30));
+              std::chrono::milliseconds limit = std::chrono::seconds(30), Streams streams = Streams::merged);
+
+// run() with standard error on its own, in `errors`.
+inline RunResult run_split(const std::vector<std::string>& argv, const std::string& cwd,
+                           std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    return run(argv, cwd, limit, Streams::split);
+}
 
 } // namespace testing_support

@@ -32,7 +32,7 @@ protected:
     RunResult tool(const std::string& program, std::vector<std::string> args)
     {
         args.insert(args.begin(), program);
-        RunResult r = testing_support::run(args, dir.str());
+        RunResult r = testing_support::run_split(args, dir.str());
         EXPECT_FALSE(r.timed_out);
         return r;
     }
@@ -122,16 +122,20 @@ TEST_F(ReadBack, EntriesThatCouldNotBeReadBackAreRefused)
         {at_limit + "x", "HOLDS AN ENTRY OF MORE THAN 197 CHARACTERS"},
         {"FILE/BIN:x.bin*" + at_limit + "x", "HOLDS AN ENTRY OF MORE THAN 197 CHARACTERS"},
         {"FILE/BIN:x.bin*x.bin", "HOLDS AN ENTRY THAT A * SPLITS INTO A PART THAT IS NO ENTRY: x.bin"},
+        // An empty part would name the list's folder itself.
+        {"FILE/BIN:x.bin*", "HOLDS AN ENTRY THAT A * SPLITS INTO A PART THAT IS NO ENTRY: FILE/BIN:x.bin*"},
+        {"FILE/BIN:x.bin**FILE/TEX:x.bin",
+         "HOLDS AN ENTRY THAT A * SPLITS INTO A PART THAT IS NO ENTRY: FILE/BIN:x.bin**FILE/TEX:x.bin"},
         {"FILE/BIN:mailbag-tmp.1.abcdef", "HOLDS AN ENTRY NAMED LIKE A TEMPORARY FILE: FILE/BIN:mailbag-tmp.1.abcdef"},
     };
     for (const Case& c : cases)
         expect_refused(pack({"TO: A", c.entry}), c.message, bag, log);
 
     std::filesystem::remove(dir / "mail.bag");
-    ASSERT_EQ(pack({"TO: A", at_limit, "FILE/BIN:x.bin**FILE/TEX:x.bin"}).status, 0);
+    ASSERT_EQ(pack({"TO: A", at_limit, "FILE/BIN:x.bin*FILE/TEX:x.bin"}).status, 0);
     expect_unpacked();
-    EXPECT_EQ(out("env.txt"), dos_lines({"TO: A", at_limit, "FILE/BIN:x.bin**FILE/TEX:x.bin"}));
-    EXPECT_EQ(out("x.bin"), "carried\x1a") << "the last of the three sections, as text";
+    EXPECT_EQ(out("env.txt"), dos_lines({"TO: A", at_limit, "FILE/BIN:x.bin*FILE/TEX:x.bin"}));
+    EXPECT_EQ(out("x.bin"), "carried\x1a") << "the last of the two sections, as text";
 }
 
 // Lines longer than a reader's pieces are written whole; what stands in

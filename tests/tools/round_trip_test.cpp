@@ -45,10 +45,10 @@ protected:
         std::vector<std::string> open = {open_program, "mail.bag", "out/env.txt", "0"};
         pack.insert(pack.end(), key.begin(), key.end());
         open.insert(open.end(), key.begin(), key.end());
-        const RunResult packed = testing_support::run(pack, dir.str());
+        const RunResult packed = testing_support::run_split(pack, dir.str());
         ASSERT_EQ(packed.status, 0) << packed.output;
         ASSERT_EQ(packed.output, "");
-        const RunResult opened = testing_support::run(open, dir.str());
+        const RunResult opened = testing_support::run_split(open, dir.str());
         ASSERT_EQ(opened.status, 0) << opened.output;
         ASSERT_EQ(opened.output, "");
     }
@@ -109,9 +109,9 @@ TEST_F(RoundTrip, LongNamesAndDirectoriesAreUsedWhole)
     const std::string name = std::string(60, 'n') + ".bin";
     write_file(dir / (deep + "/" + name), "whole");
     write_file(dir / (deep + "/env.lst"), dos_lines({"FILE/BIN:C:\\" + std::string(90, 'p') + "\\" + name}));
-    ASSERT_EQ(testing_support::run({tool_fixture::packsack(), "i", deep + "/env.lst", "mail.bag"}, dir.str()).status, 0);
+    ASSERT_EQ(testing_support::run_split({tool_fixture::packsack(), "i", deep + "/env.lst", "mail.bag"}, dir.str()).status, 0);
     const std::string envelope = "out/" + std::string(80, 'o') + "/env.txt";
-    const RunResult r = testing_support::run({tool_fixture::opensack(), "mail.bag", envelope}, dir.str());
+    const RunResult r = testing_support::run_split({tool_fixture::opensack(), "mail.bag", envelope}, dir.str());
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(read_file(dir / ("out/" + std::string(80, 'o') + "/" + name)), "whole");
 }
@@ -126,10 +126,10 @@ TEST_F(RoundTrip, DirectoriesWithBlanksAreTheirOwn)
     write_file(dir / "in/x.bin", "decoy");
     write_file(dir / "out/x.bin", "untouched");
     write_file(dir / "in/my mail/env.lst", dos_lines({"FILE/BIN:x.bin"}));
-    ASSERT_EQ(testing_support::run({tool_fixture::packsack(), "i", "in/my mail/env.lst", "mail.bag"},
+    ASSERT_EQ(testing_support::run_split({tool_fixture::packsack(), "i", "in/my mail/env.lst", "mail.bag"},
                                    dir.str()).status, 0);
     const RunResult r =
-        testing_support::run({tool_fixture::opensack(), "mail.bag", "out/my box/env.txt"}, dir.str());
+        testing_support::run_split({tool_fixture::opensack(), "mail.bag", "out/my box/env.txt"}, dir.str());
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(read_file(dir / "out/my box/x.bin"), "the right one");
     EXPECT_EQ(read_file(dir / "out/x.bin"), "untouched");
@@ -140,7 +140,7 @@ TEST_F(RoundTrip, DirectoriesWithBlanksAreTheirOwn)
 TEST_F(RoundTrip, AnotherKeyDecodesWrongBytesSilently)
 {
     pass({"FILE/BIN:x"}, {{"x", "the bag holds no mark of its key"}}, {"A"});
-    const RunResult r = testing_support::run(
+    const RunResult r = testing_support::run_split(
         {tool_fixture::opensack(), "mail.bag", "out/other.txt", "0", "B"}, dir.str());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
@@ -211,8 +211,8 @@ TEST_F(RoundTrip, KeepEncodedFragmentsGoIntoANewBagUnchanged)
     write_file(dir / "in/notes.txt", "first\nsecond\n");
     write_file(dir / "in/env.lst", dos_lines({"TO: bob", "FILE/BOD:body.txt", "FILE/BIN:data.bin",
                                               "FILE/TEX:notes.txt", "<END OF MESSAGE>"}));
-    ASSERT_EQ(testing_support::run({tool_fixture::packsack(), "one", "in/env.lst", "first.bag"}, dir.str()).status, 0);
-    ASSERT_EQ(testing_support::run({tool_fixture::opensack(), "first.bag", "out/env.txt", "1"}, dir.str()).status, 0);
+    ASSERT_EQ(testing_support::run_split({tool_fixture::packsack(), "one", "in/env.lst", "first.bag"}, dir.str()).status, 0);
+    ASSERT_EQ(testing_support::run_split({tool_fixture::opensack(), "first.bag", "out/env.txt", "1"}, dir.str()).status, 0);
     EXPECT_EQ(out("body.txt"), "Dear Bob,\r\nsee the attachments.\r\n\x1a");
     EXPECT_EQ(out("data.bin").substr(0, 21), "<FILE/BIN:data.bin>\r\n");
 
@@ -220,7 +220,7 @@ TEST_F(RoundTrip, KeepEncodedFragmentsGoIntoANewBagUnchanged)
     // attachments under entries of another type, which must not matter.
     write_file(dir / "out/env.lst", dos_lines({"TO: carol", "FILE/BOD:body.txt", "FILE/FIX:data.bin",
                                                "FILE/BIN:notes.txt"}));
-    ASSERT_EQ(testing_support::run({tool_fixture::packsack(), "two", "out/env.lst", "second.bag"}, dir.str()).status, 0);
+    ASSERT_EQ(testing_support::run_split({tool_fixture::packsack(), "two", "out/env.lst", "second.bag"}, dir.str()).status, 0);
     const std::string first = read_file(dir / "first.bag");
     const std::string second = read_file(dir / "second.bag");
     const auto sections = [](const std::string& bag) {
@@ -230,7 +230,7 @@ TEST_F(RoundTrip, KeepEncodedFragmentsGoIntoANewBagUnchanged)
     EXPECT_EQ(sections(second), sections(first));
 
     std::filesystem::create_directory(dir / "back");
-    ASSERT_EQ(testing_support::run({tool_fixture::opensack(), "second.bag", "back/env.txt"}, dir.str()).status, 0);
+    ASSERT_EQ(testing_support::run_split({tool_fixture::opensack(), "second.bag", "back/env.txt"}, dir.str()).status, 0);
     EXPECT_EQ(read_file(dir / "back/data.bin"), data);
     EXPECT_EQ(read_file(dir / "back/notes.txt"), "first\r\nsecond\r\n\x1a");
 }

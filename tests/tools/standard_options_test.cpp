@@ -59,7 +59,7 @@ TEST(StandardOptions, OtherArgumentListsKeepTheirMeaning)
          1},
     };
     for (const Case& c : cases) {
-        const auto r = testing_support::run(c.argv, dir.str());
+        const auto r = testing_support::run_split(c.argv, dir.str());
         EXPECT_EQ(r.output, c.output) << c.argv[1];
         EXPECT_EQ(r.status, c.status) << c.argv[1];
     }

@@ -49,7 +49,7 @@ void expect_stops(const std::string& program, const std::string& cwd,
     for (const StopCase& c : cases) {
         std::vector<std::string> argv {program};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const testing_support::RunResult r = testing_support::run(argv, cwd);
+        const testing_support::RunResult r = testing_support::run_split(argv, cwd);
         EXPECT_EQ(r.output, c.output) << c.name;
         EXPECT_EQ(r.status, 1) << c.name;
         for (const std::string& name : absent)
@@ -72,7 +72,7 @@ testing_support::RunResult run_with_file_limit(const std::vector<std::string>& a
     ::setrlimit(RLIMIT_FSIZE, &small);
     testing_support::RunResult result;
     try {
-        result = testing_support::run(argv, cwd);
+        result = testing_support::run_split(argv, cwd);
     } catch (...) {
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, old_handler);

@@ -13,6 +13,7 @@
 #include "bag/codec/groups.h"
 #include "bag/runtime/path.h"
 #include "bag/runtime/stop_signals.h"
+#include "tools/bagmail/shown_text.h"
 
 namespace bagmail {
 
@@ -60,6 +61,11 @@ bool BagReader::next(ReadBag& out)
     std::string line;
     in_.read_line(line, bag::kMarkerLineLimit);
     out.info = std::string(bag::line_text(line));
+    // The rest of a longer info line is part of it all the same, never a
+    // marker; as opensack does, only its first characters are kept.
+    for (std::string rest; !line.ends_with('\n') && in_.read_line(rest, bag::kMarkerLineLimit);)
+        if (rest.ends_with('\n'))
+            break;
     const Reached envelopes = read_envelopes(out);
     if (envelopes == Reached::part_end) {
         if (read_files(out) != Reached::part_end)
@@ -86,22 +92,46 @@ BagReader::Reached BagReader::read_envelopes(ReadBag& out)
     }
     out.envelope_path = work_.file("envelope-" + std::to_string(out.number));
     bag::OutFile lines(out.envelope_path, bag::Mode::binary, bag::Disposition::truncate);
+    // Lines come in pieces of the readers' length, as opensack reads them:
+    // only a piece that begins a line can be a marker, and a line is kept
+    // whole, so text inside a long line (which packsack writes whole) can
+    // neither end the section nor become a line of its own. What passes
+    // kMaxKeptLine is left out and reported.
+    bool line_start = true;
+    std::size_t kept = 0;
+    std::size_t number = 0;
     for (;;) {
         if (!in_.read_line(line, bag::kEnvelopeLineLimit)) {
             report("Didn't find <START OF FILES>\n");
             lines.close();
             return Reached::end_of_file;
         }
-        if (bag::line_is(line, bag::kStartOfFiles))
-            break;
-        if (bag::line_is(line, bag::kStartOfBag)) {
-            report("Didn't find <START OF FILES>\n");
-            pending_start_ = true;
-            lines.close();
-            return Reached::next_bag;
+        if (line_start) {
+            if (bag::line_is(line, bag::kStartOfFiles))
+                break;
+            if (bag::line_is(line, bag::kStartOfBag)) {
+                report("Didn't find <START OF FILES>\n");
+                pending_start_ = true;
+                lines.close();
+                return Reached::next_bag;
+            }
+            kept = 0;
+            ++number;
         }
-        lines.write(bag::line_text(line));
-        lines.put('\n');
+        std::string_view text = bag::line_text(line);
+        if (kept + text.size() > kMaxKeptLine) {
+            if (kept <= kMaxKeptLine)
+                report("Envelope line " + std::to_string(number) + " of bag " + std::to_string(out.number) +
+                       " is longer than " + std::to_string(kMaxKeptLine) + " characters; the rest of it is left out\n");
+            text = text.substr(0, kMaxKeptLine - std::min(kept, kMaxKeptLine));
+            kept = kMaxKeptLine + 1;
+        } else {
+            kept += text.size();
+        }
+        lines.write(text);
+        line_start = line.ends_with('\n');
+        if (line_start)
+            lines.put('\n');
     }
     if (!lines.close()) {
         report("Failed to write file: " + out.envelope_path + " (" + bag::error_text(lines.error()) + ")\n");
@@ -208,10 +238,10 @@ void BagReader::end_section(bool whole, ReadBag& out)
     if (!written) {
         report("Failed to write file: " + section_.path + " (" + bag::error_text(out_.error()) + ")\n");
     } else if (!whole) {
-        report("File cut short, not exported: " + section_.name + " (bag " + std::to_string(out.number) + ")\n");
+        report("File cut short, not exported: " + shown(section_.name) + " (bag " + std::to_string(out.number) + ")\n");
     } else {
         if (decoder_.malformed())
-            report("Damaged data line in file: " + section_.name + " (bag " + std::to_string(out.number) +
+            report("Damaged data line in file: " + shown(section_.name) + " (bag " + std::to_string(out.number) +
                    "); exported as decoded\n");
         section_.digest = hex_digest_of_file(section_.path, section_.size);
         out.sections.push_back(std::move(section_));

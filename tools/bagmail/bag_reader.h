@@ -11,9 +11,15 @@
 
 #include "bag/codec/decode.h"
 #include "bag/runtime/dos_file.h"
+#include "bag/runtime/envelope.h"
 #include "tools/bagmail/work_dir.h"
 
 namespace bagmail {
+
+// The longest envelope line that an export keeps whole (as long as the
+// longest line of entries that packsack takes); a longer one is cut there,
+// so that a message's lines stay in bounded memory.
+inline constexpr std::size_t kMaxKeptLine = bag::kEntryLineLimit;
 
 // One file section as it was decoded.
 struct Section {

@@ -1,6 +1,7 @@
 // The bagmail command line: the two commands, their options and the help.
 #include "tools/bagmail/bagmail.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include "support/standard_options.h"
 #include "tools/bagmail/export_run.h"
 #include "tools/bagmail/import_run.h"
+#include "tools/bagmail/shown_text.h"
 
 namespace bagmail {
 
@@ -61,8 +63,9 @@ std::optional<std::time_t> parse_date(const std::string& text)
 {
     if (text.size() > 1 && text[0] == '@') {
         char* end = nullptr;
+        errno = 0;
         const long long seconds = std::strtoll(text.c_str() + 1, &end, 10);
-        if (end && *end == '\0')
+        if (end && *end == '\0' && errno != ERANGE)
             return static_cast<std::time_t>(seconds);
         return std::nullopt;
     }
@@ -92,7 +95,7 @@ int export_command(const std::vector<std::string>& args, bag::CodecPath codec)
         const bool takes_value = a == "--mbox" || a == "--maildir" || a == "--eml" || a == "--date" || a == "--key";
         if (!takes_value) {
             if (a.starts_with("--"))
-                return usage("unknown option " + a);
+                return usage("unknown option " + shown_utf8(a));
             rest.push_back(a);
             continue;
         }
@@ -102,7 +105,9 @@ int export_command(const std::vector<std::string>& args, bag::CodecPath codec)
         if (a == "--date") {
             settings.date = parse_date(value);
             if (!settings.date)
-                return usage("not a date: " + value);
+                return usage("not a date: " + shown_utf8(value));
+            if (!is_mail_date(*settings.date))
+                return usage("the date " + shown_utf8(value) + " lies outside the years 1900 to 9999 that a Date header can carry");
         } else if (a == "--key") {
             settings.offset = bag::key_offset(value);
             if (!bag::offset_is_usable(settings.offset)) {
@@ -137,7 +142,7 @@ int import_command(const std::vector<std::string>& args)
                 return usage("give --list once");
             settings.list = args[++i];
         } else if (a.starts_with("--") && a.size() > 2) {
-            return usage("unknown option " + a);
+            return usage("unknown option " + shown_utf8(a));
         } else {
             settings.messages.push_back(a);
         }
@@ -177,7 +182,7 @@ int run(const std::vector<std::string>& args, bag::CodecPath codec)
     else if (args[1] == "import")
         status = import_command(args);
     else
-        status = usage("unknown command " + args[1]);
+        status = usage("unknown command " + shown_utf8(args[1]));
     std::fflush(stdout);
     return status;
 }

@@ -3,7 +3,9 @@
 // message: an mbox is appended to under the tools' exclusive lock and cut
 // back to its former length when a write fails or a signal comes; a Maildir
 // message is written in tmp/ and linked into new/ once whole; an .eml file
-// is written beside its name and renamed onto it.
+// is written beside its name and renamed onto it. The folders of the last
+// two are never reached through a link, nor taken when another user's
+// (own_folder.h).
 #pragma once
 
 #include <memory>
@@ -36,5 +38,10 @@ std::unique_ptr<Delivery> eml_delivery(const std::string& dir);
 
 // Writes a message to an open file descriptor; false when a write failed.
 bool write_message(GMimeMessage* message, int fd);
+
+// "Failed to WHAT: PATH (CAUSE)", unless a termination signal ended the
+// run; gives false.
+bool say_failed(const std::string& what, const std::string& path, const std::string& cause);
+bool say_failed(const std::string& what, const std::string& path, int error);
 
 } // namespace bagmail

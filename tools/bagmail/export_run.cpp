@@ -19,16 +19,20 @@
 #include "tools/bagmail/delivery.h"
 #include "tools/bagmail/envelope_headers.h"
 #include "tools/bagmail/message_builder.h"
+#include "tools/bagmail/shown_text.h"
 #include "tools/bagmail/work_dir.h"
 
 namespace bagmail {
 
 namespace {
 
-// The most envelope lines, and the most entries, that one message may
-// have; the rest of a longer one is left out and reported, so that a
-// message is held in bounded memory (each header costs GMime about 2 KiB).
+// The most envelope lines, the most characters of them, and the most
+// entries that one message may have; the rest of a longer one is left out
+// and reported, so that a message is held in bounded memory (each header
+// costs GMime about 2 KiB, and its encoded words up to nine bytes for a
+// character).
 constexpr std::size_t kMaxMessageLines = 1000;
+constexpr std::size_t kMaxMessageText = 256 * 1024;
 constexpr std::size_t kMaxMessageEntries = 10000;
 
 std::string where(const BagMessage& m)
@@ -118,24 +122,24 @@ int Exporter::run()
 {
     const std::string& path = settings_.mailbag;
     if (bag::is_refused_input(path)) {
-        bag::say(bag::not_file_or_pipe(path));
+        bag::say(bag::not_file_or_pipe(shown_utf8(path)));
         return 1;
     }
     // Mail appended to the mailbag being read would be read again.
     if (settings_.target == Target::mbox && bag::same_file(settings_.target_path, path)) {
-        bag::say("The mbox " + settings_.target_path + " is the mailbag itself\n");
+        bag::say("The mbox " + shown_utf8(settings_.target_path) + " is the mailbag itself\n");
         return 1;
     }
     bag::RunLock lock;
     if (lock.acquire(path, bag::LockKind::shared, false) == bag::LockResult::busy) {
-        bag::say(bag::in_use_by_another_run(path));
+        bag::say(bag::in_use_by_another_run(shown_utf8(path)));
         return 1;
     }
     if (bag::stop_requested())
         return stopped();
     bag::InFile in(path, bag::Mode::text);
     if (!in.is_open()) {
-        bag::say(bag::not_valid_input(path));
+        bag::say(bag::not_valid_input(shown_utf8(path)));
         return 1;
     }
     std::time_t date = 0;
@@ -144,6 +148,11 @@ int Exporter::run()
     } else {
         struct stat st {};
         date = ::stat(path.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+        if (!is_mail_date(date)) {
+            bag::say("The modification time of " + shown_utf8(path) +
+                     " lies outside the years 1900 to 9999 that a Date header can carry; give a date with --date\n");
+            return 1;
+        }
     }
     if (!work_.make()) {
         bag::say("Failed to make a work folder in $TMPDIR (" + bag::error_text(work_.error()) + ")\n");
@@ -179,7 +188,7 @@ int Exporter::run()
     if (bag::stop_requested())
         return stopped();
     if (in.failed()) {
-        bag::say(bag::could_not_be_read(path, in.error()));
+        bag::say(bag::could_not_be_read(shown_utf8(path), in.error()));
         failed_ = true;
     } else if (bags == 0) {
         bag::say("Didn't find <START OF BAG>\n");
@@ -215,6 +224,7 @@ bool Exporter::export_bag(const ReadBag& bag)
     message.info = bag.info;
     message.number = 1;
     bool too_long = false;
+    std::size_t text_size = 0;
     std::string line;
     while (lines.read_line(line, bag::kReadSize)) {
         const std::string_view text = bag::line_text(line);
@@ -228,28 +238,35 @@ bool Exporter::export_bag(const ReadBag& bag)
             message.entries.clear();
             ++message.number;
             too_long = false;
+            text_size = 0;
             continue;
         }
         // Past the bound, lines are left out, but entries still bring
         // their files, up to a bound of their own.
-        if (message.lines.size() >= kMaxMessageLines) {
+        if (too_long || message.lines.size() >= kMaxMessageLines || text_size + text.size() > kMaxMessageText) {
             if (!too_long)
-                bag::say("Too many envelope lines in " + where(message) + "; those after the " +
-                         std::to_string(kMaxMessageLines) + "th are left out\n");
+                bag::say("Too many envelope lines in " + where(message) + "; those past the " +
+                         std::to_string(kMaxMessageLines) + "th line or " + std::to_string(kMaxMessageText / 1024) +
+                         " KiB are left out\n");
             too_long = true;
             failed_ = true;
         } else {
             message.lines.emplace_back(text);
+            text_size += text.size();
         }
         if (!bag::is_entry(text) || message.entries.size() >= kMaxMessageEntries)
             continue;
         for (std::string& entry : entries_of(text)) {
             const Section* section = matcher.take(bag::path_tail(entry));
             if (!section)
-                bag::say("No file in the bag for " + entry + " (" + where(message) + ")\n");
+                bag::say("No file in the bag for " + shown(entry) + " (" + where(message) + ")\n");
             message.entries.push_back({std::move(entry), section});
         }
     }
+    // After a termination signal the lines stop coming: what was read is
+    // no message of its own.
+    if (bag::stop_requested())
+        return false;
     if (!message.lines.empty()) {
         bag::say("No <END OF MESSAGE> after the last lines of bag " + std::to_string(bag.number) +
                  "; they are exported as one message\n");
@@ -257,7 +274,7 @@ bool Exporter::export_bag(const ReadBag& bag)
             return false;
     }
     for (const Section* s : matcher.left_over()) {
-        bag::say("File " + s->name + " of bag " + std::to_string(bag.number) +
+        bag::say("File " + shown(s->name) + " of bag " + std::to_string(bag.number) +
                  " is named by no entry; not exported\n");
         failed_ = true;
     }

@@ -33,6 +33,7 @@
 #include "tools/bagmail/input_guard.h"
 #include "tools/bagmail/mail_reader.h"
 #include "tools/bagmail/mail_text.h"
+#include "tools/bagmail/shown_text.h"
 #include "tools/bagmail/work_dir.h"
 
 namespace bagmail {
@@ -63,14 +64,15 @@ std::string count_of(std::size_t n, std::string_view thing)
     return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
 
-// Control characters (a line end, a Ctrl-Z, a NUL) would split a line or
-// end the list for every reader: each becomes a blank.
-std::size_t blank_controls(std::string& text)
+// A line end would split a line of the list, a Ctrl-Z end the list for
+// every reader: each becomes a blank. Every other control character is
+// text of the line (a lone CR too, which a DOS text read keeps), as a
+// mailbag's envelope lines may hold them.
+std::size_t blank_line_breakers(std::string& text)
 {
     std::size_t n = 0;
     for (char& c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b < 32 && c != '\t') || b == 127) {
+        if (c == '\n' || c == static_cast<char>(bag::kCtrlZ)) {
             c = ' ';
             ++n;
         }
@@ -125,9 +127,12 @@ private:
     std::string place(const std::string& staged, std::string name, const std::string& label,
                       const std::string& original);
     bool check_entry(const std::string& entry, const std::string& label);
+    // After a termination signal the reads fail on purpose: the signal's
+    // own message tells the run's end.
     void error(const std::string& text)
     {
-        bag::say(text);
+        if (!bag::stop_requested())
+            bag::say(text);
         failed_ = true;
     }
     bool commit();
@@ -158,15 +163,15 @@ int Importer::run()
     const std::string& list = settings_.list;
     struct stat st {};
     if (!bag::is_host_path(list) || bag::path_tail(list).empty()) {
-        bag::say("Not a name for an envelope list: " + list + "\n");
+        bag::say("Not a name for an envelope list: " + shown_utf8(list) + "\n");
         return 1;
     }
     if (::lstat(list.c_str(), &st) == 0) {
-        bag::say("The envelope list " + list + " exists already; give the name of a new one\n");
+        bag::say("The envelope list " + shown_utf8(list) + " exists already; give the name of a new one\n");
         return 1;
     }
     if (!work_.make(dir_.empty() ? "." : dir_)) {
-        bag::say("Failed to make a work folder in the list's folder " + (dir_.empty() ? "." : dir_) + " (" +
+        bag::say("Failed to make a work folder in the list's folder " + shown_utf8(dir_.empty() ? "." : dir_) + " (" +
                  bag::error_text(work_.error()) + ")\n");
         return 1;
     }
@@ -174,7 +179,7 @@ int Importer::run()
     names_.take(bag::path_tail(list));
     names_.take("PACKSACK.LOG");
     if (!list_.open(work_.file("list"), bag::Mode::binary, bag::Disposition::create_new)) {
-        bag::say("Failed to write file: " + work_.file("list") + "\n");
+        bag::say("Failed to write file: " + shown_utf8(work_.file("list")) + "\n");
         return 1;
     }
     for (const std::string& path : settings_.messages) {
@@ -200,30 +205,36 @@ int Importer::run()
 
 bool Importer::read_file(const std::string& path)
 {
+    const std::string shown_path = shown_utf8(path);
     // A message file is read twice, by the first pass and by the parser,
     // so it must be a regular file.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error(path + ": not imported: not a regular file\n");
+        error(shown_path + ": not imported: not a regular file\n");
         return false;
     }
     MailFile file;
     std::string why;
     if (!file.open(path, why)) {
-        error(bag::not_valid_input(path));
+        error(bag::not_valid_input(shown_path));
         return false;
     }
-    why = check_input_bounds(path, file.is_mbox());
+    std::size_t nul_lines = 0;
+    why = check_input_bounds(path, file.is_mbox(), {}, &nul_lines);
     if (!why.empty()) {
-        error(path + ": not imported: " + why + "\n");
+        error(shown_path + ": not imported: " + why + "\n");
         return false;
     }
+    if (nul_lines > 0)
+        bag::say(shown_path + ": " + count_of(nul_lines, "header line") + (nul_lines == 1 ? " holds" : " hold") +
+                 " a NUL character, where the mail library ends the header; the rest of it is lost\n");
     int count = 0;
     while (GPtr<GMimeMessage> message = file.next()) {
         ++count;
-        const std::string label = file.is_mbox() ? path + " (message " + std::to_string(count) + ")" : path;
+        const std::string label = file.is_mbox() ? shown_path + " (message " + std::to_string(count) + ")" : shown_path;
         if (file.cut_short()) {
-            error(label + ": cut short (a multipart ends before its closing boundary)\n");
+            error(label + (holds_multipart(message.get()) ? ": cut short (a multipart ends before its closing boundary)\n"
+                                                          : ": cut short (the file ends inside the message's headers)\n"));
             continue;
         }
         if (!convert(message.get(), label, file.is_mbox()))
@@ -232,7 +243,7 @@ bool Importer::read_file(const std::string& path)
             return false;
     }
     if (count == 0) {
-        error(path + ": not a mail message (no header lines where it begins)\n");
+        error(shown_path + ": not a mail message (no header lines where it begins)\n");
         return false;
     }
     return true;
@@ -260,6 +271,7 @@ std::vector<Line> Importer::header_lines(GMimeMessage* message, const std::strin
     }
     std::vector<Line> lines;
     std::size_t controls = 0;
+    std::size_t markers = 0;
     for (int i = 0; i < count; ++i) {
         GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
         const char* raw_name = g_mime_header_get_raw_name(h);
@@ -273,26 +285,27 @@ std::vector<Line> Importer::header_lines(GMimeMessage* message, const std::strin
         std::optional<std::string> text = line_for_header(name, header_value_text(raw ? raw : ""));
         if (!text)
             continue;
-        controls += blank_controls(*text);
+        controls += blank_line_breakers(*text);
         Line line;
         line.text = utf8_to_pc(*text, transliterated);
         const bool kept = g_ascii_strcasecmp(name.c_str(), std::string(kLineHeader).c_str()) == 0;
-        const std::string_view shown = std::string_view(line.text).substr(0, 40);
-        if (line.text == bag::kStartOfFiles || line.text == bag::kStartOfBag) {
-            bag::say(label + ": the line " + line.text + " would end the envelopes; left out\n");
+        // A marker among the lines would end a part of the bag for every
+        // reader, and packsack refuses the whole list for it.
+        if (bag::is_bag_marker(line.text)) {
+            ++markers;
             continue;
         }
         if (bag::is_entry(line.text) && !kept) {
-            bag::say(label + ": the header " + name + " would read as an entry; left out\n");
+            bag::say(label + ": the header " + shown_utf8(name) + " would read as an entry; left out\n");
             continue;
         }
         if (line.text.size() > kMaxLine) {
             if (is_office_header(name)) {
-                error(label + ": the " + name + " header makes an envelope line of " +
+                error(label + ": the " + shown_utf8(name) + " header makes an envelope line of " +
                       std::to_string(line.text.size()) + " characters, more than the " + std::to_string(kMaxLine) +
                       " a bag takes\n");
             } else {
-                bag::say(label + ": the header " + std::string(shown) + "... is longer than an envelope line (" +
+                bag::say(label + ": the header " + shown(line.text.substr(0, 40)) + "... is longer than an envelope line (" +
                          std::to_string(line.text.size()) + " characters); left out\n");
             }
             continue;
@@ -307,8 +320,12 @@ std::vector<Line> Importer::header_lines(GMimeMessage* message, const std::strin
         lines.push_back(std::move(line));
     }
     if (controls > 0)
-        bag::say(label + ": " + count_of(controls, "control character") + " in its headers " +
-                 (controls == 1 ? "was made a blank\n" : "were made blanks\n"));
+        bag::say(label + ": " + count_of(controls, "character") + " in its headers that would end a line or the list " +
+                 (controls == 1 ? "(a line end, Ctrl-Z) was made a blank\n" : "(line ends, Ctrl-Z) were made blanks\n"));
+    if (markers > 0)
+        bag::say(label + ": " + count_of(markers, "line") +
+                 (markers == 1 ? " that is a bag marker (such as <END OF BAG>) was left out\n"
+                               : " that are bag markers (such as <END OF BAG>) were left out\n"));
     return lines;
 }
 
@@ -325,7 +342,7 @@ std::string Importer::place(const std::string& staged, std::string name, const s
     }
     const std::string free = names_.free_form(name);
     if (free != name)
-        bag::say(label + ": " + (original.empty() ? name : original) + " is carried as " + free + " (" + name +
+        bag::say(label + ": " + (original.empty() ? name : shown_utf8(original)) + " is carried as " + free + " (" + name +
                  " is taken)\n");
     names_.take(free);
     digests_[free] = digest;
@@ -338,7 +355,7 @@ bool Importer::check_entry(const std::string& entry, const std::string& label)
     entries_ += entry.size() + 1;
     if (entry.size() <= kMaxEntry)
         return true;
-    error(label + ": the entry " + entry + " is longer than the " + std::to_string(kMaxEntry) +
+    error(label + ": the entry " + shown(entry) + " is longer than the " + std::to_string(kMaxEntry) +
           " characters a bag takes\n");
     return false;
 }
@@ -352,11 +369,13 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         bag::say(label + ": " + count_of(parts.left_out, "other form") + " of the body (such as HTML) left out\n");
 
     // The entries that an export kept: the body's (the first body entry,
-    // else the first text entry) and one per attachment, by name.
+    // else the first text entry) and one per attachment, by name. A part
+    // of an entry line that is no entry (a "*" before other text) names no
+    // file for packsack, which refuses it.
     std::vector<Piece*> kept;
     for (Line& l : lines)
         for (Piece& p : l.pieces)
-            if (!p.text.empty())
+            if (bag::is_entry(p.text))
                 kept.push_back(&p);
     Piece* body_entry = nullptr;
     for (Piece* p : kept)
@@ -390,7 +409,7 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         const std::string text = work_.file("part-" + std::to_string(++staged_));
         if (!stage_content(parts.body, decoded) ||
             !write_dos_text(parts.body, decoded, text, from_mbox, transliterated)) {
-            error(label + ": failed to write its body into " + work_.path() + "\n");
+            error(label + ": failed to write its body into " + shown_utf8(work_.path()) + "\n");
             return false;
         }
         ::unlink(decoded.c_str());
@@ -411,7 +430,7 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         GMimeObject* part = parts.attachments[i];
         const std::string staged = work_.file("part-" + std::to_string(++staged_));
         if (!stage_content(part, staged)) {
-            error(label + ": failed to write an attachment into " + work_.path() + "\n");
+            error(label + ": failed to write an attachment into " + shown_utf8(work_.path()) + "\n");
             return false;
         }
         Piece* entry = entry_of[i];
@@ -425,7 +444,7 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
             if (original.empty())
                 bag::say(label + ": an attachment without a name is carried as " + name + "\n");
             else if (dos.derived)
-                bag::say(label + ": the attachment name \"" + original + "\" has no 8.3 form; it is carried as " +
+                bag::say(label + ": the attachment name \"" + shown_utf8(original) + "\" has no 8.3 form; it is carried as " +
                          name + "\n");
         }
         name = place(staged, name, label, original);
@@ -445,6 +464,7 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         list_.write(text);
         list_.write("\r\n");
     };
+    std::size_t empty_parts = 0;
     for (const Line& l : lines) {
         if (l.text.starts_with(bag::kEndOfMessage)) {
             end = l.text;
@@ -454,20 +474,26 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
             put(l.text);
             continue;
         }
+        // An empty part (two "*" together, one at the end) names no file,
+        // and packsack takes it for a file without a name.
         std::string text;
-        bool first = true;
-        bool any = false;
         for (const Piece& p : l.pieces) {
-            if (!p.text.empty() && p.part == kNoPart) {
-                bag::say(label + ": the entry " + p.text + " names no part of the message; left out\n");
+            if (p.text.empty()) {
+                ++empty_parts;
+                continue;
+            }
+            if (!bag::is_entry(p.text)) {
+                bag::say(label + ": the part " + shown(p.text) + " of an entry line is no entry; left out\n");
+                continue;
+            }
+            if (p.part == kNoPart) {
+                bag::say(label + ": the entry " + shown(p.text) + " names no part of the message; left out\n");
                 continue;
             }
             ok = check_entry(p.text, label) && ok;
-            text += (first ? "" : "*") + p.text;
-            first = false;
-            any = any || !p.text.empty();
+            text += (text.empty() ? "" : "*") + p.text;
         }
-        if (any)
+        if (!text.empty())
             put(text);
     }
     for (const std::string& e : new_entries) {
@@ -475,6 +501,10 @@ bool Importer::convert(GMimeMessage* message, const std::string& label, bool fro
         put(e);
     }
     put(end);
+    if (empty_parts > 0)
+        bag::say(label + ": " + count_of(empty_parts, "empty part") +
+                 (empty_parts == 1 ? " of an entry line (between or after \"*\") was left out\n"
+                                   : " of entry lines (between or after \"*\") were left out\n"));
     if (transliterated > 0)
         bag::say(label + ": " + count_of(transliterated, "character") +
                  (transliterated == 1 ? " had no match in code page 437 and was transliterated\n"
@@ -496,14 +526,14 @@ bool Importer::commit()
     for (const Placed& p : placed_) {
         const std::string target = dir_ + p.name;
         if (::renameat2(AT_FDCWD, p.staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            bag::say("Failed to put " + target + " in place (" + bag::error_text(errno) + "); nothing was written.\n");
+            bag::say("Failed to put " + shown_utf8(target) + " in place (" + bag::error_text(errno) + "); nothing was written.\n");
             take_back();
             return false;
         }
         done.push_back(target);
     }
     if (::renameat2(AT_FDCWD, work_.file("list").c_str(), AT_FDCWD, settings_.list.c_str(), RENAME_NOREPLACE) != 0) {
-        bag::say("Failed to put " + settings_.list + " in place (" + bag::error_text(errno) +
+        bag::say("Failed to put " + shown_utf8(settings_.list) + " in place (" + bag::error_text(errno) +
                  "); nothing was written.\n");
         take_back();
         return false;

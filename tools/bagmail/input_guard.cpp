@@ -31,6 +31,7 @@ public:
     explicit Scanner(const InputBounds& bounds) : bounds_(bounds) {}
 
     std::string line(std::string_view piece, bool line_start, bool mbox);
+    std::size_t nul_lines() const { return nul_lines_; }
     void new_message()
     {
         multiparts_.clear();
@@ -63,6 +64,8 @@ private:
     std::string content_type_;
     bool in_content_type_ = false;
     std::size_t parts_ = 0;
+    std::size_t nul_lines_ = 0;
+    bool nul_in_line_ = false;
 };
 
 std::string Scanner::end_headers()
@@ -128,6 +131,12 @@ std::string Scanner::line(std::string_view piece, bool line_start, bool mbox)
             return "a header line of more than " + std::to_string(bounds_.header_line / 1024) + " KiB";
         if (block_ > bounds_.header_block)
             return "headers of more than " + std::to_string(bounds_.header_block / 1024) + " KiB";
+        if (line_start)
+            nul_in_line_ = false;
+        if (!nul_in_line_ && piece.find('\0') != std::string_view::npos) {
+            nul_in_line_ = true;
+            ++nul_lines_;
+        }
         if (line_start && (piece == "\n" || piece == "\r\n"))
             return end_headers();
         if (line_start && piece.front() != ' ' && piece.front() != '\t')
@@ -152,7 +161,7 @@ std::string Scanner::line(std::string_view piece, bool line_start, bool mbox)
 
 } // namespace
 
-std::string check_input_bounds(const std::string& path, bool mbox, const InputBounds& bounds)
+std::string check_input_bounds(const std::string& path, bool mbox, const InputBounds& bounds, std::size_t* nul_lines)
 {
     bag::InFile in(path, bag::Mode::binary);
     if (!in.is_open())
@@ -175,6 +184,8 @@ std::string check_input_bounds(const std::string& path, bool mbox, const InputBo
     }
     if (in.failed())
         return bag::error_text(in.error());
+    if (nul_lines)
+        *nul_lines = scanner.nul_lines();
     return {};
 }
 

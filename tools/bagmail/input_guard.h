@@ -21,6 +21,9 @@ struct InputBounds {
 
 // Empty when the file keeps within the bounds, else why not. An mbox
 // (`mbox`) begins a new message at every "From " line outside a part.
-std::string check_input_bounds(const std::string& path, bool mbox, const InputBounds& bounds = {});
+// `nul_lines`, when given, gets the number of header lines that hold a NUL
+// byte, where GMime ends the header (so the rest of it is lost).
+std::string check_input_bounds(const std::string& path, bool mbox, const InputBounds& bounds = {},
+                               std::size_t* nul_lines = nullptr);
 
 } // namespace bagmail

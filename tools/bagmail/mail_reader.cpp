@@ -185,13 +185,44 @@ GPtr<GMimeMessage> MailFile::next()
     return message;
 }
 
+namespace {
+
+// A message that is its headers alone: no MIME headers, and nothing after
+// the empty line that ends the headers.
+bool is_headers_alone(GMimeObject* top)
+{
+    if (!GMIME_IS_PART(top) || g_mime_object_get_header(top, "Content-Type"))
+        return false;
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(top));
+    GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+    return !stream || g_mime_stream_length(stream) == 0;
+}
+
+bool has_multipart(GMimeObject* part)
+{
+    if (!part)
+        return false;
+    if (GMIME_IS_MULTIPART(part))
+        return true;
+    if (GMIME_IS_MESSAGE_PART(part)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+        return inner && has_multipart(g_mime_message_get_mime_part(inner));
+    }
+    return false;
+}
+
+} // namespace
+
 MailParts parts_of(GMimeMessage* message)
 {
     MailParts parts;
-    if (GMimeObject* top = g_mime_message_get_mime_part(message))
+    GMimeObject* top = g_mime_message_get_mime_part(message);
+    if (top && !is_headers_alone(top))
         walk(top, parts);
     return parts;
 }
+
+bool holds_multipart(GMimeMessage* message) { return has_multipart(g_mime_message_get_mime_part(message)); }
 
 std::string part_file_name(GMimeObject* part)
 {

@@ -44,7 +44,8 @@ private:
 // The parts of a message that an import carries: the text body (the first
 // text/plain part that is no attachment) and every other leaf part, an
 // attached message whole. The other forms of the body (the HTML of a
-// multipart/alternative) are left out and counted.
+// multipart/alternative) are left out and counted. A message that is its
+// headers alone (no MIME headers, nothing after them) has no part.
 struct MailParts {
     GMimeObject* body = nullptr;
     std::vector<GMimeObject*> attachments;
@@ -52,6 +53,9 @@ struct MailParts {
 };
 
 MailParts parts_of(GMimeMessage* message);
+
+// True when the message holds a multipart, also inside an attached message.
+bool holds_multipart(GMimeMessage* message);
 
 // A part's name as the message gives it (UTF-8), or empty.
 std::string part_file_name(GMimeObject* part);

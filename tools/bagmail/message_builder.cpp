@@ -85,6 +85,9 @@ BodyShape shape_of(const Section& section)
             last = b;
         }
     });
+    // A CR that ends the text is a lone one too.
+    if (last == '\r')
+        shape.crlf_only = false;
     if (last >= 0 && last != '\n')
         shape.ends_open = true;
     return shape;
@@ -237,13 +240,12 @@ bool MessageBuilder::build(const BagMessage& source, BuiltMessage& out)
         parts.push_back(std::move(part));
     }
     out.has_body = body >= 0;
+    // A message without files stays its headers alone, without MIME
+    // headers or a body, which an import takes as a message without a
+    // body (an empty body file has a part of its own).
     if (parts.size() == 1 && body >= 0) {
         g_mime_message_set_mime_part(out.message.get(), parts.front().get());
-    } else if (parts.empty()) {
-        auto empty = adopt(g_mime_text_part_new_with_subtype("plain"));
-        g_mime_text_part_set_text(empty.get(), "");
-        g_mime_message_set_mime_part(out.message.get(), GMIME_OBJECT(empty.get()));
-    } else {
+    } else if (!parts.empty()) {
         auto mixed = adopt(g_mime_multipart_new_with_subtype("mixed"));
         // The boundary comes from the digest too, so that the same message
         // is the same bytes. "=-" stands in no base64 or quoted-printable
@@ -253,7 +255,6 @@ bool MessageBuilder::build(const BagMessage& source, BuiltMessage& out)
             g_mime_multipart_add(mixed.get(), part.get());
         g_mime_message_set_mime_part(out.message.get(), GMIME_OBJECT(mixed.get()));
     }
-
 
     std::string added;
     if (!date_taken) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bag/runtime/console.h"
+#include "bag/runtime/messages.h"
 #include "bag/runtime/stop_signals.h"
 #include "support/standard_options.h"
 #include "tools/bagsweep/sweep.h"
@@ -34,9 +35,11 @@ int run(const std::vector<std::string>& args)
 {
     if (const std::optional<int> status = support::standard_option(args, "bagsweep", kHelp))
         return *status;
+    bag::set_program_name("bagsweep");
     bag::install_stop_signals(bag::StopMode::at_once);
     if (args.size() != 2) {
         bag::say("\nMust have a mailbag name...\n\n");
+        bag::explain("", bag::wrong_argument_count(args.size(), "1"));
         // The usage line is no failure of a sweep: callers that run the
         // sweep unattended see success either way.
         return 0;

@@ -16,6 +16,7 @@
 // name) is never deleted.
 #include "tools/bagsweep/sweep.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -28,7 +29,9 @@
 #include "bag/runtime/host_path.h"
 #include "bag/runtime/input_kind.h"
 #include "bag/runtime/path.h"
+#include "bag/runtime/messages.h"
 #include "bag/runtime/run_lock.h"
+#include "bag/runtime/shared_folder.h"
 
 namespace bagsweep {
 
@@ -63,9 +66,20 @@ private:
     std::optional<bag::FileId> name_;
 };
 
-bool delete_file(const std::string& path, const Protected& mailbag)
+// Deletes the file at `path`; gives why not, or an empty text.
+std::string delete_file(const std::string& path, const Protected& mailbag)
 {
-    return bag::is_host_path(path) && !mailbag.is_mailbag(path) && ::unlink(path.c_str()) == 0;
+    if (!bag::is_host_path(path))
+        return "no file can have a name that holds a NUL byte";
+    if (mailbag.is_mailbag(path))
+        return "is the mailbag file, which is never deleted";
+    return ::unlink(path.c_str()) == 0 ? std::string() : bag::error_text(errno);
+}
+
+void say_not_deleted(const std::string& path, const std::string& why)
+{
+    bag::say("Was not able to delete " + bag::shown(path) + "\n");
+    bag::explain(path, why);
 }
 
 // Deletes the file that one entry names and its two companions, the file's
@@ -78,14 +92,14 @@ void sweep_entry(const std::string& dir, const Protected& mailbag, std::string_v
         // An entry without a file name names no file. Its path would be the
         // directory itself and its companions the files "A" and "F", which
         // no entry named: report it and delete nothing.
-        bag::say("Was not able to delete " + dir + "\n");
+        say_not_deleted(dir, "the entry names no file");
         return;
     }
     std::string path = dir + name;
     // The mailbag file is only read by the sweep, never deleted, even when
     // one of its own entries or companions names it.
-    if (!delete_file(path, mailbag))
-        bag::say("Was not able to delete " + path + "\n");
+    if (const std::string why = delete_file(path, mailbag); !why.empty())
+        say_not_deleted(path, why);
     delete_file(path + "A", mailbag);
     delete_file(path + "F", mailbag);
 }
@@ -111,22 +125,30 @@ bool read_whole_line(bag::InFile& in, std::string& line)
 int sweep(const std::string& mailbag_path)
 {
     std::string dir = bag::command_path_dir(mailbag_path);
+    const std::string what = "Couldn't open mailbag file: " + bag::shown(mailbag_path);
     if (bag::is_refused_input(mailbag_path)) {
-        bag::say("Couldn't open mailbag file: " + mailbag_path + " (not a regular file or pipe)\n");
+        bag::say(what + " (" + std::string(bag::kNotFileOrPipe) + ")\n");
+        bag::explain(mailbag_path, bag::kNotFileOrPipe);
+        return 1;
+    }
+    if (const bag::NameFault fault = bag::read_fault(mailbag_path); fault != bag::NameFault::none) {
+        bag::say(what + bag::fault_note(fault) + "\n");
+        bag::explain(mailbag_path, bag::fault_reason(fault));
         return 1;
     }
     // A packsack run that appends to the mailbag is waited for, so that the
     // sweep sees its bag whole or not at all.
     bag::RunLock lock;
     if (lock.acquire(mailbag_path, bag::LockKind::shared, false) == bag::LockResult::busy) {
-        bag::say("Couldn't open mailbag file: " + mailbag_path +
-                 " (in use by another run; gave up waiting)\n");
+        bag::say(what + " (in use by another run; gave up waiting)\n");
+        bag::explain(mailbag_path, bag::kInUseReason);
         return 1;
     }
     const Protected mailbag(mailbag_path);
     bag::InFile in(mailbag_path, bag::Mode::text);
     if (!in.is_open()) {
-        bag::say("Couldn't open mailbag file: " + mailbag_path + "\n");
+        bag::say(what + "\n");
+        bag::explain(mailbag_path, bag::error_text(in.error()));
         return 1;
     }
     std::string line;
@@ -140,8 +162,9 @@ int sweep(const std::string& mailbag_path)
     if (in.failed()) {
         // The entries after the failure were never seen: say so rather than
         // end as if the sweep were complete.
-        bag::say("Couldn't read mailbag file: " + mailbag_path + " (" +
-            bag::error_text(in.error()) + ")\n");
+        bag::say("Couldn't read mailbag file: " + bag::shown(mailbag_path) + " (" + bag::error_text(in.error()) +
+                 ")\n");
+        bag::explain(mailbag_path, bag::error_text(in.error()));
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "tools/opensack/files_section.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "bag/codec/groups.h"
 #include "bag/runtime/console.h"
@@ -90,9 +91,13 @@ void FilesSection::on_record(std::string_view line)
     decoder_.start(record_type_);
     // A file under a temporary name would be deleted by a later run as the
     // leftover of a killed one.
-    if (!bag::is_carried_name(std::string_view(path_).substr(settings_.out_dir.size())) ||
-        !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, protected_)) {
-        bag::say("Failed to open file: " + path_ + "\n");
+    const bool carried_name = bag::is_carried_name(std::string_view(path_).substr(settings_.out_dir.size()));
+    if (!carried_name || !out_.open(path_, keep ? bag::Mode::text : bag::Mode::binary, protected_)) {
+        bag::say("Failed to open file: " + bag::shown(path_) + "\n");
+        bag::explain(path_, !carried_name ? "named like a temporary file, which a later run would delete"
+                            : out_.fault() == bag::NameFault::none && out_.error() == EPERM
+                                ? "is the mailbag, the envelope file, the log or uxed.txt of this run"
+                                : out_.reason());
         failed_ = true;
         return;
     }
@@ -140,11 +145,13 @@ void FilesSection::end_decoded_data(std::string_view last_line)
 void FilesSection::end_section()
 {
     if (out_.is_open() && !out_.commit()) {
-        bag::say("Failed to write file: " + path_ + " (" + bag::error_text(out_.error()) + ")\n");
+        bag::say("Failed to write file: " + bag::shown(path_) + " (" + bag::error_text(out_.error()) + ")\n");
+        bag::explain(path_, bag::error_text(out_.error()));
         failed_ = true;
     }
     if (state_ == State::data && decoder_.malformed()) {
-        bag::say("Damaged data line in file: " + path_ + "\n");
+        bag::say("Damaged data line in file: " + bag::shown(path_) + "\n");
+        bag::explain(path_, "a data line of its section is damaged; the file is written as decoded");
         failed_ = true;
     }
     clear_section();
@@ -162,7 +169,8 @@ void FilesSection::clear_section()
 void FilesSection::cut_section()
 {
     out_.discard();
-    bag::say("File cut short, not written: " + path_ + "\n");
+    bag::say("File cut short, not written: " + bag::shown(path_) + "\n");
+    bag::explain(path_, "its section ends before its last data line");
     failed_ = true;
     clear_section();
 }

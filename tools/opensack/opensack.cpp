@@ -20,6 +20,7 @@
 #include "bag/runtime/path.h"
 #include "bag/runtime/replaced_file.h"
 #include "bag/runtime/run_lock.h"
+#include "bag/runtime/shared_folder.h"
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/temp_files.h"
 #include "bag/runtime/xlate.h"
@@ -65,7 +66,18 @@ DecodeMode decode_mode(const std::string& option)
 
 void say_write_failure(const std::string& path, int error)
 {
-    bag::say("Failed to write file: " + path + " (" + bag::error_text(error) + ")\n");
+    bag::say("Failed to write file: " + bag::shown(path) + " (" + bag::error_text(error) + ")\n");
+    bag::explain(path, bag::error_text(error));
+}
+
+// A file of the run that could not be opened, the message's text before
+// the name given; the note names what stood at the name when it was
+// refused for that.
+void say_open_failure(std::string_view what, const std::string& path, bag::NameFault fault, int error)
+{
+    const std::string note = fault != bag::NameFault::none ? bag::fault_note(fault) : bag::link_refused_note(error);
+    bag::say(std::string(what) + bag::shown(path) + note + "\n");
+    bag::explain(path, bag::open_reason(fault, error));
 }
 
 // Flushes a file that the run appends to; when a write has failed, the
@@ -82,10 +94,12 @@ bool flush_or_cut_back(bag::OutFile& file, const std::string& path)
 
 // A message about the mailbag's content, unless a termination signal has
 // ended the reading: then the only message is that the run was stopped.
-void say_unless_stopped(std::string_view text)
+void say_unless_stopped(std::string_view text, const std::string& mailbag)
 {
-    if (!bag::stop_requested())
+    if (!bag::stop_requested()) {
         bag::say(std::string(text));
+        bag::explain(mailbag, "a bag there is cut short: " + std::string(bag::line_text(text)));
+    }
 }
 
 // What the lines before the first "<START OF BAG>" were: there was such a
@@ -102,7 +116,7 @@ enum class Reached { part_end, next_bag, end_of_file };
 class Opener {
 public:
     Opener(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
-        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::command_path_dir(args[2])),
+        : bag_path_(args[1]), envelope_path_(args[2]), envelope_dir_(bag::file_folder(args[2])),
           log_path_(envelope_dir_ + "opensack.log"),
           mode_(args.size() > 3 ? decode_mode(args[3]) : DecodeMode::decode_all),
           offset_(offset), codec_(codec)
@@ -114,6 +128,8 @@ public:
 private:
     enum class BagEnd { next, stop_ok, stop_failed, signalled };
 
+    int open_all();
+    void remove_new_files();
     FirstBag find_first_bag();
     BagEnd unpack_bag();
     BagEnd unpack_parts();
@@ -149,8 +165,32 @@ private:
 
 int Opener::run()
 {
+    const int status = open_all();
+    if (status != 0)
+        remove_new_files();
+    return status;
+}
+
+// A run that fails leaves no empty envelope file or log that it made
+// itself: those it wrote to it has cut back, and an empty new one goes.
+void Opener::remove_new_files()
+{
+    envelope_.close();
+    log_.close();
+    envelope_lock_.remove_created_if_empty();
+    log_lock_.remove_created_if_empty();
+}
+
+int Opener::open_all()
+{
     if (bag::is_refused_input(bag_path_)) {
         bag::say(bag::not_file_or_pipe(bag_path_));
+        bag::explain(bag_path_, bag::kNotFileOrPipe);
+        return 1;
+    }
+    if (const bag::NameFault fault = bag::read_fault(bag_path_); fault != bag::NameFault::none) {
+        bag::say(bag::refused_input(bag_path_, bag::fault_reason(fault)));
+        bag::explain(bag_path_, bag::fault_reason(fault));
         return 1;
     }
     // A packsack run that appends to the mailbag is waited for, so that
@@ -158,6 +198,7 @@ int Opener::run()
     switch (bag_lock_.acquire(bag_path_, bag::LockKind::shared, false)) {
     case bag::LockResult::busy:
         bag::say(bag::in_use_by_another_run(bag_path_));
+        bag::explain(bag_path_, bag::kInUseReason);
         return 1;
     case bag::LockResult::stopped:
         return stopped();
@@ -171,6 +212,7 @@ int Opener::run()
         return stopped();
     if (!bag_.is_open()) {
         bag::say(bag::not_valid_input(bag_path_));
+        bag::explain(bag_path_, bag::error_text(bag_.error()));
         return 1;
     }
     const FirstBag first = find_first_bag();
@@ -179,8 +221,10 @@ int Opener::run()
             return stopped();
         // An inbox with nothing in it holds no mail, which is no failure; a
         // file with text but no bag is most likely the wrong file.
-        if (first == FirstBag::none_in_text && !bag_.failed())
+        if (first == FirstBag::none_in_text && !bag_.failed()) {
             bag::say("Didn't find <START OF BAG>\n");
+            bag::explain(bag_path_, "holds text but no bag; most likely not a mailbag file");
+        }
         return status(first == FirstBag::none_in_text ? 1 : 0);
     }
     table_ = bag::xlate_load(support::program_dir() + "opensack.chc");
@@ -227,10 +271,16 @@ bool Opener::lock_outputs()
 {
     if (outputs_locked_)
         return true;
+    // A name that is refused for what stands there is neither locked nor
+    // made: its open reports it.
     const auto lock = [&](bag::RunLock& held, const std::string& path) {
+        if (bag::append_fault(path) != bag::NameFault::none)
+            return bag::LockResult::no_file;
         const bag::LockResult result = held.acquire(path, bag::LockKind::exclusive, true);
-        if (result == bag::LockResult::busy)
+        if (result == bag::LockResult::busy) {
             bag::say(bag::in_use_by_another_run(path));
+            bag::explain(path, bag::kInUseReason);
+        }
         return result;
     };
     bag::LockResult envelope = bag::LockResult::locked;
@@ -255,6 +305,7 @@ int Opener::status(int wanted)
 {
     if (bag_.failed()) {
         bag::say(bag::could_not_be_read(bag_path_, bag_.error()));
+        bag::explain(bag_path_, bag::error_text(bag_.error()));
         return 1;
     }
     return wanted;
@@ -275,6 +326,7 @@ int Opener::stopped()
     files_.reset();
     bag::remove_own_temp_files();
     bag::say(bag::kStoppedMessage);
+    bag::explain("", bag::kStoppedReason);
     return bag::kStoppedStatus;
 }
 
@@ -324,8 +376,14 @@ Reached Opener::write_info_line()
         return Reached::end_of_file;   // uxed.txt keeps the last whole line
     // Neither this file nor the envelope file may be the mailbag being read.
     bag::ReplacedFile info;
-    if (bag_file_.is(std::string(kInfoFile)) || !info.open(kInfoFile, bag::Mode::text)) {
+    if (bag_file_.is(std::string(kInfoFile))) {
         bag::say("Failed to open uxed.txt...\n");
+        bag::explain(kInfoFile, "is the mailbag being read");
+        return Reached::end_of_file;
+    }
+    if (!info.open(kInfoFile, bag::Mode::text)) {
+        bag::say("Failed to open uxed.txt...\n");
+        bag::explain(kInfoFile, info.reason());
         return Reached::end_of_file;
     }
     // The locks come before anything is put in place, so that a run that
@@ -353,26 +411,29 @@ Reached Opener::find_envelopes()
         if (line.back() == '\n' && bag::line_is(line, bag::kStartOfEnvelopes))
             return Reached::part_end;
         if (bag::line_is(line, bag::kStartOfBag)) {
-            bag::say("Didn't find <START OF FILES>\n");
+            say_unless_stopped("Didn't find <START OF FILES>\n", bag_path_);
             return Reached::next_bag;
         }
     }
-    say_unless_stopped("Didn't find <START OF ENVELOPES>\n");
+    say_unless_stopped("Didn't find <START OF ENVELOPES>\n", bag_path_);
     return Reached::end_of_file;
 }
 
 // The log is opened with the first bag, and tried again with each later
-// one when it could not be opened. A symbolic link at its name is refused
-// and reported once; other failures leave the run without a log, silently.
+// one when it could not be opened. A name refused for what stands there (a
+// symbolic link, another user's file in a shared folder, no regular file)
+// is reported once; other failures leave the run without a log, silently.
 bool Opener::open_log()
 {
     if (log_.is_open() || log_refused_)
         return log_.is_open();
-    log_ = bag::open_log(envelope_dir_, "opensack.log");
+    bag::NameFault fault = bag::append_fault(log_path_);
+    if (fault == bag::NameFault::none)
+        fault = bag::open_appended(log_, log_path_, bag::Mode::text);
     if (log_.is_open()) {
         files_->protect(log_path_);
-    } else if (log_.error() == ELOOP) {
-        bag::say("Failed to open log file: " + log_path_ + " (" + bag::error_text(ELOOP) + ")\n");
+    } else if (fault != bag::NameFault::none || log_.error() == ELOOP) {
+        say_open_failure("Failed to open log file: ", log_path_, fault, log_.error());
         log_refused_ = true;
         failed_ = true;
     }
@@ -385,10 +446,17 @@ bool Opener::open_log()
 Reached Opener::copy_envelopes()
 {
     bag::OutFile& envelope = envelope_;
-    if (bag_file_.is(envelope_path_) ||
-        !envelope.open(envelope_path_, bag::Mode::text, bag::Disposition::append)) {
-        bag::say("Failed to open envelope file: " + envelope_path_ + bag::link_refused_note(envelope.error()) +
-                 "\n");
+    const std::string_view what = "Failed to open envelope file: ";
+    if (bag_file_.is(envelope_path_)) {
+        bag::say(std::string(what) + bag::shown(envelope_path_) + "\n");
+        bag::explain(envelope_path_, "is the mailbag being read");
+        return Reached::end_of_file;
+    }
+    bag::NameFault fault = bag::append_fault(envelope_path_);
+    if (fault == bag::NameFault::none)
+        fault = bag::open_appended(envelope, envelope_path_, bag::Mode::text);
+    if (!envelope.is_open()) {
+        say_open_failure(what, envelope_path_, fault, envelope.error());
         return Reached::end_of_file;
     }
     if (open_log())
@@ -407,7 +475,7 @@ Reached Opener::copy_envelopes()
     bag_.read_line(line, bag::kEnvelopeLineLimit);
     while (!line_start || !bag::line_is(line, bag::kStartOfFiles)) {
         if (line_start && bag::line_is(line, bag::kStartOfBag)) {
-            bag::say("Didn't find <START OF FILES>\n");
+            say_unless_stopped("Didn't find <START OF FILES>\n", bag_path_);
             reached = Reached::next_bag;
             break;
         }
@@ -421,7 +489,7 @@ Reached Opener::copy_envelopes()
             envelope.write(line);
         line_start = ends;
         if (!bag_.read_line(line, bag::kEnvelopeLineLimit)) {
-            say_unless_stopped("Didn't find <START OF FILES>\n");
+            say_unless_stopped("Didn't find <START OF FILES>\n", bag_path_);
             reached = Reached::end_of_file;
             break;
         }
@@ -469,7 +537,7 @@ Reached Opener::unpack_files()
         return Reached::end_of_file;
     files_->end_bag();
     if (reached != Reached::part_end)
-        bag::say("Didn't find <END OF BAG>\n");
+        say_unless_stopped("Didn't find <END OF BAG>\n", bag_path_);
     return reached;
 }
 
@@ -479,11 +547,13 @@ int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "opensack", kHelp))
         return *status;
+    bag::set_program_name("opensack");
     bag::install_stop_signals(bag::StopMode::at_checks);
     // More than four arguments are refused like too few: a key with a blank
     // in it, split by the shell, must not decode silently with a wrong key.
     if (args.size() < 3 || args.size() > 5) {
         bag::say(bag::usage_text(args.empty() ? std::string("opensack") : args[0], kSynopsis));
+        bag::explain("", bag::wrong_argument_count(args.size(), "2 to 4"));
         return 1;
     }
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);

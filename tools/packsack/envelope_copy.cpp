@@ -6,6 +6,7 @@
 
 #include "bag/runtime/console.h"
 #include "bag/runtime/envelope.h"
+#include "bag/runtime/messages.h"
 #include "bag/runtime/path.h"
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/temp_files.h"
@@ -41,17 +42,20 @@ void take_back(bag::OutFile& file, std::int64_t length)
 // text: each part that names a file must begin "FILE/", so that its header
 // opens a section; fit in a line that opensack reads whole; and not name a
 // file that opensack refuses to write because it has the form of a
-// temporary file. Empty parts name no file.
+// temporary file. An empty part, after a '*' that ends the entry or
+// between two, is no entry either: its section would name the list's
+// folder itself.
 std::string unreadable_entry(std::string_view entry)
 {
+    const std::string no_entry = "AN ENTRY THAT A * SPLITS INTO A PART THAT IS NO ENTRY: ";
     for (std::size_t at = 0; at <= entry.size();) {
         const std::size_t star = std::min(entry.find('*', at), entry.size());
         const std::string_view part = entry.substr(at, star - at);
         at = star + 1;
         if (part.empty())
-            continue;
+            return no_entry + std::string(entry);
         if (!bag::is_entry(part))
-            return "AN ENTRY THAT A * SPLITS INTO A PART THAT IS NO ENTRY: " + std::string(part);
+            return no_entry + std::string(part);
         if (part.size() > bag::kCarriedEntryLimit)
             return "AN ENTRY OF MORE THAN " + std::to_string(bag::kCarriedEntryLimit) + " CHARACTERS";
         if (bag::is_temp_name(bag::path_tail(part)))
@@ -60,10 +64,13 @@ std::string unreadable_entry(std::string_view entry)
     return {};
 }
 
-// The message that refuses the list, and the end of the copy it makes.
+// The message that refuses the list, and the end of the copy it makes;
+// the reason on standard error is the message's own, which names the
+// fault.
 CopyEnd refuse(const std::string& list_path, const std::string& why)
 {
-    bag::say("\n " + list_path + " " + why + " \n");
+    bag::say("\n " + bag::shown(list_path) + " " + bag::shown(why) + " \n");
+    bag::explain(list_path, "refused: " + why);
     return CopyEnd::refused;
 }
 
@@ -147,8 +154,15 @@ CopyResult copy_envelopes(bag::InFile& list, const std::string& list_path, const
         if (is_subject)
             take_back(to.log, log_mark);
     }
-    if (list.failed())
+    if (list.failed()) {
         result.end = CopyEnd::read_failed;
+    } else if (list.text_after_ctrl_z()) {
+        // The lines after it would be lost without a word, and the bag
+        // would carry a message cut short.
+        bag::say(bag::ctrl_z_before_end(list_path));
+        bag::explain(list_path, "holds a Ctrl-Z before its end, where every reader stops");
+        result.end = CopyEnd::refused;
+    }
     return result;
 }
 

@@ -21,6 +21,7 @@
 #include "bag/runtime/messages.h"
 #include "bag/runtime/path.h"
 #include "bag/runtime/run_lock.h"
+#include "bag/runtime/shared_folder.h"
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/xlate.h"
 #include "support/data_files.h"
@@ -45,13 +46,22 @@ constexpr std::string_view kHelp =
     "list. The mailbag is locked while the bag is appended; a run waits for\n"
     "another one up to 30 seconds (MAILBAG_LOCK_WAIT seconds when set).\n"
     "\n"
-    "Exit status: 0 when the whole bag was appended; 1 after a wrong argument\n"
-    "list, an info text that holds a line end or Ctrl-Z or is a bag marker, a\n"
-    "list that would give a bag opensack cannot read back (a marker line, an\n"
-    "entry of more than 197 characters), a file that could not be opened,\n"
-    "read or written, a mailbag with a Ctrl-Z before its end or in use by\n"
-    "another run, or a termination signal. A run that ends with 1 adds no\n"
-    "part of a bag to the mailbag and no lines to the log.\n";
+    "Exit status: 0 when the whole bag was appended, also when a file that an\n"
+    "entry names cannot be opened (its section is left out, with a message).\n"
+    "1, with nothing added to the mailbag or the log, after:\n"
+    "  - a wrong argument list, or a key whose codes add up below zero;\n"
+    "  - an info text that holds a line end or Ctrl-Z, or is a bag marker;\n"
+    "  - a list that cannot be opened or read to its end, or that holds text\n"
+    "    after a Ctrl-Z, a bag marker line or an entry that opensack could not\n"
+    "    read back (longer than 197 characters, an empty or non-entry part\n"
+    "    after a *, a temporary file's name, a line of entries over 4096);\n"
+    "  - a mailbag or log that cannot be opened or written, or that is a\n"
+    "    symbolic link, a named pipe, or another user's file or link in a\n"
+    "    shared (sticky) folder; a mailbag with a Ctrl-Z before its end;\n"
+    "  - a carried file that cannot be read to its end or shrinks meanwhile;\n"
+    "  - a mailbag or log in use by another run past the wait;\n"
+    "  - a termination signal.\n"
+    "Every failure adds one line on standard error: packsack: NAME: REASON.\n";
 
 // The bytes that end a line, or a DOS text, for a reader of the mailbag.
 constexpr std::string_view kInfoLineEnders = "\n\x1a";
@@ -67,16 +77,22 @@ std::string info_line(std::string text)
     return text;
 }
 
-// The DOS text of a failed open, with the cause added when it is a
-// symbolic link at the name, which the tools never write through.
-std::string open_failure(std::string_view what, const std::string& path, int error)
+// The DOS text of a failed open, with the cause added when the name was
+// refused for what stands there (a symbolic link, which the tools never
+// write through, another user's file in a shared folder, no regular file);
+// the system's reason goes to standard error.
+bool open_failure(std::string_view what, const std::string& path, bag::NameFault fault, int error)
 {
-    return "\n" + std::string(what) + path + bag::link_refused_note(error) + "\n";
+    const std::string note = fault != bag::NameFault::none ? bag::fault_note(fault) : bag::link_refused_note(error);
+    bag::say("\n" + std::string(what) + bag::shown(path) + note + "\n");
+    bag::explain(path, bag::open_reason(fault, error));
+    return false;
 }
 
-std::string write_failure(std::string_view what, const std::string& path, int error)
+void write_failure(std::string_view what, const std::string& path, int error)
 {
-    return "\n" + std::string(what) + path + " (" + bag::error_text(error) + ")\n";
+    bag::say("\n" + std::string(what) + bag::shown(path) + " (" + bag::error_text(error) + ")\n");
+    bag::explain(path, bag::error_text(error));
 }
 
 // One run: the bag appended to the mailbag file, step by step. A step
@@ -86,7 +102,7 @@ class Packer {
 public:
     Packer(const std::vector<std::string>& args, int offset, bag::CodecPath codec)
         : info_text_(args[1]), list_path_(args[2]), bag_path_(args[3]),
-          list_dir_(bag::command_path_dir(list_path_)), log_path_(list_dir_ + "packsack.log"), offset_(offset),
+          list_dir_(bag::file_folder(list_path_)), log_path_(list_dir_ + "packsack.log"), offset_(offset),
           codec_(codec)
     {
     }
@@ -94,6 +110,8 @@ public:
     int run();
 
 private:
+    int pack();
+    void remove_new_files();
     bool check_info() const;
     bool open_list();
     bool open_bag();
@@ -102,7 +120,7 @@ private:
     void write_files(EntryQueue entries);
     int finish();
     int cut_back(bool bag_ok, bool log_ok, bool stopped);
-    static bool refuse(const std::string& message);
+    static bool refuse(const std::string& message, const std::string& name, std::string_view reason);
 
     std::string info_text_;
     std::string list_path_;
@@ -123,6 +141,25 @@ private:
 
 int Packer::run()
 {
+    const int status = pack();
+    if (status != 0)
+        remove_new_files();
+    return status;
+}
+
+// A run that fails before its bag is complete has cut the mailbag and the
+// log back to what they held; one that it made itself goes again, so that
+// no empty file is left where none stood.
+void Packer::remove_new_files()
+{
+    bag_.close();
+    log_.close();
+    bag_lock_.remove_created_if_empty();
+    log_lock_.remove_created_if_empty();
+}
+
+int Packer::pack()
+{
     if (!check_info() || !open_list() || !open_bag())
         return 1;
     table_ = bag::xlate_load(support::program_dir() + "packsack.chc");
@@ -134,9 +171,10 @@ int Packer::run()
     return finish();
 }
 
-bool Packer::refuse(const std::string& message)
+bool Packer::refuse(const std::string& message, const std::string& name, std::string_view reason)
 {
     bag::say(message);
+    bag::explain(name, reason);
     return false;
 }
 
@@ -148,20 +186,27 @@ bool Packer::refuse(const std::string& message)
 bool Packer::check_info() const
 {
     if (info_text_.find_first_of(kInfoLineEnders) != std::string::npos)
-        return refuse("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n");
+        return refuse("\n INFO TEXT MAY NOT HOLD A LINE END OR CTRL-Z \n", "info text",
+                      "holds a line end or Ctrl-Z, which would end the bag's info line early");
     if (bag::is_bag_marker(info_line(info_text_)))
-        return refuse("\n INFO TEXT MAY NOT BE A BAG MARKER \n");
+        return refuse("\n INFO TEXT MAY NOT BE A BAG MARKER \n", "info text",
+                      "is a bag marker, which a reader would take for the bag's structure");
     return true;
 }
 
 bool Packer::open_list()
 {
     if (bag::is_refused_input(list_path_))
-        return refuse(bag::not_file_or_pipe(list_path_));
+        return refuse(bag::not_file_or_pipe(list_path_), list_path_, bag::kNotFileOrPipe);
+    if (const bag::NameFault fault = bag::read_fault(list_path_); fault != bag::NameFault::none)
+        return refuse(bag::refused_input(list_path_, bag::fault_reason(fault)), list_path_,
+                      bag::fault_reason(fault));
     // A list that is a FIFO waits for its writer until a signal comes.
-    if (!list_.open(list_path_, bag::Mode::text))
-        return refuse(bag::stop_requested() ? std::string(bag::kStoppedMessage)
-                                            : bag::not_valid_input(list_path_));
+    if (!list_.open(list_path_, bag::Mode::text)) {
+        if (bag::stop_requested())
+            return refuse(std::string(bag::kStoppedMessage), "", bag::kStoppedReason);
+        return refuse(bag::not_valid_input(list_path_), list_path_, bag::error_text(list_.error()));
+    }
     return true;
 }
 
@@ -170,21 +215,30 @@ bool Packer::open_list()
 // may cut back to is the one that it has after any other run.
 bool Packer::open_bag()
 {
-    const bool is_list = bag::same_file(list_path_, bag_path_);
-    if (!is_list && !bag::lock_for_append(bag_lock_, bag_path_))
+    if (bag::same_file(list_path_, bag_path_)) {
+        bag::say("\n BAD OPEN OF OUTPUT FILE " + bag::shown(bag_path_) + "\n");
+        bag::explain(bag_path_, "is the envelope list itself, which would grow while it is read");
         return false;
-    if (is_list || !bag_.open(bag_path_, bag::Mode::text, bag::Disposition::append))
-        return refuse(open_failure(" BAD OPEN OF OUTPUT FILE ", bag_path_, is_list ? 0 : bag_.error()));
+    }
+    // What stands at the name is looked at before the lock makes the file.
+    const std::string_view what = " BAD OPEN OF OUTPUT FILE ";
+    if (const bag::NameFault fault = bag::append_fault(bag_path_); fault != bag::NameFault::none)
+        return open_failure(what, bag_path_, fault, 0);
+    if (!bag::lock_for_append(bag_lock_, bag_path_))
+        return false;
+    const bag::NameFault fault = bag::open_appended(bag_, bag_path_, bag::Mode::text);
+    if (!bag_.is_open())
+        return open_failure(what, bag_path_, fault, bag_.error());
     // A Ctrl-Z with text after it ends the mailbag for every reader before
     // its end: a bag appended after it would never be read.
     if (bag::hides_text_after_ctrl_z(bag_path_)) {
         bag_.close();
-        return refuse("\n " + bag_path_ +
-                      " HOLDS A CTRL-Z BEFORE ITS END, WHERE EVERY READER STOPS; NO BAG IS ADDED \n");
+        return refuse(bag::ctrl_z_before_end(bag_path_), bag_path_,
+                      "holds a Ctrl-Z before its end, where every reader stops");
     }
     tail_ = bag::read_bag_tail(bag_path_);
     if (tail_.last_bag_cut)
-        bag::say("The last bag in " + bag_path_ + " was cut short; the new bag follows it.\n");
+        bag::say("The last bag in " + bag::shown(bag_path_) + " was cut short; the new bag follows it.\n");
     return true;
 }
 
@@ -192,11 +246,15 @@ bool Packer::open_bag()
 // own would wait for the first.
 bool Packer::open_log()
 {
-    if (!bag::same_file(log_path_, bag_path_) && !bag::lock_for_append(log_lock_, log_path_))
+    const std::string_view what = "BAD OPEN OF LOG FILE ";
+    const bool is_bag = bag::same_file(log_path_, bag_path_);
+    if (const bag::NameFault fault = bag::append_fault(log_path_); fault != bag::NameFault::none)
+        return open_failure(what, log_path_, fault, 0);
+    if (!is_bag && !bag::lock_for_append(log_lock_, log_path_))
         return false;
-    log_ = bag::open_log(list_dir_, "packsack.log");
+    const bag::NameFault fault = bag::open_appended(log_, log_path_, bag::Mode::text);
     if (!log_.is_open())
-        return refuse(open_failure("BAD OPEN OF LOG FILE ", log_path_, log_.error()));
+        return open_failure(what, log_path_, fault, log_.error());
     log_.write("Mailbag built on: " + bag::date_text());
     return true;
 }
@@ -215,8 +273,10 @@ EntryQueue Packer::write_envelopes()
     // the envelope lines and files after the failure.
     complete_ = copied.end == CopyEnd::whole;
     // A read that a termination signal ended is no failure of the list.
-    if (copied.end == CopyEnd::read_failed && !bag::stop_requested())
+    if (copied.end == CopyEnd::read_failed && !bag::stop_requested()) {
         bag::say(bag::could_not_be_read(list_path_, list_.error()));
+        bag::explain(list_path_, bag::error_text(list_.error()));
+    }
     list_.close();
     return std::move(copied.entries);
 }
@@ -242,11 +302,11 @@ int Packer::finish()
     if (!complete_ || !log_ok || !bag_ok || stopped)
         return cut_back(bag_ok, log_ok, stopped);
     if (!bag_.close()) {
-        bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path_, bag_.error()));
+        write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path_, bag_.error());
         return 1;
     }
     if (!log_.close()) {
-        bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path_, log_.error()));
+        write_failure("BAD WRITE OF LOG FILE ", log_path_, log_.error());
         return 1;
     }
     return 0;
@@ -259,12 +319,13 @@ int Packer::cut_back(bool bag_ok, bool log_ok, bool stopped)
     // After a signal the writes give up on purpose: only the signal is told.
     if (stopped) {
         bag::say(bag::kStoppedMessage);
+        bag::explain("", bag::kStoppedReason);
         return bag::kStoppedStatus;
     }
     if (!bag_ok)
-        bag::say(write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path_, bag_.error()));
+        write_failure(" BAD WRITE OF OUTPUT FILE ", bag_path_, bag_.error());
     if (!log_ok)
-        bag::say(write_failure("BAD WRITE OF LOG FILE ", log_path_, log_.error()));
+        write_failure("BAD WRITE OF LOG FILE ", log_path_, log_.error());
     return 1;
 }
 
@@ -274,9 +335,11 @@ int run(const std::vector<std::string>& args, bag::CodecPath codec)
 {
     if (const std::optional<int> status = support::standard_option(args, "packsack", kHelp))
         return *status;
+    bag::set_program_name("packsack");
     bag::install_stop_signals(bag::StopMode::at_checks);
     if (args.size() != 4 && args.size() != 5) {
         bag::say(bag::usage_text(args.empty() ? std::string("packsack") : args[0], kSynopsis));
+        bag::explain("", bag::wrong_argument_count(args.size(), "3 or 4"));
         return 1;
     }
     const std::optional<int> offset = bag::offset_from_arguments(args, 4);

@@ -2,6 +2,7 @@
 // a header line, a record line and the encoded data of the file.
 #include "tools/packsack/sections.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "bag/runtime/envelope.h"
 #include "bag/runtime/host_path.h"
 #include "bag/runtime/path.h"
+#include "bag/runtime/shared_folder.h"
 #include "bag/runtime/stop_signals.h"
 
 namespace packsack {
@@ -48,8 +50,10 @@ bool copy_fragment(bag::OutFile& bag, bag::InFile& file, const std::string& path
     }
     if (!check.complete()) {
         // A read that a termination signal ended is no change of the file.
-        if (!bag::stop_requested())
-            bag::say("Packsack error: file '" + path + "' changed while it was read...\n");
+        if (!bag::stop_requested()) {
+            bag::say("Packsack error: file '" + bag::shown(path) + "' changed while it was read...\n");
+            bag::explain(path, "changed while it was read, and is no longer a fragment");
+        }
         return false;
     }
     if (!line_end)
@@ -57,9 +61,11 @@ bool copy_fragment(bag::OutFile& bag, bag::InFile& file, const std::string& path
     return true;
 }
 
-void say_cannot_open(const std::string& path)
+// A file that is left out of the bag, and why.
+void say_cannot_open(const std::string& path, const std::string& why)
 {
-    bag::say("Packsack error: can't open file '" + path + "'...\n");
+    bag::say("Packsack error: can't open file '" + bag::shown(path) + "'...\n");
+    bag::explain(path, why);
 }
 
 // Checks that the file was read to the end that it had when its section
@@ -70,12 +76,14 @@ bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
     if (bag::stop_requested())
         return false;
     if (file.failed()) {
-        bag::say("Packsack error: can't read file '" + path + "' (" + bag::error_text(file.error()) +
+        bag::say("Packsack error: can't read file '" + bag::shown(path) + "' (" + bag::error_text(file.error()) +
                  ")...\n");
+        bag::explain(path, bag::error_text(file.error()));
         return false;
     }
     if (bag::file_length(file) < length) {
-        bag::say("Packsack error: file '" + path + "' shrank while it was read...\n");
+        bag::say("Packsack error: file '" + bag::shown(path) + "' shrank while it was read...\n");
+        bag::explain(path, "shrank while it was read");
         return false;
     }
     return true;
@@ -85,13 +93,22 @@ bool read_whole(bag::InFile& file, const std::string& path, std::int64_t length)
 
 // A file that a section may carry: a regular file with a host name, other
 // than the mailbag that the bag is being appended to (whose copy would
-// grow while it is read).
-bool SectionWriter::may_carry(const std::string& path) const
+// grow while it is read), and not reached through another user's link in
+// a shared folder.
+std::string SectionWriter::why_not_carried(const std::string& path) const
 {
     struct stat st {};
-    if (!bag::is_host_path(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return !bag_file_.is(bag::file_id(st));
+    if (!bag::is_host_path(path))
+        return "no file can have a name that holds a NUL byte";
+    if (::stat(path.c_str(), &st) != 0)
+        return bag::error_text(errno);
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? bag::error_text(EISDIR) : "not a regular file";
+    if (bag_file_.is(bag::file_id(st)))
+        return "is the mailbag being written";
+    if (const bag::NameFault fault = bag::read_fault(path); fault != bag::NameFault::none)
+        return bag::fault_reason(fault);
+    return {};
 }
 
 bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
@@ -102,20 +119,24 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
     // The fragment test reads the file as text. A length that
     // cannot be told is that of no ordinary file.
     bag::InFile& file = file_;
-    if (!may_carry(path) || !file.open(path, bag::Mode::text)) {
-        say_cannot_open(path);
+    if (const std::string why = why_not_carried(path); !why.empty()) {
+        say_cannot_open(path, why);
+        return true;
+    }
+    if (!file.open(path, bag::Mode::text)) {
+        say_cannot_open(path, bag::error_text(file.error()));
         return true;
     }
     const std::int64_t length = bag::file_length(file);
     if (length < 0) {
         file.close();
-        say_cannot_open(path);
+        say_cannot_open(path, "its length cannot be told");
         return true;
     }
     if (is_fragment(file)) {
         if (!file.seek(0)) {
             file.close();
-            say_cannot_open(path);
+            say_cannot_open(path, bag::error_text(errno));
             return true;
         }
         const bool copied = copy_fragment(bag, file, path);
@@ -130,7 +151,7 @@ bool SectionWriter::write(bag::OutFile& bag, const std::string& entry)
         file.seek(0);
     } else if (!file.rewind_as(bag::Mode::binary)) {
         file.close();
-        say_cannot_open(path);
+        say_cannot_open(path, bag::error_text(errno));
         return true;
     }
     bag.write("<" + entry + ">\n");

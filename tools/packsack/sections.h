@@ -37,7 +37,8 @@ public:
     bool write(bag::OutFile& bag, const std::string& entry);
 
 private:
-    bool may_carry(const std::string& path) const;
+    // Why the file at `path` may not be carried, or an empty text.
+    std::string why_not_carried(const std::string& path) const;
 
     SectionSettings settings_;
     bag::GuardedFile bag_file_ {settings_.bag_path};

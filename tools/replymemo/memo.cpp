@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "bag/runtime/host_path.h"
 #include "bag/runtime/log.h"
 #include "bag/runtime/replaced_file.h"
+#include "bag/runtime/shared_folder.h"
 #include "bag/runtime/stop_signals.h"
 #include "tools/replymemo/replace_file.h"
 
@@ -33,10 +35,26 @@ bool in_use(const std::string& body_path, const std::vector<std::string>& files_
                        [&](const std::string& f) { return bag::same_file(body_path, f); });
 }
 
-bool is_regular_file(const std::string& path)
+// Why the body at `path` is no body: empty when it is a regular file.
+std::string why_no_body(const std::string& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!bag::is_host_path(path))
+        return "no file can have a name that holds a NUL byte";
+    if (::stat(path.c_str(), &st) != 0)
+        return bag::error_text(errno);
+    return S_ISREG(st.st_mode) ? std::string() : "not a regular file";
+}
+
+// What refuses a body that another user put in a shared folder, a file
+// or a link: its memo would be made from, and put in place of, an entry
+// of theirs.
+bag::NameFault body_fault(const std::string& path)
+{
+    struct stat at {};
+    if (::lstat(path.c_str(), &at) != 0 || !bag::is_others_in_shared_folder(path, at))
+        return bag::NameFault::none;
+    return S_ISLNK(at.st_mode) ? bag::NameFault::others_link : bag::NameFault::others_file;
 }
 
 // Copies the rest of `in` to `out`; false when reading failed.
@@ -72,13 +90,20 @@ bool make_memo(const std::string& body_path, std::string_view replier, std::stri
     // its name.
     if (in_use(body_path, files_in_use)) {
         bag::say("Couldn't open original body file.\n");
+        bag::explain(body_path, "is the input, the output or the work file of this run");
         return true;
+    }
+    if (const bag::NameFault fault = body_fault(body_path); fault != bag::NameFault::none) {
+        bag::say("Refused original body file: " + bag::shown(body_path) + bag::fault_note(fault) + "\n");
+        bag::explain(body_path, bag::fault_reason(fault));
+        return false;
     }
     // The work file is made beside its name and takes it once complete, so
     // a symbolic link at that name is replaced, never written through.
     bag::ReplacedFile work;
     if (!work.open(kWorkFile, bag::Mode::text)) {
         bag::say("Couldn't open temp body file.\n");
+        bag::explain(kWorkFile, work.reason());
         return false;
     }
     work.out().write(memo_head(replier, bag::date_text(), subject));
@@ -86,11 +111,16 @@ bool make_memo(const std::string& body_path, std::string_view replier, std::stri
     // Only a regular file is a body: a device may never end and a pipe may
     // never open.
     bag::InFile body;
-    if (!bag::is_host_path(body_path) || in_use(body_path, files_in_use) ||
-        !is_regular_file(body_path) || !body.open(body_path, bag::Mode::text)) {
+    std::string why = why_no_body(body_path);
+    if (why.empty() && in_use(body_path, files_in_use))
+        why = "is the input, the output or the work file of this run";
+    if (why.empty() && !body.open(body_path, bag::Mode::text))
+        why = bag::error_text(body.error());
+    if (!why.empty()) {
         // The work file keeps the head; the next memo replaces it.
         work.commit();
         bag::say("Couldn't open original body file.\n");
+        bag::explain(body_path, why);
         return true;
     }
     const bool read = copy_text(body, work.out());
@@ -99,16 +129,21 @@ bool make_memo(const std::string& body_path, std::string_view replier, std::stri
     bool made = false;
     if (!work.commit()) {
         bag::say("Couldn't write temp body file (" + bag::error_text(work.error()) + ").\n");
+        bag::explain(kWorkFile, bag::error_text(work.error()));
         return false;
     }
     if (!read) {
         // A read that a termination signal ended is reported by the run.
-        if (!bag::stop_requested())
+        if (!bag::stop_requested()) {
             bag::say("Couldn't read original body file (" + bag::error_text(read_error) + ").\n");
-    } else if (!replace_file(body_path, kWorkFile))
+            bag::explain(body_path, bag::error_text(read_error));
+        }
+    } else if (const int error = replace_file(body_path, kWorkFile); error != 0) {
         bag::say("Couldn't replace original body file.\n");
-    else
+        bag::explain(body_path, bag::error_text(error));
+    } else {
         made = true;
+    }
     ::unlink(kWorkFile);
     return made;
 }

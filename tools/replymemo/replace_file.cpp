@@ -51,23 +51,25 @@ bool copy_all(int from, int to)
 
 } // namespace
 
-bool replace_file(const std::string& target, const std::string& source)
+int replace_file(const std::string& target, const std::string& source)
 {
     if (!bag::is_host_path(target) || !bag::is_host_path(source))
-        return false;
+        return EINVAL;
     // A symbolic link at the target's name is replaced like a file, and
     // the new file then gets the usual permission bits rather than those
-    // of whatever the link points at.
+    // of whatever the link points at; so does a file of another user.
     struct stat old {};
     if (::lstat(target.c_str(), &old) != 0)
-        return false;
-    const mode_t mode = S_ISLNK(old.st_mode) ? bag::new_file_mode() : old.st_mode & 0777;
+        return errno;
+    const mode_t mode = bag::replacing_mode(old);
     // Only a regular file has an end to copy up to: a work file that turned
     // out to be a device such as /dev/zero would fill the disk.
     struct stat from {};
     const support::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid() || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode))
-        return false;
+    if (!in.valid() || ::fstat(in.get(), &from) != 0)
+        return errno;
+    if (!S_ISREG(from.st_mode))
+        return EINVAL;
 
     // A name of its own beside the target keeps the rename on one file
     // system, and O_EXCL never opens an existing file. Set-user-ID and
@@ -82,14 +84,21 @@ bool replace_file(const std::string& target, const std::string& source)
         },
         error);
     if (temp.empty())
-        return false;
+        return error;
     bool ok = copy_all(in.get(), out.get()) && ::fchmod(out.get(), mode) == 0 && ::fsync(out.get()) == 0;
-    ok = out.close() && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    error = ok ? 0 : errno;
+    if (!out.close() && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok)
         ::unlink(temp.c_str());
     bag::forget_temp_file(temp);
-    return ok;
+    return ok ? 0 : (error != 0 ? error : EIO);
 }
 
 } // namespace replymemo

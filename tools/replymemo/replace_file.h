@@ -10,10 +10,11 @@ namespace replymemo {
 // a new file beside the target, flushed to the disk and renamed over the
 // target, so the target is either the old file or the whole copy, also
 // after a crash or on a full disk. The target's permission bits are kept,
-// without set-user-ID and set-group-ID; a symbolic link at the target's
-// name is replaced, not written through.
-// Gives false, with the target as it was and no new file left behind, when
-// any step fails.
-bool replace_file(const std::string& target, const std::string& source);
+// without set-user-ID and set-group-ID, when it is the user's own file
+// (bag::replacing_mode); a symbolic link at the target's name is replaced,
+// not written through.
+// Gives 0, or the errno value of the step that failed, with the target as
+// it was and no new file left behind.
+int replace_file(const std::string& target, const std::string& source);
 
 } // namespace replymemo

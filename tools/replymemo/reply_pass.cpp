@@ -22,6 +22,7 @@
 #include "bag/runtime/messages.h"
 #include "bag/runtime/path.h"
 #include "bag/runtime/run_lock.h"
+#include "bag/runtime/shared_folder.h"
 #include "bag/runtime/stop_signals.h"
 #include "bag/runtime/temp_files.h"
 #include "tools/replymemo/memo.h"
@@ -104,32 +105,66 @@ std::optional<std::string> ReplyPass::take(const std::string& line)
     return line;
 }
 
+namespace {
+
+// An output that cannot be opened: the message, the note on what stood at
+// its name when it was refused for that, and the reason.
+int output_refused(const std::string& output_path, bag::NameFault fault, int error)
+{
+    bag::say("\n " + bag::shown(output_path) + " IS NOT A VALID OUTPUT FILE \n");
+    if (fault != bag::NameFault::none)
+        bag::say(" " + bag::shown(output_path) + ": " + bag::fault_reason(fault) + "\n");
+    else if (error == ELOOP)
+        bag::say(" " + bag::shown(output_path) + ": " + bag::error_text(ELOOP) + "\n");
+    bag::explain(output_path, bag::open_reason(fault, error));
+    return 1;
+}
+
+} // namespace
+
 int run(const std::string& input_path, const std::string& output_path)
+{
+    bag::RunLock reply_lock;
+    const int status = reply(input_path, output_path, reply_lock);
+    // A failed run leaves no empty reply that it made itself.
+    if (status != 0)
+        reply_lock.remove_created_if_empty();
+    return status;
+}
+
+int reply(const std::string& input_path, const std::string& output_path, bag::RunLock& reply_lock)
 {
     // Files left half written by a run that was killed go first.
     const std::string body_dir = bag::command_path_dir(input_path);
     bag::remove_stale_temp_files_of_run(body_dir);
+    if (const bag::NameFault fault = bag::read_fault(input_path); fault != bag::NameFault::none) {
+        bag::say(bag::refused_input(input_path, bag::fault_reason(fault)));
+        bag::explain(input_path, bag::fault_reason(fault));
+        return 1;
+    }
     bag::InFile in(input_path, bag::Mode::text);
     if (!in.is_open()) {
         bag::say(bag::not_valid_input(input_path));
+        bag::explain(input_path, bag::error_text(in.error()));
         return 1;
     }
     // Appending to the file that is being read would feed the reply lines
     // back into the pass without end. The reply is cut back to its length
     // at the open when the run stops, so runs from other directories that
     // append to it take turns: none can lose its lines to another's cut-back.
-    const bool is_input = bag::same_file(input_path, output_path);
-    bag::RunLock reply_lock;
-    if (!is_input && !bag::lock_for_append(reply_lock, output_path))
-        return 1;
-    bag::OutFile out;
-    if (is_input ||
-        !out.open(output_path, bag::Mode::text, bag::Disposition::append)) {
-        bag::say("\n " + output_path + " IS NOT A VALID OUTPUT FILE \n");
-        if (out.error() == ELOOP)
-            bag::say(" " + output_path + ": " + bag::error_text(ELOOP) + "\n");
+    if (bag::same_file(input_path, output_path)) {
+        bag::say("\n " + bag::shown(output_path) + " IS NOT A VALID OUTPUT FILE \n");
+        bag::explain(output_path, "is the input itself, which would grow while it is read");
         return 1;
     }
+    // What stands at the name is looked at before the lock makes the file.
+    if (const bag::NameFault fault = bag::append_fault(output_path); fault != bag::NameFault::none)
+        return output_refused(output_path, fault, 0);
+    if (!bag::lock_for_append(reply_lock, output_path))
+        return 1;
+    bag::OutFile out;
+    if (const bag::NameFault fault = bag::open_appended(out, output_path, bag::Mode::text); !out.is_open())
+        return output_refused(output_path, fault, out.error());
 
     ReplyPass pass(body_dir, {input_path, output_path});
     std::string line;
@@ -167,18 +202,20 @@ int run(const std::string& input_path, const std::string& output_path)
         out.close();
         bag::remove_own_temp_files();
         bag::say(bag::kStoppedMessage);
+        bag::explain("", bag::kStoppedReason);
         return bag::kStoppedStatus;
     }
 
     int status = 0;
     if (in.failed()) {
         bag::say(bag::could_not_be_read(input_path, in.error()));
+        bag::explain(input_path, bag::error_text(in.error()));
         status = 1;
     }
     if (!out.flush()) {
         out.truncate(out.length_at_open());
-        bag::say("\n " + output_path + " COULD NOT BE WRITTEN (" +
-            bag::error_text(out.error()) + ") \n");
+        bag::say("\n " + bag::shown(output_path) + " COULD NOT BE WRITTEN (" + bag::error_text(out.error()) + ") \n");
+        bag::explain(output_path, bag::error_text(out.error()));
         status = 1;
     }
     out.close();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bag/runtime/run_lock.h"
+
 namespace replymemo {
 
 // Turns the lines of one input into reply lines, message by message. The
@@ -41,5 +43,9 @@ private:
 // the input could not be read to its end, the output could not be written
 // (it is then cut back to what it held before) or a memo was lost.
 int run(const std::string& input_path, const std::string& output_path);
+
+// run() with the lock on the output, which run() holds, so that an empty
+// output that the lock made can go again after a failure.
+int reply(const std::string& input_path, const std::string& output_path, bag::RunLock& reply_lock);
 
 } // namespace replymemo

@@ -44,21 +44,25 @@ int run(const std::vector<std::string>& args)
 {
     if (const std::optional<int> status = support::standard_option(args, "replymemo", kHelp))
         return *status;
+    bag::set_program_name("replymemo");
     if (args.size() != 3) {
         // The program's path as it was typed, so the user sees the command
         // they used.
         bag::say(bag::usage_text(args.empty() ? std::string("replymemo") : args[0], kSynopsis));
+        bag::explain("", bag::wrong_argument_count(args.size(), "2"));
         return 1;
     }
     const std::string& input_path = args[1];
     if (bag::is_refused_input(input_path)) {
         bag::say(bag::not_file_or_pipe(input_path));
+        bag::explain(input_path, bag::kNotFileOrPipe);
         return 1;
     }
     // Two runs in one directory would share the work file.
     bag::RunLock lock;
     if (lock.acquire(".", bag::LockKind::exclusive, false) == bag::LockResult::busy) {
         bag::say(bag::in_use_by_another_run(kWorkFile));
+        bag::explain(kWorkFile, bag::kInUseReason);
         return 1;
     }
     // The work file is this run's own while the lock is held: a
