@@ -2,8 +2,10 @@
 // C: and D: (files of the user's where the run unpacks, replaces and
 // deletes, a folder of the user's the run adds to) and a decoy beside the
 // drives: an abandon in the dialogue's ways, a termination signal in a
-// scripted run and in a terminal, and a run killed in the middle of the
-// second diskette and undone at the next start. Afterwards every file of
+// scripted run and in a terminal, a signal or Ctrl+Alt+X after a program
+// that may write anywhere on C: has written deep in the user's folders,
+// and a run killed in the middle of the second diskette and undone at the
+// next start. Afterwards every file of
 // the drives, the diskettes and the decoy has its name and content of
 // before, and the restore area holds no journal. A restore area that is a
 // link keeps a run from beginning.
@@ -167,6 +169,62 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     EXPECT_EQ(next.status, 1) << next.output << r.transcript();
     EXPECT_EQ(differences(before, r.everything()), "");
     EXPECT_TRUE(r.journals().empty());
+}
+
+// The program that joins the item's second piece may write anywhere on
+// C: (its command adds to C:'s root): disk 3's one joins the piece, then
+// rewrites a file of the user's deep in a folder of the user's, makes a
+// new folder tree and adds to and rewrites in the tools' folder. The run
+// installs what it wrote; then a termination signal at the request for
+// disk 1, or Ctrl+Alt+X while the program (this time hanging after its
+// writes) still runs, undoes the run, and every file comes out as it was,
+// the user's rewritten one too.
+TEST(RunUndo, AnUndoTakesBackWhatAProgramOfTheWholeDriveWrote)
+{
+    for (const bool hang : {false, true}) {
+        SCOPED_TRACE(hang ? "Ctrl+Alt+X while the program runs" : "a signal after the program");
+        EarlierInstallation r;
+        ASSERT_TRUE(r.driver_started);
+        fs::create_directories(r.tmp / "c/USER/DEEP");
+        write_file(r.c("USER/DEEP/NOTE.TXT"), "the user's note\r\n");
+        const fs::path unpack = r.tmp.path() / "disk3/K7UNPACK.EXE";
+        fs::rename(unpack, r.tmp.path() / "disk3/K7REAL.EXE");
+        write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "disk3/K7REAL.EXE") +
+                                        "\" \"$@\" || exit $?\neval part=\\${$#}\nroot=\"${part%/*}\"\n"
+                                        "mkdir -p \"$root/USER/DEEP\" \"$root/NEWDIR/SUB\" \"$root/K7MAIL\"\n"
+                                        "echo rewritten > \"$root/USER/DEEP/NOTE.TXT\"\n"
+                                        "echo deep > \"$root/NEWDIR/SUB/DEEP.TXT\"\n"
+                                        "echo added > \"$root/K7MAIL/ADDED.TXT\"\n"
+                                        "echo rewritten > \"$root/K7MAIL/MINE.TXT\"\n" +
+                                        (hang ? "exec /bin/sleep 60\n" : ""));
+        fs::permissions(unpack, fs::perms::owner_all);
+        const auto before = r.everything();
+        if (hang) {
+            // The key comes some two seconds after the program starts; by
+            // then its writes stand in its work folder.
+            auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + kDisk3 + "wait 1820\nkey Ctrl+Alt+X\n" +
+                                 kEnd);
+            EXPECT_TRUE(hostile::wait_until([&] {
+                for (const auto& e : fs::directory_iterator(r.tmp / "c"))
+                    if (fs::exists(e.path() / "K7MAIL/MINE.TXT"))
+                        return true;
+                return false;
+            })) << read_file(r.tmp / "output.txt");
+            EXPECT_EQ(child->wait().status, 1) << read_file(r.tmp / "output.txt");
+        } else {
+            auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + kDisk3 +
+                                 "expect installation disk 1 into drive A\ndump ready.txt\nwait 30000\n");
+            ASSERT_TRUE(hostile::wait_until([&] { return fs::exists(r.tmp / "ready.txt"); }))
+                << read_file(r.tmp / "output.txt");
+            EXPECT_EQ(read_file(r.c("USER/DEEP/NOTE.TXT")), "rewritten\n");
+            EXPECT_EQ(read_file(r.c("NEWDIR/SUB/DEEP.TXT")), "deep\n");
+            EXPECT_EQ(read_file(r.c("K7MAIL/ADDED.TXT")), "added\n");
+            child->signal(SIGTERM);
+            EXPECT_EQ(child->wait().status, 1) << read_file(r.tmp / "output.txt");
+        }
+        EXPECT_EQ(differences(before, r.everything()), "");
+        EXPECT_TRUE(r.journals().empty());
+    }
 }
 
 // A restore area that is a link: the run does not begin, and nothing is
