@@ -105,7 +105,7 @@ void run(pc::Pc& pc, const Run& how)
 {
     // A run on these drives that was cut off is undone before anything
     // else; the first screen says so.
-    const installer::InterruptedRuns cut_off = installer::UndoInterruptedRuns(pc.drives());
+    const installer::InterruptedRunsReport cut_off = installer::UndoInterruptedRuns(pc.drives());
     // A driver of the run's own when none answers and none is named; it
     // ends with the run, however the run ends.
     const char* named_socket = std::getenv("INSTALLER_DRIVER");

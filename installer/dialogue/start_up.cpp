@@ -190,9 +190,7 @@ void PrepareInstallation()
     console.show_cursor(false);
     TitleBox();
     console.cursor_shape(5, 6);
-    if (state.interrupted_runs != InterruptedRuns::none)
-        AcknowledgedNotice(10, GetMessage(state.interrupted_runs == InterruptedRuns::undone ? msg::kRunUndone
-                                                                                           : msg::kRunNotUndone));
+    ShowInterruptedRuns(state.interrupted_runs);
 }
 
 void StartUp()
