@@ -189,16 +189,20 @@ int builtin_type(BuiltinCall& call)
         call.shell.say("File not found - " + call.args[0]);
         return 1;
     }
-    std::string text;
+    // Shown a block at a time, so that a large file costs no more memory
+    // than a small one, up to a Ctrl-Z: the end of a DOS text.
+    constexpr std::uint8_t kCtrlZ = 0x1A;
     std::vector<std::uint8_t> buf(4096);
-    for (;;) {
+    for (bool ended = false; !ended;) {
         auto n = dos.read(h.value, buf);
         if (!n.ok() || n.value == 0)
             break;
-        text.append(reinterpret_cast<const char*>(buf.data()), n.value);
+        const auto* begin = buf.data();
+        const auto* end = std::find(begin, begin + n.value, kCtrlZ);
+        ended = end != begin + n.value;
+        call.shell.emit(std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)));
     }
     dos.close(h.value);
-    call.shell.emit(text);
     return 0;
 }
 

@@ -103,6 +103,16 @@ TEST(Command, BuiltInCopyAndDelWorkWithWildcardsAndCdNeedsNoBlank)
     EXPECT_EQ(m.dos().current_path(), "C:\\");
 }
 
+TEST(Command, TypeShowsAFileOfManyBlocksWholeUpToItsCtrlZ)
+{
+    pc_test::Machine m;
+    // Longer than one read, so the blocks must join without a gap.
+    const std::string text = std::string(5000, 'x') + "END\r\n";
+    write_file(m.c() + "/LONG.TXT", text + "\x1A" + "AFTER\r\n");
+    EXPECT_EQ(m.pc->command().run("type C:\\LONG.TXT >C:\\OUT.TXT"), 0);
+    EXPECT_EQ(read_file(m.c() + "/OUT.TXT"), text);
+}
+
 TEST(Command, DosExecOfTheCommandInterpreterRunsItsLine)
 {
     pc_test::Machine m;
