@@ -53,26 +53,21 @@ foreach(pair IN LISTS OM_INSTALLED_PROGRAMS)
   string(REPLACE "=" ";" pair ${pair})
   list(GET pair 0 target)
   list(GET pair 1 name)
-  if(TARGET ${target})
-    om_install_program(${target} ${name})
-    om_install_page(${name} 1)
-  endif()
+  om_install_program(${target} ${name})
+  om_install_page(${name} 1)
 endforeach()
 om_install_page(officemail 7)
 add_custom_target(manual_pages ALL DEPENDS ${OM_MAN_BUILT})
 
-if(OM_MESSAGE_FILE)
-  install(FILES ${OM_MESSAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/officemail)
-endif()
+install(FILES ${OM_MESSAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/officemail)
 
 # The installation diskettes that the installer runs on, as the build
-# made them (their unpack programs are executables).
-if(TARGET disk_set)
-  foreach(disk disk1 disk2 disk3)
-    install(DIRECTORY ${OM_DISK_SET_DIR}/${disk} USE_SOURCE_PERMISSIONS
-      DESTINATION lib/officemail/disks)
-  endforeach()
-endif()
+# made them (their unpack programs are executables); support/CMakeLists.txt
+# tells the programs the same place.
+foreach(disk disk1 disk2 disk3)
+  install(DIRECTORY ${OM_DISK_SET_DIR}/${disk} USE_SOURCE_PERMISSIONS
+    DESTINATION lib/officemail/disks)
+endforeach()
 
 # The README with the documents it links to, so that its links also work
 # in the installed copy; the copyright, and the package's changelog,

@@ -2,6 +2,7 @@
 #include "pc/runner.h"
 
 #include "pc/shell/command.h"
+#include "pc/shell/command_prompt.h"
 #include "support/cp437.h"
 #include "pc/dos/dos.h"
 #include "pc/frontend/end_signals.h"
@@ -132,12 +133,38 @@ std::string host_command_of_keys(Pc& pc, const std::vector<std::uint16_t>& codes
     return out;
 }
 
-int run_program(const std::string& name, const Program& program)
+namespace {
+
+// The command prompt after the program, for a run that ended well with
+// keys left for it, and in a scripted run only while the script has more
+// than waits left; a script that runs out there ends it as "exit" would.
+// What else ends it (an end signal, a failed expect, the run's limit)
+// becomes the run's end.
+void prompt_after(Pc& pc, ScriptFrontEnd* scripted, int& status, std::string& message)
 {
+    if (status != 0 || pc.keyboard().empty() || (scripted && !scripted->goes_on()))
+        return;
+    pc.transcript().line("prompt");
+    try {
+        run_command_prompt(pc);
+    } catch (const ProgramExit& end) {
+        if (end.kind == ProgramExit::Kind::script_ended)
+            return;
+        status = end.code;
+        message = end.message;
+    }
+}
+
+} // namespace
+
+int run_program(const std::string& name, const Program& program, const RunOptions& options)
+{
+    // What the messages go under: the name the program was started by.
+    const std::string& shown = options.shown_name.empty() ? name : options.shown_name;
     Config config;
     std::vector<ScriptCommand> script;
     try {
-        config = read_settings(name);
+        config = options.getenv ? read_settings(name, options.getenv) : read_settings(name);
         if (config.script) {
             std::ifstream in(*config.script, std::ios::binary);
             if (!in)
@@ -147,7 +174,7 @@ int run_program(const std::string& name, const Program& program)
             script = parse_script(text.str());
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), e.what());
         return 2;
     }
 
@@ -163,9 +190,9 @@ int run_program(const std::string& name, const Program& program)
         ::alarm(static_cast<unsigned>(config.time_limit_s + 10));
     } else {
         std::string error;
-        auto t = TerminalFrontEnd::start(name, config, error);
+        auto t = TerminalFrontEnd::start(shown, config, error);
         if (!t) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            std::fprintf(stderr, "%s: %s\n", shown.c_str(), error.c_str());
             return 2;
         }
         terminal = t.get();
@@ -180,16 +207,25 @@ int run_program(const std::string& name, const Program& program)
         if (config.transcript && !pc->transcript().is_open()) {
             if (terminal)
                 terminal->finish();
-            std::fprintf(stderr, "%s: cannot write the transcript %s\n", name.c_str(),
+            std::fprintf(stderr, "%s: cannot write the transcript %s\n", shown.c_str(),
                          config.transcript->string().c_str());
             return 2;
         }
         pc->set_front_end(front_end.get());
         if (terminal)
             terminal->attach(*pc);
-        program(*pc);
-        // Returning from the program is a terminate with code 0.
-        status = pc->dos().exit_code_for(0);
+        try {
+            program(*pc);
+            // Returning from the program is a terminate with code 0.
+            status = pc->dos().exit_code_for(0);
+        } catch (const ProgramExit& end) {
+            status = end.code;
+            message = end.message;
+            if (end.kind != ProgramExit::Kind::terminate)
+                throw;
+        }
+        if (options.command_prompt)
+            prompt_after(*pc, scripted, status, message);
     } catch (const ProgramExit& end) {
         status = end.code;
         message = end.message;
@@ -200,27 +236,30 @@ int run_program(const std::string& name, const Program& program)
         status = 70;
         message = std::string("the program stopped: ") + e.what();
     }
-    if (terminal)
+    if (terminal) {
         terminal->finish();
-    else
+    } else {
         release_end_signals();
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
     if (pc)
         pc->set_front_end(nullptr);
     if (!message.empty())
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), message.c_str());
     if (pc) {
         for (const auto& notice : pc->notices())
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), notice.c_str());
+            std::fprintf(stderr, "%s: %s\n", shown.c_str(), notice.c_str());
         if (scripted)
-            note_unused_script(name, *scripted, pc->transcript());
+            note_unused_script(shown, *scripted, pc->transcript());
         auto keys = pc->keyboard().pending();
         if (!keys.empty()) {
-            std::string shown = describe_keys(keys);
+            std::string keys_shown = describe_keys(keys);
             std::string host = host_command_of_keys(*pc, keys);
-            std::printf("%s: keys left in the keyboard buffer: %s\n", name.c_str(), shown.c_str());
-            pc->transcript().line("keys " + shown);
+            std::printf("%s: keys left in the keyboard buffer: %s\n", shown.c_str(), keys_shown.c_str());
+            pc->transcript().line("keys " + keys_shown);
             if (!host.empty()) {
-                std::printf("%s: they stand for the host command: %s\n", name.c_str(), host.c_str());
+                std::printf("%s: they stand for the host command: %s\n", shown.c_str(), host.c_str());
                 pc->transcript().line("host " + host);
             }
             std::fflush(stdout);

@@ -19,17 +19,21 @@ std::string with_slash(std::string dir)
     return dir;
 }
 
-// The user's configuration directory of the project, or empty when neither
-// XDG_CONFIG_HOME nor HOME says where it is. A relative XDG_CONFIG_HOME is
-// not used, as the base directory rules ask.
-std::string user_config_dir()
+// The project's folder in one of the user's base directories: below the
+// XDG variable `xdg`, else below `home_default` in HOME; empty when neither
+// says where it is. A relative XDG variable is not used, as the base
+// directory rules ask.
+std::string user_base_dir(const char* xdg, const char* home_default)
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/')
-        return with_slash(xdg) + "officemail/";
+    if (const char* base = std::getenv(xdg); base != nullptr && *base == '/')
+        return with_slash(base) + "officemail/";
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
-        return with_slash(home) + ".config/officemail/";
+        return with_slash(home) + home_default + "officemail/";
     return {};
 }
+
+// The user's configuration directory of the project.
+std::string user_config_dir() { return user_base_dir("XDG_CONFIG_HOME", ".config/"); }
 
 // The system configuration directory. A program in /usr/bin, where the
 // Debian package puts it whatever prefix the build was configured for,
@@ -73,6 +77,23 @@ std::vector<std::string> config_dirs(const std::string& program_dir)
     if (std::string user = user_config_dir(); !user.empty())
         dirs.push_back(user);
     dirs.push_back(system_config_dir(program_dir));
+    return dirs;
+}
+
+std::string user_data_dir() { return user_base_dir("XDG_DATA_HOME", ".local/share/"); }
+
+std::vector<std::string> disk_set_dirs(const std::string& program_dir)
+{
+    std::vector<std::string> dirs;
+    if (!program_dir.empty()) {
+        dirs.push_back(with_slash(program_dir) + "disks/");
+        dirs.push_back(with_slash(program_dir) + "../disks/");
+    }
+    if (std::string user = user_data_dir(); !user.empty())
+        dirs.push_back(user + "disks/");
+    if (!program_dir.empty())
+        dirs.push_back(with_slash(program_dir) + with_slash(OM_DISKDIR_FROM_BINDIR));
+    dirs.push_back(with_slash(OM_DISKDIR));
     return dirs;
 }
 

@@ -1,5 +1,5 @@
 // Where a program finds the data files it reads at start (translation
-// tables, the message file). A file beside the executable wins, as on DOS;
+// tables, the message file, the installation diskettes). A file beside the executable wins, as on DOS;
 // then the user's configuration directory, then the system one of the
 // installation. The lookup is one small function so that every program
 // searches the same places in the same order.
@@ -38,5 +38,19 @@ std::vector<std::string> config_dirs(const std::string& program_dir);
 // (<prefix>/share/officemail/). The second finds the data of an
 // installation made with another prefix than the configured one.
 std::vector<std::string> data_dirs(const std::string& program_dir);
+
+// The user's data directory of the project: $XDG_DATA_HOME/officemail/
+// (default ~/.local/share/officemail/); empty when neither XDG_DATA_HOME
+// (an absolute one) nor HOME says where it is.
+std::string user_data_dir();
+
+// The places the installation diskettes are searched, each a folder that
+// holds disk1, disk2 and disk3: beside the program (`program_dir`/disks/),
+// beside the program's folder (`program_dir`/../disks/, as in a build
+// tree), the user's data directory's disks/, then the installation's
+// (`program_dir`/../lib/officemail/disks/ for a program in <prefix>/bin/,
+// then the one of the prefix the build was configured for). The package
+// keeps them under lib/ as they carry programs.
+std::vector<std::string> disk_set_dirs(const std::string& program_dir);
 
 } // namespace support

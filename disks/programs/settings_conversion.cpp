@@ -80,10 +80,13 @@ ConvertedSettings convert_settings(std::string_view old_text)
         auto end = old_text.find('\n', start);
         if (end == std::string_view::npos)
             end = old_text.size();
-        std::string line = trimmed(old_text.substr(start, end - start));
+        const std::string_view raw = old_text.substr(start, end - start);
         start = end + 1;
         ++number;
         auto where = "line " + std::to_string(number) + ": ";
+        if (raw.size() >= kLongestSettingsLine)
+            return {"", where + "longer than " + std::to_string(kLongestSettingsLine) + " bytes"};
+        std::string line = trimmed(raw);
         if (line.empty() || line.front() == ';')
             continue;
         // A CR left inside the line after its ending is cut would end a

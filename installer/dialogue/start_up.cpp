@@ -21,6 +21,7 @@
 #include "installer/screen/boxes.h"
 #include "installer/screen/screen_layout.h"
 #include "installer/screen/screen_writer.h"
+#include "installer/screen/status_lines.h"
 #include "installer/shared/common_fields.h"
 #include "pc/bios/console.h"
 #include "pc/machine/machine.h"
@@ -34,15 +35,9 @@ namespace {
 
 void set_up_clock(const ScreenSettings& screen, const CommonData& common)
 {
-    pc::ClockSetup setup;
-    setup.segment = screen.VideoSegment;
-    setup.offset = screen.VideoOffset;
-    setup.separator = static_cast<char>(common.number(field::kTimeSeparator));
-    setup.hour24 = common.number(field::kHour24) != 0;
+    pc::ClockSetup setup = header_clock(screen, common);
     setup.seconds = true;
     setup.width = kClockWidth;
-    setup.row = kClockRow;
-    setup.column = kClockColumn;
     setup.attribute = colour_attribute(screen.ScreenFore, screen.ScreenBack);
     setup.no_snow = screen.NoSnowCheck != 0;
     pc::Toolbox& box = toolbox();
@@ -195,9 +190,7 @@ void PrepareInstallation()
     console.show_cursor(false);
     TitleBox();
     console.cursor_shape(5, 6);
-    if (state.interrupted_runs != InterruptedRuns::none)
-        AcknowledgedNotice(10, GetMessage(state.interrupted_runs == InterruptedRuns::undone ? msg::kRunUndone
-                                                                                           : msg::kRunNotUndone));
+    ShowInterruptedRuns(state.interrupted_runs);
 }
 
 void StartUp()

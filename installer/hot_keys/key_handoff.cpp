@@ -63,6 +63,7 @@ void connect_key_hand_offs(Program& program)
 {
     program.key_hand_offs.key = DispatchKey;
     program.key_hand_offs.monitor_turn = [] { LineMonitor(kLineMonitorTurn); };
+    program.key_hand_offs.monitor_port = LineMonitorWakePort;
 }
 
 } // namespace installer

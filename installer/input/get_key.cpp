@@ -267,7 +267,14 @@ KeyInput GetKey(KeyCall call)
     return result;
 }
 
-void WaitForInput() { current_program().pc().wait_ticks(1); }
+void WaitForInput()
+{
+    Program& program = current_program();
+    std::optional<std::uint16_t> port;
+    if (program.common().number(field::kLineMonitor) != 0 && program.key_hand_offs.monitor_port)
+        port = program.key_hand_offs.monitor_port();
+    program.pc().wait_for_input(port);
+}
 
 std::string WaitForKey()
 {

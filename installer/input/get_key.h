@@ -37,8 +37,10 @@ enum class KeyCall {
 // with the settings read afresh and no last key.
 KeyInput GetKey(KeyCall call = KeyCall::poll);
 
-// The pause of an input loop after a poll that gave no key: one clock tick,
-// so that a loop waiting for the user leaves the host's processor alone.
+// The pause of an input loop after a poll that gave no key: until a key
+// comes, the clock ticks, or data arrives on the line that the line monitor
+// shows at pace 2, whichever is first, so that a loop waiting for the user
+// leaves the host's processor alone and the monitor keeps up with its line.
 void WaitForInput();
 
 // Polls, pausing between looks, until a key or a pending notification

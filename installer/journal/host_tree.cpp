@@ -26,11 +26,15 @@ Entry entry_from(const struct stat& st)
     else
         e.kind = Kind::other;
     e.mode = st.st_mode & 07777;
+    e.uid = st.st_uid;
+    e.gid = st.st_gid;
     e.size = static_cast<std::uint64_t>(st.st_size);
     e.device = st.st_dev;
     e.inode = st.st_ino;
     e.mtime_s = st.st_mtim.tv_sec;
     e.mtime_ns = st.st_mtim.tv_nsec;
+    e.ctime_s = st.st_ctim.tv_sec;
+    e.ctime_ns = st.st_ctim.tv_nsec;
     return e;
 }
 
@@ -167,6 +171,14 @@ bool remove_tree(int dir, const std::string& name)
         return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
     }
     return ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool link_file(int from_dir, const std::string& from, int to_dir, const std::string& to)
+{
+    if (from.find('/') != std::string::npos || to.find('/') != std::string::npos ||
+        entry_of(from_dir, from).kind != Kind::file)
+        return false;
+    return ::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) == 0;
 }
 
 bool copy_file(int from_dir, const std::string& from, int to_dir, const std::string& to, unsigned mode, bool sync_it)

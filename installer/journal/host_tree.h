@@ -42,15 +42,25 @@ private:
 
 enum class Kind { missing, file, directory, link, other };
 
-// What stands under a name: its kind and, for a file, what tells a
-// changed file from the same one.
+// What stands under a name: its kind, mode and owner and, for a file,
+// what tells a changed file from the same one: its inode and its change
+// time, which no program can set back.
 struct Entry {
     Kind kind = Kind::missing;
     unsigned mode = 0; // permission bits
+    std::uint32_t uid = 0, gid = 0;
     std::uint64_t size = 0;
     std::uint64_t device = 0, inode = 0;
     std::int64_t mtime_s = 0, mtime_ns = 0;
+    std::int64_t ctime_s = 0, ctime_ns = 0;
 };
+
+// A point in time as the file systems keep it.
+struct Time {
+    std::int64_t s = 0, ns = 0;
+    friend auto operator<=>(const Time&, const Time&) = default;
+};
+inline Time change_time(const Entry& e) { return {e.ctime_s, e.ctime_ns}; }
 
 // A directory by its full host path (the folder's own path; links in it are
 // followed). No Fd when it cannot be opened.
@@ -71,6 +81,11 @@ std::optional<std::string> link_target(int dir, const std::string& name);
 // Removes `name` from `dir`: a directory with all it holds, anything else
 // as itself. True when nothing is left under the name.
 bool remove_tree(int dir, const std::string& name);
+
+// A second name `to` in `to_dir` for the regular file `from` in
+// `from_dir` (a hard link, never through a link). False when the system
+// refuses it, for one because the two lie on different file systems.
+bool link_file(int from_dir, const std::string& from, int to_dir, const std::string& to);
 
 // Copies the regular file `from` in `from_dir` into the new file `to` in
 // `to_dir` (made exclusively, with `mode`), and syncs it when `sync_it`.

@@ -39,12 +39,17 @@ bool make_private_folders(const std::filesystem::path& dir)
 
 } // namespace
 
-std::optional<RestoreArea> OpenRestoreArea(bool make)
+std::filesystem::path RestoreAreaPath()
 {
     const std::filesystem::path base = state_home();
-    if (base.empty())
+    return base.empty() ? base : base / "officemail";
+}
+
+std::optional<RestoreArea> OpenRestoreArea(bool make)
+{
+    const std::filesystem::path path = RestoreAreaPath();
+    if (path.empty())
         return std::nullopt;
-    const std::filesystem::path path = base / "officemail";
     if (make && !make_private_folders(path))
         return std::nullopt;
     RestoreArea area;

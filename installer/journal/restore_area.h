@@ -27,6 +27,10 @@ struct RestoreArea {
 // The name of the journal inside a run folder.
 inline constexpr const char* kJournalName = "journal";
 
+// Where the restore area lies, whether it is there or not; empty when no
+// place is known for it.
+std::filesystem::path RestoreAreaPath();
+
 // The restore area, made with the folders above it when `make` and it is
 // not there yet. Nothing when no place is known for it, or when what stands
 // there is no directory of this user's (a link, another user's folder).

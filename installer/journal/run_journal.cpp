@@ -112,11 +112,10 @@ std::optional<std::size_t> extra_fields(JournalRecord::Type type)
     switch (type) {
     case T::absent:
     case T::kept:
-    case T::watch:
-    case T::tree: return 0;
-    case T::directory: return 1;
+    case T::work: return 0;
+    case T::directory: return 3;
     case T::link: return 1;
-    case T::file: return 6;
+    case T::file: return 10;
     case T::drive: return std::nullopt;
     }
     return std::nullopt;
@@ -129,19 +128,20 @@ std::string FormatRecord(const JournalRecord& r)
     using T = JournalRecord::Type;
     std::string line {static_cast<char>(r.type), ' ', r.drive, ' '};
     if (r.type == T::drive)
-        return line + encoded(r.text) + "\n";
+        return line + encoded(r.text) + " " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
     line += path_text(r.names);
-    const auto mode = [&] {
+    const auto mode_and_owner = [&] {
         char buf[8];
         const auto end = std::to_chars(buf, buf + sizeof buf, r.mode & 07777, 8).ptr;
-        return std::string(buf, end);
+        return " " + std::string(buf, end) + " " + std::to_string(r.uid) + " " + std::to_string(r.gid);
     };
     switch (r.type) {
-    case T::directory: line += " " + mode(); break;
+    case T::directory: line += mode_and_owner(); break;
     case T::link: line += " " + encoded(r.text); break;
     case T::file:
-        line += " " + mode() + " " + std::to_string(r.size) + " " + std::to_string(r.inode) + " " +
-                std::to_string(r.mtime_s) + " " + std::to_string(r.mtime_ns) + " " + encoded(r.text);
+        line += mode_and_owner() + " " + std::to_string(r.size) + " " + std::to_string(r.inode) + " " +
+                std::to_string(r.mtime_s) + " " + std::to_string(r.mtime_ns) + " " + std::to_string(r.ctime_s) +
+                " " + std::to_string(r.ctime_ns) + " " + encoded(r.text);
         break;
     default: break;
     }
@@ -159,7 +159,8 @@ std::optional<JournalRecord> ParseRecord(std::string_view line)
     r.drive = f[1][0];
     if (r.type == T::drive) {
         const auto folder = decoded(f[2]);
-        if (f.size() != 3 || !folder || folder->empty() || (*folder)[0] != '/')
+        if (f.size() != 5 || !folder || folder->empty() || (*folder)[0] != '/' || !number(f[3], r.device) ||
+            !number(f[4], r.inode))
             return std::nullopt;
         r.text = *folder;
         return r;
@@ -170,7 +171,7 @@ std::optional<JournalRecord> ParseRecord(std::string_view line)
         return std::nullopt;
     r.names = *names;
     if (r.type == T::directory || r.type == T::file) {
-        if (!number(f[3], r.mode, 8) || r.mode > 07777)
+        if (!number(f[3], r.mode, 8) || r.mode > 07777 || !number(f[4], r.uid) || !number(f[5], r.gid))
             return std::nullopt;
     }
     if (r.type == T::link) {
@@ -180,14 +181,42 @@ std::optional<JournalRecord> ParseRecord(std::string_view line)
         r.text = *target;
     }
     if (r.type == T::file) {
-        const auto copy = decoded(f[8]);
-        if (!number(f[4], r.size) || !number(f[5], r.inode) || !number(f[6], r.mtime_s) ||
-            !number(f[7], r.mtime_ns) || !copy || copy->size() < 2 ||
-            (*copy)[0] != 'b' || copy->find_first_not_of("0123456789", 1) != std::string::npos)
+        const auto backup = decoded(f[12]);
+        if (!number(f[6], r.size) || !number(f[7], r.inode) || !number(f[8], r.mtime_s) ||
+            !number(f[9], r.mtime_ns) || !number(f[10], r.ctime_s) || !number(f[11], r.ctime_ns) || !backup ||
+            !IsBackupName(*backup))
             return std::nullopt;
-        r.text = *copy;
+        r.text = *backup;
     }
+    // A work folder is one the run named itself, and never the drive's
+    // folder.
+    if (r.type == T::work && (r.names.size() != 1 || !IsWorkFolderName(r.names[0])))
+        return std::nullopt;
     return r;
+}
+
+std::string BackupName(int number) { return "b" + std::to_string(number); }
+
+bool IsBackupName(std::string_view name)
+{
+    return name.size() >= 2 && name.size() <= 12 && name[0] == 'b' &&
+           name.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+std::string WorkFolderName(long process, int number)
+{
+    return std::string(kWorkFolderPrefix) + std::to_string(process) + "-" + std::to_string(number);
+}
+
+bool IsWorkFolderName(std::string_view name)
+{
+    if (!name.starts_with(kWorkFolderPrefix))
+        return false;
+    name.remove_prefix(kWorkFolderPrefix.size());
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && dash > 0 && dash + 1 < name.size() &&
+           name.substr(0, dash).find_first_not_of("0123456789") == std::string_view::npos &&
+           name.substr(dash + 1).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::vector<JournalRecord> ParseJournal(std::string_view text)

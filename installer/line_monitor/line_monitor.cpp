@@ -34,6 +34,10 @@ constexpr int kChoiceOff = 3;
 
 constexpr std::uint16_t kDataWaiting = 0x0100;
 constexpr std::uint16_t kNegative = 0x8000;
+// The most characters one turn of pace 2 takes: far more than a line
+// brings between two looks for a key, and few enough that a key typed
+// meanwhile is never held up.
+constexpr int kMostPerTurn = 4096;
 
 // Writes `text` at row 25 from column 1 straight into video memory, cut at
 // the screen's right edge: the monitor writes on every character, so the
@@ -88,6 +92,7 @@ void switch_off(Program& program, MonitorState& state, bool show)
     }
     state.started = false;
     state.paused = false;
+    state.port.reset();
     state.display.clear();
     state.watch.clear();
     common_data().put_number(field::kLineMonitor, 0);
@@ -131,7 +136,43 @@ void start_monitoring(Program& program, MonitorState& state)
     redraw(program, state);
 }
 
-// One turn: at most one character taken from the line and shown.
+// What one look at the line gave.
+enum class Look { taken, nothing, gone };
+
+// Takes one character from the line when one waits and passes it to the
+// display; `shown` is set when it entered the display line.
+Look take_one(Program& program, MonitorState& state, std::uint8_t port, bool& shown)
+{
+    const std::uint16_t status = driver_call(program.pc(), kPortStatus, port);
+    if (status == kNoLine)
+        return Look::gone;
+    if ((status & kDataWaiting) == 0)
+        return Look::nothing;
+    const std::uint16_t got = driver_call(program.pc(), kReceive, port);
+    if ((got & kNegative) != 0)
+        return Look::nothing;
+    switch (state.display.receive(static_cast<std::uint8_t>(got & 0xFF))) {
+    case Received::beep:
+        toolbox().beep();
+        break;
+    case Received::shown:
+        shown = true;
+        // The notification is raised by the character that completes the
+        // watch text, once for each time it arrives, not on every turn
+        // after it.
+        if (state.display.ends_with(state.watch))
+            common_data().put_number(field::kNotification, 1);
+        break;
+    case Received::hidden:
+        break;
+    }
+    return Look::taken;
+}
+
+// One turn: at pace 1 characters until one is shown, and only when the
+// clock has ticked since the last one shown; at pace 2 every character
+// that waits on the line, so that the row keeps up with a fast line. Either
+// takes at most kMostPerTurn, and the row is drawn once for the turn.
 void turn(Program& program, MonitorState& state, std::uint8_t port)
 {
     common_data().put_number(field::kLineMonitor, 1);
@@ -151,36 +192,25 @@ void turn(Program& program, MonitorState& state, std::uint8_t port)
         look_for_watch_file(state);
     if (!state.started)
         start_monitoring(program, state);
+    state.port = port;
 
     const std::uint32_t now = program.pc().clock().ticks();
-    if (state.pace == kPaceEvery || state.last_shown_tick != now) {
-        const std::uint16_t status = driver_call(program.pc(), kPortStatus, port);
-        if (status == kNoLine) {
-            switch_off(program, state, true);
-            return;
-        }
-        if ((status & kDataWaiting) != 0) {
-            const std::uint16_t got = driver_call(program.pc(), kReceive, port);
-            if ((got & kNegative) == 0) {
-                switch (state.display.receive(static_cast<std::uint8_t>(got & 0xFF))) {
-                case Received::beep:
-                    toolbox().beep();
-                    break;
-                case Received::shown:
-                    state.last_shown_tick = now;
-                    redraw(program, state);
-                    // The notification is raised by the character that
-                    // completes the watch text, once for each time it
-                    // arrives, not on every turn after it.
-                    if (state.display.ends_with(state.watch))
-                        common_data().put_number(field::kNotification, 1);
-                    break;
-                case Received::hidden:
-                    break;
-                }
-            }
-        }
+    if (state.pace != kPaceEvery && state.last_shown_tick == now)
+        return;
+    bool shown = false;
+    Look look = Look::taken;
+    for (int taken = 0; taken < kMostPerTurn && !(shown && state.pace != kPaceEvery); ++taken) {
+        look = take_one(program, state, port, shown);
+        if (look != Look::taken)
+            break;
     }
+    // What the line sent before it went is shown first.
+    if (shown) {
+        state.last_shown_tick = now;
+        redraw(program, state);
+    }
+    if (look == Look::gone)
+        switch_off(program, state, true);
 }
 
 void ask(Program& program, MonitorState& state, std::uint8_t port)
@@ -208,6 +238,14 @@ void ask(Program& program, MonitorState& state, std::uint8_t port)
 }
 
 } // namespace
+
+std::optional<std::uint16_t> LineMonitorWakePort()
+{
+    const MonitorState& state = monitor_state(current_program());
+    if (!state.started || state.paused || state.pace != kPaceEvery || common_data().number(field::kLineMonitor) == 0)
+        return std::nullopt;
+    return state.port;
+}
 
 void LineMonitor(int op)
 {

@@ -1,7 +1,7 @@
 // What the serial line monitor keeps from one call to the next: the texts
 // it read once, its display line, its pace, whether monitoring has started
-// and is paused, the marker file it holds open, and the tick of the last
-// character shown.
+// and is paused, the marker file it holds open, the tick of the last
+// character shown and the port it watches.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@
 
 namespace installer {
 
-// The paces of the monitor: at most one character a clock tick, or one on
-// every turn.
+// The paces of the monitor: at most one character a clock tick, or every
+// character waiting on the line at every turn.
 inline constexpr int kPaceTick = 1;
 inline constexpr int kPaceEvery = 2;
 
@@ -31,6 +31,8 @@ struct MonitorState {
     std::optional<std::uint16_t> marker;
     bool paused = false;
     std::optional<std::uint32_t> last_shown_tick;
+    // The port the last turn watched, while monitoring.
+    std::optional<std::uint16_t> port;
 };
 
 // The line monitor's part of `program`.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,10 +65,12 @@ private:
 // list does not handle itself, handed on with the message (a data string)
 // that names the loop, true when it went to the hot keys; and
 // the line monitor's turn at every poll of the keys while the monitor is
-// on. Left empty, neither does anything.
+// on, and the port whose data ends the wait of an input loop then. Left
+// empty, none does anything.
 struct KeyHandOffs {
     std::function<bool(int scan, messages::MessageId context)> key;
     std::function<void()> monitor_turn;
+    std::function<std::optional<std::uint16_t>()> monitor_port;
 };
 
 class Program {

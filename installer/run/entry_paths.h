@@ -12,7 +12,9 @@ namespace installer {
 // names a place on the drive: a colon, a backslash or slash, then names DOS
 // takes, none empty, and no ".." past the root. A path relative to the
 // drive's current directory (":MAIL"), one naming another drive or holding
-// a character DOS refuses in a name is refused as well.
+// a character DOS refuses in a name is refused as well, and so is one with
+// a DOS device name (CON, NUL, COM1, ...) for a name, with or without an
+// extension: DOS reaches the device there, never a file or directory.
 bool PathStaysOnDrive(std::string_view entry);
 
 } // namespace installer

@@ -22,13 +22,15 @@ namespace installer {
 
 namespace {
 
-// Copies `source` to `target` when the source exists and is another file.
+// Copies `source` to `target` when the source exists and is another file;
+// a copy that does not arrive whole abandons the installation.
 void copy_in(const std::string& source, const std::string& target)
 {
     if (CountFiles(source) == 0 || Upper(source) == Upper(target))
         return;
     run_record().before_change(target);
-    CopyFile(source, target, kCopyReplace);
+    if (CopyFile(source, target, kCopyReplace) != 0)
+        StopNotWritten(target);
 }
 
 // The directories of the installation list, made on the program drive.
@@ -90,7 +92,12 @@ void convert_old_settings(const RunTexts& texts)
     InstallState& state = install_state(program);
     const std::string source(1, state.source_drive);
     const std::string target(1, state.program_drive);
-    if (!run_record(program).begin(program.pc().drives())) {
+    switch (run_record(program).begin(program.pc().drives())) {
+    case RunRecord::Begin::begun: break;
+    case RunRecord::Begin::busy:
+        ErrorNotice(msg::kDrivesBusy);
+        Abandon();
+    case RunRecord::Begin::no_record:
         ErrorNotice(msg::kNoRecord);
         Abandon();
     }

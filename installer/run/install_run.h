@@ -2,7 +2,15 @@
 // program ends from the main module: the exit path.
 #pragma once
 
+#include "installer/journal/interrupted_runs.h"
+
 namespace installer {
+
+// Tells on the first screen what the start found of runs that were cut off:
+// that they are undone (naming the folders when the drives of this start
+// do not map them all), and what it left as it was since it changed after
+// the cut-off.
+void ShowInterruptedRuns(const InterruptedRunsReport& report);
 
 // Creates the directories, unpacks the diskettes' archives, writes the
 // configuration files, moves the data part to the data drive and leaves

@@ -40,7 +40,7 @@ struct InstallState {
     std::string colour_digits;         // five hexadecimal digits, as the drive configuration takes them
     // Mono on a monochrome display, else cga, multitasker or not.
     VideoKind display_type = VideoKind::cga;
-    InterruptedRuns interrupted_runs = InterruptedRuns::none; // what the start found of runs cut off
+    InterruptedRunsReport interrupted_runs; // what the start found of runs cut off
 
     // The texts fetched once at start, each with the name of its message.
     struct FixedTexts {

@@ -1,13 +1,13 @@
 // The commands the run starts through the command interpreter: the unpack
-// subroutine and the runner that has the run record note what a command
-// may change before it runs, and has the interpreter confine the command's
-// programs to exactly that (pc::WriteScope).
+// subroutine and the runner, which gives each command work folders of its
+// own in place of the drives it writes and confines its programs to its
+// targets there.
 #include "installer/run/run_steps.h"
 
 #include "installer/program/program.h"
 #include "installer/run/prompts.h"
+#include "installer/run/work_folders.h"
 #include "installer/screen/boxes.h"
-#include "pc/shell/command.h"
 #include "pc/bios/console.h"
 #include "pc/machine/machine.h"
 
@@ -15,18 +15,7 @@ namespace installer {
 
 int RunCommand(const std::string& line, const CommandTargets& targets)
 {
-    RunRecord& record = run_record();
-    for (const std::string& path : targets.named)
-        record.before_change(path);
-    for (const std::string& directory : targets.added_to)
-        record.before_writing_into(directory, false);
-    for (const std::string& directory : targets.unpacked_into)
-        record.before_writing_into(directory, true);
-    pc::WriteScope scope;
-    scope.files = targets.named;
-    scope.folders = targets.added_to;
-    scope.folders.insert(scope.folders.end(), targets.unpacked_into.begin(), targets.unpacked_into.end());
-    return current_program().pc().command().run(line, scope);
+    return RunInWorkFolders(line, targets);
 }
 
 int Unpack(const std::string& source, const std::string& target, const RunTexts& texts)

@@ -55,8 +55,14 @@ std::set<std::string> move_data(const RunTexts& texts)
             ErrorNotice(msg::kEntryOffDrive, line);
             continue;
         }
-        if (CountFiles(program + line) > 0 && Unpack(program + line, data + line, texts) == 0)
-            moved.insert(Upper(program + line));
+        if (CountFiles(program + line) == 0)
+            continue;
+        // Data that do not arrive whole leave no half data drive behind.
+        if (Unpack(program + line, data + line, texts) != 0) {
+            ErrorNotice(msg::kNotInstalled, program + line);
+            Abandon();
+        }
+        moved.insert(Upper(program + line));
     }
     // The list on the source itself stays.
     if (state.program_drive != state.source_drive)
@@ -81,7 +87,7 @@ void remove_program_copy(pc::Dos& dos, const std::string& dir, const RunTexts& t
     const auto a = dos.attributes(dir);
     if (!a.ok() || (a.value & pc::attr::kDirectory) == 0)
         return;
-    run_record().before_change(dir);
+    run_record().before_change(dir, RunRecord::Change::replace);
     if (toolbox().directory(pc::Toolbox::DirOp::remove, dir) != 0)
         AcknowledgedNotice(7, GetMessage(msg::kDirectoryStays, dir));
 }
@@ -109,8 +115,9 @@ void DataDrivePhase(const RunTexts& texts, const std::vector<std::string>& data_
         const bool move = state.program_drive != state.source_drive;
         run_record().before_change(target);
         if (move)
-            run_record().before_change(setup);
-        CopyFile(setup, target, move ? kMoveReplace : kCopyReplace);
+            run_record().before_change(setup, RunRecord::Change::replace);
+        if (CopyFile(setup, target, move ? kMoveReplace : kCopyReplace) != 0)
+            StopNotWritten(target);
     }
 
     int top = 10, left = 3, bottom = 11, right = 75;

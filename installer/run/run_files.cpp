@@ -8,6 +8,7 @@
 #include "installer/helpers/file_helpers.h"
 #include "installer/program/program.h"
 #include "installer/run/install_state.h"
+#include "installer/run/prompts.h"
 #include "pc/toolbox.h"
 
 namespace installer {
@@ -59,23 +60,32 @@ RunTexts FetchRunTexts()
     return t;
 }
 
-bool WriteRunFile(const std::string& path, std::string_view text)
+void WriteRunFile(const std::string& path, std::string_view text)
 {
     run_record().before_change(path);
     pc::Toolbox& box = toolbox();
     const auto h = box.create(path);
-    if (!h.ok())
-        return false;
-    box.write(h.value, text);
-    box.close(h.value);
-    return true;
+    bool whole = h.ok();
+    if (whole) {
+        const auto written = box.write(h.value, text);
+        whole = written.ok() && written.value == text.size();
+        whole = box.close(h.value) == 0 && whole;
+    }
+    if (!whole)
+        StopNotWritten(path);
+}
+
+void StopNotWritten(const std::string& path)
+{
+    ErrorNotice(msg::kNotWritten, path);
+    Abandon();
 }
 
 void RemoveFile(const std::string& path)
 {
     if (CountFiles(path) == 0)
         return;
-    run_record().before_change(path);
+    run_record().before_change(path, RunRecord::Change::replace);
     toolbox().remove(path);
 }
 

@@ -14,7 +14,6 @@
 #include "installer/run/install_state.h"
 #include "installer/run/prompts.h"
 #include "installer/run/run_steps.h"
-#include "pc/dos/dos_names.h"
 #include "pc/machine/machine.h"
 
 namespace installer {
@@ -37,29 +36,28 @@ std::string key_of(char drive, const std::vector<std::string>& names)
     return key_of(drive, names, names.size());
 }
 
-// Whether DOS would list `area` in one of the drive folders: it lies below
-// one, and every name on the way is one that DOS shows.
-bool seen_by_dos(const fs::path& area, const pc::Drives& drives)
+// Whether `inner` is `outer` or lies below it (both real paths).
+bool within(const fs::path& inner, const fs::path& outer)
+{
+    const fs::path below = inner.lexically_relative(outer);
+    return !below.empty() && *below.begin() != "..";
+}
+
+// Whether the restore area and every drive folder lie apart: none inside
+// the other, whatever names DOS would show on the way. A program the run
+// starts may write in a drive folder, so the journal may lie in none.
+bool apart(const fs::path& area, const pc::Drives& drives)
 {
     std::error_code error;
-    const fs::path real_area = fs::canonical(area, error);
-    if (error)
-        return true;
+    const fs::path real_area = fs::weakly_canonical(area, error);
+    if (error || area.empty())
+        return false;
     for (const fs::path& folder : DriveFolders(drives)) {
         const fs::path real = fs::canonical(folder, error);
-        if (error)
-            continue;
-        const fs::path below = real_area.lexically_relative(real);
-        if (below.empty() || *below.begin() == "..")
-            continue;
-        bool shown = true;
-        for (const fs::path& part : below)
-            if (part != "." && !pc::dos_name_of_host(part.string()))
-                shown = false;
-        if (shown)
-            return true;
+        if (!error && (within(real_area, real) || within(real, real_area)))
+            return false;
     }
-    return false;
+    return true;
 }
 
 JournalRecord line_of(Type type, char drive, const std::vector<std::string>& names)
@@ -77,46 +75,63 @@ RunRecord& run_record(Program& program) { return program.run_record.get(); }
 
 RunRecord& run_record() { return run_record(current_program()); }
 
-bool RunRecord::begin(pc::Drives& drives)
+RunRecord::Begin RunRecord::begin(pc::Drives& drives)
 {
     forget();
     drives_ = &drives;
     const InstallState& state = install_state();
-    area_ = OpenRestoreArea(true);
+    // The place is checked before anything is made there.
+    if (apart(RestoreAreaPath(), drives))
+        area_ = OpenRestoreArea(true);
     const pc::Drive* program = drives.find(state.program_drive);
     std::error_code error;
     const fs::path root = program && program->ready() ? fs::canonical(program->host_root(), error) : fs::path();
-    if (!area_ || seen_by_dos(area_->path, drives) || root.empty() || error) {
+    if (!area_ || !apart(area_->path, drives) || root.empty() || error) {
         forget();
-        return false;
+        return Begin::no_record;
+    }
+    // Another installer at work on the program or the data drive's folder
+    // holds it locked; the locks go with the folders' descriptors.
+    for (const char drive : {state.program_drive, state.data_drive}) {
+        const int folder = root_of(drive);
+        if (folder < 0 || ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = folder >= 0 && errno == EWOULDBLOCK;
+            forget();
+            return busy ? Begin::busy : Begin::no_record;
+        }
     }
     run_name_ = RunFolderName(root);
     if (::mkdirat(area_->dir.get(), run_name_.c_str(), 0700) != 0) {
         // A folder without a journal is what a crash left while a finished
-        // run removed its folder; one with a journal belongs to another run.
+        // run removed its folder; one with a journal belongs to a run that
+        // could not be undone yet.
         const bool exists = errno == EEXIST;
         host::Fd old = host::open_child(area_->dir.get(), run_name_);
         if (!exists || !old || host::entry_of(old.get(), kJournalName).kind != host::Kind::missing ||
             !RemoveRunFolder(*area_, run_name_) || ::mkdirat(area_->dir.get(), run_name_.c_str(), 0700) != 0) {
             run_name_.clear();
             forget();
-            return false;
+            return Begin::no_record;
         }
     }
     run_ = host::open_child(area_->dir.get(), run_name_);
-    if (run_)
+    if (run_) {
+        alive_ = host::Fd(::openat(run_.get(), kAliveName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         journal_ = host::Fd(::openat(run_.get(), kJournalName,
                                      O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
-    // The lock tells the start of another installer that this run goes on.
-    if (!journal_ || ::flock(journal_.get(), LOCK_EX | LOCK_NB) != 0 ||
+    }
+    // The journal's lock tells the start of another installer that this
+    // run goes on.
+    if (!alive_ || !journal_ || ::flock(journal_.get(), LOCK_EX | LOCK_NB) != 0 ||
         !host::write_all(journal_.get(), kJournalHeader) || ::fdatasync(journal_.get()) != 0 ||
         !host::sync(run_.get()) || !host::sync(area_->dir.get())) {
-        if (area_)
+        if (area_ && run_)
             RemoveRunFolder(*area_, run_name_);
         forget();
-        return false;
+        return Begin::no_record;
     }
-    return true;
+    stamp_.start(alive_.get());
+    return Begin::begun;
 }
 
 std::optional<HostPlace> RunRecord::place_of(const std::string& path)
@@ -126,55 +141,56 @@ std::optional<HostPlace> RunRecord::place_of(const std::string& path)
     return HostPlaceOf(*drives_, path);
 }
 
-int RunRecord::root_of(const HostPlace& place)
+int RunRecord::root_of(char drive)
 {
-    auto found = roots_.find(place.drive);
+    auto found = roots_.find(drive);
     if (found != roots_.end())
         return found->second.get();
-    // The drive's line goes first, with the folder's real path: the undo
-    // and the next start find the folder by it.
+    // The drive's line goes first, with the folder's real path and its
+    // identity: the undo and the next start find the folder by them.
+    const pc::Drive* d = drives_ ? drives_->find(drive) : nullptr;
+    if (!d || !d->ready())
+        return -1;
     std::error_code error;
-    const fs::path real = fs::canonical(place.root, error);
+    const fs::path real = fs::canonical(d->host_root(), error);
     host::Fd root = error ? host::Fd() : host::open_directory(real);
     if (!root)
         return -1;
+    const host::Entry e = host::entry_of(root.get());
     JournalRecord r;
     r.type = Type::drive;
-    r.drive = place.drive;
+    r.drive = drive;
     r.text = real.string();
+    r.device = e.device;
+    r.inode = e.inode;
     pending_.push_back(r);
-    return roots_.emplace(place.drive, std::move(root)).first->second.get();
+    return roots_.emplace(drive, std::move(root)).first->second.get();
 }
+
+int RunRecord::folder_of(char drive) { return active() ? root_of(drive) : -1; }
 
 bool RunRecord::made_below(char drive, const std::vector<std::string>& names) const
 {
     for (std::size_t n = 1; n <= names.size(); ++n)
         if (absent_.contains(key_of(drive, names, n)))
             return true;
-    if (names.empty() || stood_.contains(key_of(drive, names)))
-        return false;
-    return watched_.contains(key_of(drive, names, names.size() - 1)) || under_tree(drive, names);
-}
-
-bool RunRecord::under_tree(char drive, const std::vector<std::string>& names) const
-{
-    for (std::size_t n = 0; n < names.size(); ++n)
-        if (trees_.contains(key_of(drive, names, n)))
-            return true;
     return false;
 }
 
-bool RunRecord::note(int dir, char drive, const std::vector<std::string>& names, const host::Entry& e, bool copy)
+bool RunRecord::note(int dir, char drive, const std::vector<std::string>& names, const host::Entry& e, bool backup,
+                     Change change)
 {
     const std::string key = key_of(drive, names);
     const auto known = stood_.find(key);
-    const bool upgrade = known != stood_.end() && known->second == Type::kept && e.kind == host::Kind::file && copy;
+    const bool upgrade = known != stood_.end() && known->second == Type::kept && e.kind == host::Kind::file && backup;
     if (known != stood_.end() && !upgrade)
         return true;
     JournalRecord r;
     r.drive = drive;
     r.names = names;
     r.mode = e.mode;
+    r.uid = e.uid;
+    r.gid = e.gid;
     switch (e.kind) {
     case host::Kind::directory: r.type = Type::directory; break;
     case host::Kind::link: {
@@ -184,17 +200,28 @@ bool RunRecord::note(int dir, char drive, const std::vector<std::string>& names,
         break;
     }
     case host::Kind::file:
-        r.type = copy ? Type::file : Type::kept;
-        if (copy) {
-            const std::string name = "b" + std::to_string(++copies_);
-            if (!host::copy_file(dir, names.back(), run_.get(), name, 0600, false))
+        r.type = backup ? Type::file : Type::kept;
+        if (backup) {
+            // A file that the step replaces by a rename or removes keeps its
+            // content under a second name; one written in place needs a
+            // copy.
+            const std::string name = BackupName(++backups_);
+            const bool linked = change == Change::replace && host::link_file(dir, names.back(), run_.get(), name);
+            if (!linked && !host::copy_file(dir, names.back(), run_.get(), name, 0600, false))
                 return false;
-            copies_pending_ = true;
+            backups_pending_ = true;
+            // Taken after the backup: a second name changes the file's time.
+            const host::Entry now = host::entry_of(dir, names.back());
             r.text = name;
-            r.size = e.size;
-            r.inode = e.inode;
-            r.mtime_s = e.mtime_s;
-            r.mtime_ns = e.mtime_ns;
+            r.mode = now.mode;
+            r.uid = now.uid;
+            r.gid = now.gid;
+            r.size = now.size;
+            r.inode = now.inode;
+            r.mtime_s = now.mtime_s;
+            r.mtime_ns = now.mtime_ns;
+            r.ctime_s = now.ctime_s;
+            r.ctime_ns = now.ctime_ns;
         }
         break;
     default: r.type = Type::kept; break;
@@ -206,10 +233,10 @@ bool RunRecord::note(int dir, char drive, const std::vector<std::string>& names,
 
 // Notes what stands on the way to `place`: nothing (and where), or the
 // entry itself (a directory without what it holds), or a file in the way;
-// a file gets its copy. False when the record cannot be kept.
-bool RunRecord::note_path(const HostPlace& place)
+// a file gets its backup. False when the record cannot be kept.
+bool RunRecord::note_path(const HostPlace& place, Change change)
 {
-    const int root = root_of(place);
+    const int root = root_of(place.drive);
     if (root < 0)
         return false;
     host::Fd dir(::fcntl(root, F_DUPFD_CLOEXEC, 0));
@@ -231,73 +258,37 @@ bool RunRecord::note_path(const HostPlace& place)
             return false;
         case host::Kind::directory:
             if (last)
-                return note(dir.get(), place.drive, names, e, false);
+                return note(dir.get(), place.drive, names, e, false, change);
             dir = host::open_child(dir.get(), name);
             if (!dir)
                 return false;
             break;
         default:
             // A file at the end, or one in the way of the directories.
-            return note(dir.get(), place.drive, names, e, true);
+            return note(dir.get(), place.drive, names, e, true, change);
         }
     }
     return true;
 }
 
-bool RunRecord::walk(int dir, char drive, std::vector<std::string>& names, bool deep)
-{
-    for (const std::string& name : host::names_in(dir)) {
-        names.push_back(name);
-        const host::Entry e = host::entry_of(dir, name);
-        const bool area = e.kind == host::Kind::directory && e.device == area_->device && e.inode == area_->inode;
-        bool ok = true;
-        if (!area && !made_below(drive, names)) {
-            ok = note(dir, drive, names, e, deep);
-            if (ok && deep && e.kind == host::Kind::directory) {
-                const host::Fd sub = host::open_child(dir, name);
-                ok = sub && walk(sub.get(), drive, names, deep);
-            }
-        }
-        names.pop_back();
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-void RunRecord::before_change(const std::string& path)
+void RunRecord::before_change(const std::string& path, Change change)
 {
     const std::optional<HostPlace> place = place_of(path);
-    if (place && !(note_path(*place) && flush()))
+    if (place && !(note_path(*place, change) && flush()))
         fail();
 }
 
-void RunRecord::before_writing_into(const std::string& directory, bool deep)
+std::string RunRecord::next_work_folder_name() { return WorkFolderName(::getpid(), ++work_folders_); }
+
+void RunRecord::before_work_folder(char drive, const std::string& name)
 {
-    const std::optional<HostPlace> place = place_of(directory);
-    if (!place)
+    if (!active())
         return;
-    if (!note_path(*place) || !flush())
+    if (root_of(drive) < 0)
         fail();
-    // Below a directory the run made, or one already walked, whatever
-    // appears is the run's; an undo takes it away without a further note.
-    const std::string key = key_of(place->drive, place->names);
-    if (made_below(place->drive, place->names) || under_tree(place->drive, place->names) || trees_.contains(key) ||
-        (!deep && watched_.contains(key)))
-        return;
-    const int root = root_of(*place);
-    const host::Fd dir = root < 0 ? host::Fd() : host::open_below(root, place->names);
-    if (!dir)
-        return;
-    std::vector<std::string> names = place->names;
-    // The entries first, synced; only then the line that lets an undo sweep
-    // the directory, so that it never sweeps one whose entries it lacks.
-    if (!walk(dir.get(), place->drive, names, deep) || !flush())
-        fail();
-    pending_.push_back(line_of(deep ? Type::tree : Type::watch, place->drive, place->names));
+    pending_.push_back(line_of(Type::work, drive, {name}));
     if (!flush())
         fail();
-    (deep ? trees_ : watched_).insert(key);
 }
 
 bool RunRecord::made(const std::string& path)
@@ -310,16 +301,19 @@ bool RunRecord::flush()
 {
     if (pending_.empty())
         return true;
-    // The copies and their names in the run folder are on the disk before
+    // The backups and their names in the run folder are on the disk before
     // a line names them.
-    if (copies_pending_ && !(host::sync_file_system(run_.get()) && host::sync(run_.get())))
+    if (backups_pending_ && !(host::sync_file_system(run_.get()) && host::sync(run_.get())))
         return false;
-    copies_pending_ = false;
+    backups_pending_ = false;
     std::string lines;
     for (const JournalRecord& r : pending_)
         lines += FormatRecord(r);
+    if (!host::write_all(journal_.get(), lines) || ::fdatasync(journal_.get()) != 0)
+        return false;
+    written_.insert(written_.end(), pending_.begin(), pending_.end());
     pending_.clear();
-    return host::write_all(journal_.get(), lines) && ::fdatasync(journal_.get()) == 0;
+    return true;
 }
 
 void RunRecord::fail()
@@ -332,9 +326,15 @@ void RunRecord::undo()
 {
     if (!active())
         return;
+    // The run's own lines, as it wrote them: what lies on the disk is read
+    // only by a later start.
     pending_.clear();
-    const std::vector<JournalRecord> records = ParseJournal(host::read_all(journal_.get()));
-    if (RollBack(*area_, run_.get(), records))
+    stamp_.stop();
+    std::map<char, int> roots;
+    for (const auto& [drive, folder] : roots_)
+        roots.emplace(drive, folder.get());
+    const RollBackResult result = RollBack(*area_, run_.get(), written_, &roots, std::nullopt);
+    if (result.complete && result.remaining.empty())
         RemoveRunFolder(*area_, run_name_);
     forget();
 }
@@ -348,18 +348,20 @@ void RunRecord::commit()
 
 void RunRecord::forget()
 {
+    stamp_.stop();
     journal_ = host::Fd();
+    alive_ = host::Fd();
     run_ = host::Fd();
     area_.reset();
     run_name_.clear();
     roots_.clear();
     stood_.clear();
     absent_.clear();
-    watched_.clear();
-    trees_.clear();
     pending_.clear();
-    copies_pending_ = false;
-    copies_ = 0;
+    written_.clear();
+    backups_pending_ = false;
+    backups_ = 0;
+    work_folders_ = 0;
 }
 
 } // namespace installer

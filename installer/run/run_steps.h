@@ -30,21 +30,18 @@ void DirectoryError();
 // the medium it held before).
 bool DiskProtocol();
 
-// What a command may change, for the run record to note before it runs:
-// files and directories it may create, replace or remove by name,
-// directories it may add entries to, and directories it may change
-// anything below. The command's programs are confined to them
-// (pc::WriteScope in pc/shell/command.h): `named` files may be rewritten
-// in place, and `added_to` and `unpacked_into` directories are both
-// writable anywhere below them, as Landlock grants rights on whole
-// folders; a directory of either list that is missing is made by the
-// interpreter before the command starts.
+// What a command may change: files it may create, replace or remove by
+// name, directories it may add entries to, and directories it may change
+// anything below. Its work folders hold these (installer/run/work_folders.h)
+// and nothing else of the drives it writes, and its programs are confined
+// to them inside the work folders (pc::WriteScope in pc/shell/command.h).
 struct CommandTargets {
     std::vector<std::string> named, added_to, unpacked_into;
 };
 
-// Runs `line` through the command interpreter once what `targets` may
-// change is in the run record; gives the command's exit code.
+// Runs `line` through the command interpreter in work folders that stand
+// for the drives of `targets`, and puts its result in place; gives the
+// command's exit code, or 1 when its result cannot be put in place.
 int RunCommand(const std::string& line, const CommandTargets& targets);
 
 // The texts the run fetches once its directories exist.
@@ -111,9 +108,12 @@ void WriteAttributeFile(const RunTexts& texts);
 // The bytes of the drive configuration and attribute files.
 std::string DriveConfigText(const RunTexts& texts);
 std::string AttributeText();
-// Writes `text` as the whole of `path`, noting it in the run record; false
-// when the file cannot be created.
-bool WriteRunFile(const std::string& path, std::string_view text);
+// Writes `text` as the whole of `path`, noting it in the run record. A
+// file that cannot be written whole (it cannot be created, the disk is
+// full) is reported and the installation abandoned.
+void WriteRunFile(const std::string& path, std::string_view text);
+// Reports that `path` could not be written and abandons the installation.
+[[noreturn]] void StopNotWritten(const std::string& path);
 // Removes the file `path` when it exists, once the run record holds it.
 void RemoveFile(const std::string& path);
 

@@ -53,16 +53,8 @@ void switch_clock(Program& program, bool on)
         box.clock_off();
         return;
     }
-    const ScreenSettings& s = screen_settings();
-    const CommonData& common = common_data();
     const DriverColourSet colours = DriverColours();
-    pc::ClockSetup setup;
-    setup.segment = s.VideoSegment;
-    setup.offset = s.VideoOffset;
-    setup.separator = static_cast<char>(common.number(field::kTimeSeparator));
-    setup.hour24 = common.number(field::kHour24) != 0;
-    setup.row = kClockRow;
-    setup.column = kClockColumn;
+    pc::ClockSetup setup = header_clock(screen_settings(), common_data());
     setup.attribute = colour_attribute(colours.fg1, colours.bg1);
     setup.no_snow = !screen_state(program).writer_snow;
     box.clock_setup(setup);
@@ -70,6 +62,18 @@ void switch_clock(Program& program, bool on)
 }
 
 } // namespace
+
+pc::ClockSetup header_clock(const ScreenSettings& screen, const CommonData& common)
+{
+    pc::ClockSetup setup;
+    setup.segment = screen.VideoSegment;
+    setup.offset = screen.VideoOffset;
+    setup.separator = static_cast<char>(common.number(field::kTimeSeparator));
+    setup.hour24 = common.number(field::kHour24) != 0;
+    setup.row = kClockRow;
+    setup.column = kClockColumn;
+    return setup;
+}
 
 DriverColourSet DriverColours()
 {

@@ -9,10 +9,13 @@
 
 #include "installer/screen/screen_layout.h"
 #include "pc/bios/video.h"
+#include "pc/toolbox.h"
 
 namespace installer {
 
+class CommonData;
 class Program;
+struct ScreenSettings;
 
 // The colours the main flow stored in the resident driver: the screen pair,
 // the normal (box) pair and the shadow attribute.
@@ -23,6 +26,11 @@ struct DriverColourSet {
 };
 
 DriverColourSet DriverColours();
+
+// The on-screen clock's place in the header line, on the screen that
+// `screen` describes, with the time separator and 12/24-hour form that
+// the common data hold; the caller adds its colours and form.
+pc::ClockSetup header_clock(const ScreenSettings& screen, const CommonData& common);
 
 // Clears row 25 in the screen colours and writes `left` from column 3,
 // `centre` centred and `right` from column 66, all in the normal colours.

@@ -377,6 +377,12 @@ bool ScriptFrontEnd::expect_met(Pc& pc, const ScriptCommand& c)
     return false;
 }
 
+bool ScriptFrontEnd::goes_on() const
+{
+    return std::any_of(commands_.begin() + static_cast<std::ptrdiff_t>(std::min(next_, commands_.size())),
+                       commands_.end(), [](const ScriptCommand& c) { return c.kind != ScriptCommand::Kind::wait; });
+}
+
 std::vector<ScriptCommand> ScriptFrontEnd::unused() const
 {
     std::size_t from = next_ + (ended_at_current_ ? 1 : 0);

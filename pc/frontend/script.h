@@ -83,6 +83,9 @@ public:
     ScriptFrontEnd(std::vector<ScriptCommand> commands, std::chrono::seconds time_limit);
     void pump(Pc& pc, PollReason why) override;
     bool finished() const { return next_ >= commands_.size(); }
+    // Whether a command other than a wait is left: the script has more to
+    // say than letting time pass.
+    bool goes_on() const;
     // The commands the run did not come to (the command that ended the
     // run, such as a failed expect, counts as carried out).
     std::vector<ScriptCommand> unused() const;

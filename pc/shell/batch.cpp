@@ -148,7 +148,7 @@ int run_batch(CommandInterpreter& shell, const std::filesystem::path& file, std:
         shell.set_echo(true);
     shell.set_batch(&frame);
 
-    while (frame.next < frame.lines.size() && !frame.chained) {
+    while (frame.next < frame.lines.size() && !frame.chained && !shell.exit_asked()) {
         long& steps = shell.batch_steps();
         if (steps >= kBatchStepLimit) {
             if (steps == kBatchStepLimit)

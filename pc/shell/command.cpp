@@ -281,8 +281,11 @@ int CommandInterpreter::run_parsed(ParsedCommand cmd, std::string& translated, b
         }
         if (!tail.empty())
             cmd.words.insert(cmd.words.begin() + 1, tail);
+        // Words that begin with "/" are switches, but echo and set take
+        // them as text.
+        const bool text_words = echo || call.name == "set";
         for (std::size_t i = 1; i < cmd.words.size(); ++i) {
-            if (cmd.words[i][0] != '/' || echo)
+            if (cmd.words[i][0] != '/' || text_words)
                 call.args.push_back(cmd.words[i]);
         }
         translated = "built-in " + call.name;

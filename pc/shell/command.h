@@ -1,7 +1,7 @@
 // The command interpreter of the virtual PC. It runs a DOS command line:
 // the first word names a built-in command (copy, del, erase, ren, md, rd,
-// cd, echo, type, rem, if, goto, shift, call, or a drive change such as
-// "C:") or a program. A program named without a drive or directory is
+// cd, echo, type, rem, if, goto, shift, call, cls, dir, set, ver, pause,
+// exit, or a drive change such as "C:") or a program. A program named without a drive or directory is
 // looked for in the current directory, then in each directory of the DOS
 // PATH, then on the host's PATH; see find_program. A .BAT file is run line
 // by line by the interpreter itself (pc/shell/batch.h); any other program
@@ -117,6 +117,11 @@ public:
     // Runs one line as a batch file or an "if" gives it (a leading "@" is
     // dropped) and gives the exit code of what it ran.
     int run_line(std::string_view line);
+    // "exit" asks the command prompt to end (pc/shell/command_prompt.h);
+    // the batch files that run stop at once.
+    void ask_exit() { exit_asked_ = true; }
+    bool exit_asked() const { return exit_asked_; }
+    void clear_exit() { exit_asked_ = false; }
 
 private:
     // Runs one command line; `program_ran` tells whether a program or
@@ -149,6 +154,8 @@ private:
     // they may use the network.
     bool unconfined_noted_ = false;
     bool network_noted_ = false;
+    // Whether exit was asked: it ends the prompt and the batch files that run.
+    bool exit_asked_ = false;
 };
 
 } // namespace pc

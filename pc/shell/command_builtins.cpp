@@ -1,6 +1,7 @@
 // The file, directory and text commands built into the command
 // interpreter (copy, del, ren, md, rd, cd, echo, type) and the table that
-// names every built-in command.
+// names every built-in command, those of batch files and of the command
+// prompt among them.
 #include "pc/shell/command_builtins.h"
 
 #include "pc/shell/command.h"
@@ -188,29 +189,36 @@ int builtin_type(BuiltinCall& call)
         call.shell.say("File not found - " + call.args[0]);
         return 1;
     }
-    std::string text;
+    // Shown a block at a time, so that a large file costs no more memory
+    // than a small one, up to a Ctrl-Z: the end of a DOS text.
+    constexpr std::uint8_t kCtrlZ = 0x1A;
     std::vector<std::uint8_t> buf(4096);
-    for (;;) {
+    for (bool ended = false; !ended;) {
         auto n = dos.read(h.value, buf);
         if (!n.ok() || n.value == 0)
             break;
-        text.append(reinterpret_cast<const char*>(buf.data()), n.value);
+        const auto* begin = buf.data();
+        const auto* end = std::find(begin, begin + n.value, kCtrlZ);
+        ended = end != begin + n.value;
+        call.shell.emit(std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)));
     }
     dos.close(h.value);
-    call.shell.emit(text);
     return 0;
 }
 
 constexpr std::array kBuiltins{
     Builtin{"call", builtin_call, true}, Builtin{"cd", builtin_cd},
-    Builtin{"chdir", builtin_cd},        Builtin{"copy", builtin_copy},
-    Builtin{"del", builtin_del},         Builtin{"echo", builtin_echo},
-    Builtin{"erase", builtin_del},       Builtin{"goto", builtin_goto},
-    Builtin{"if", builtin_if, true},     Builtin{"md", builtin_md},
-    Builtin{"mkdir", builtin_md},        Builtin{"rd", builtin_rd},
+    Builtin{"chdir", builtin_cd},        Builtin{"cls", builtin_cls},
+    Builtin{"copy", builtin_copy},       Builtin{"del", builtin_del},
+    Builtin{"dir", builtin_dir},         Builtin{"echo", builtin_echo},
+    Builtin{"erase", builtin_del},       Builtin{"exit", builtin_exit},
+    Builtin{"goto", builtin_goto},       Builtin{"if", builtin_if, true},
+    Builtin{"md", builtin_md},           Builtin{"mkdir", builtin_md},
+    Builtin{"pause", builtin_pause},     Builtin{"rd", builtin_rd},
     Builtin{"rem", builtin_rem, true},   Builtin{"ren", builtin_ren},
     Builtin{"rename", builtin_ren},      Builtin{"rmdir", builtin_rd},
-    Builtin{"shift", builtin_shift},     Builtin{"type", builtin_type},
+    Builtin{"set", builtin_set},         Builtin{"shift", builtin_shift},
+    Builtin{"type", builtin_type},       Builtin{"ver", builtin_ver},
 };
 
 } // namespace

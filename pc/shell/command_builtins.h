@@ -13,7 +13,7 @@ class CommandInterpreter;
 struct BuiltinCall {
     CommandInterpreter& shell;
     std::string name;              // lower case, as found in the table
-    std::vector<std::string> args; // switches ("/Y") left out, except for echo
+    std::vector<std::string> args; // switches ("/Y") left out, except for echo and set
     bool dot_form = false;         // written "echo." (a blank line)
     std::string_view rest;         // for whole-line commands: the text after the name
 };
@@ -38,5 +38,14 @@ int builtin_goto(BuiltinCall& call);
 int builtin_shift(BuiltinCall& call);
 int builtin_call(BuiltinCall& call);
 int builtin_rem(BuiltinCall& call);
+
+// The commands a person types at the command prompt
+// (pc/shell/prompt_builtins.cpp, pc/shell/dir_builtin.cpp).
+int builtin_cls(BuiltinCall& call);
+int builtin_dir(BuiltinCall& call);
+int builtin_exit(BuiltinCall& call);
+int builtin_pause(BuiltinCall& call);
+int builtin_set(BuiltinCall& call);
+int builtin_ver(BuiltinCall& call);
 
 } // namespace pc

@@ -7,14 +7,6 @@
 // the screen while it runs.
 #include "pc/shell/command.h"
 
-#include "pc/shell/command_env.h"
-#include "pc/shell/confinement.h"
-#include "pc/shell/command_words.h"
-#include "pc/shell/process_tree.h"
-#include "pc/dos/dos.h"
-#include "pc/machine/machine.h"
-#include "support/unique_fd.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -28,6 +20,14 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "pc/shell/command_env.h"
+#include "pc/shell/confinement.h"
+#include "pc/shell/command_words.h"
+#include "pc/shell/process_tree.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+#include "support/unique_fd.h"
 
 namespace pc {
 
@@ -302,6 +302,9 @@ void set_signal(int sig, void (*handler)(int)) noexcept
     ::_exit(code & 0xFF);
 }
 
+// How long a started keeper may take to reach the program's exec.
+constexpr int kStartBoundMs = 10000;
+
 struct Started {
     pid_t pid = -1; // the keeper
     int error = 0;  // the errno of a start that failed
@@ -349,6 +352,19 @@ Started spawn(CommandInterpreter& shell, std::vector<std::string>& args, const C
         return {-1, start_error, {}};
     // The report pipe closes at the exec; a number on it is the errno of a
     // start that failed.
+    // A keeper that neither starts the program nor fails within the bound
+    // (stopped, or stuck before its exec) is ended, so that the wait ends.
+    pollfd report {handles.report_read.get(), POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&report, 1, kStartBoundMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        end_new_children(before);
+        return {-1, ETIMEDOUT, {}};
+    }
     int failed = 0;
     ssize_t got = 0;
     do

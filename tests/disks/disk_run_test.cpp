@@ -139,9 +139,14 @@ TEST(DiskRun, OneDriveInstallationUnpacksEveryArchiveAndFinishesTheItem)
     EXPECT_NE(screen.find("MAIL"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\\K7MAIL TRIP"), std::string::npos) << screen;
 
-    EXPECT_EQ(inst.run("\\" + name(228) + " TRIP"), 0);
-    screen = inst.screen();
-    EXPECT_NE(screen.find("The round trip worked"), std::string::npos) << screen;
+    // The trip sends copies, so that it goes round again.
+    for (int trip = 1; trip <= 2; ++trip) {
+        EXPECT_EQ(inst.run("\\" + name(228) + " TRIP"), 0) << "trip " << trip;
+        screen = inst.screen();
+        EXPECT_NE(screen.find("The round trip worked"), std::string::npos) << "trip " << trip << "\n" << screen;
+    }
+    EXPECT_NE(screen.find("Subject: Re:Lunch on Friday\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Subject: Re:Lunch on Friday\n"), screen.rfind("Subject: Re:Lunch on Friday\n")) << screen;
     std::string reply = read_file(inst.c() + "/K7MAIL/TRIP/IN/REPLY.TXT");
     EXPECT_NE(reply.find("SUBJECT: Lunch on Friday"), std::string::npos) << reply;
     EXPECT_NE(read_file(inst.c() + "/K7MAIL/TRIP/IN/BODY.TXT").find("M E M O R A N D U M"), std::string::npos);

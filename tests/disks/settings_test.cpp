@@ -1,9 +1,13 @@
 // The conversion of an earlier installation's settings: the new file that
-// a good old file gives, the old files it refuses, and the program's run.
+// a good old file gives, the old files it refuses (a line past the bound
+// among them), and the program's run.
 #include "disks/programs/settings_conversion.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 
 using testing_support::file_exists;
 using testing_support::read_file;
@@ -43,6 +47,7 @@ TEST(Settings, RefusesLinesItCannotReadWithTheirNumber)
         // A lone CR would end a line of the new file inside a value.
         {"USER=A\rline.port = COM9\r\n", "line 1: a CR inside the line"},
         {"EDITOR=E\r\nNAME\rX=1\r\n", "line 2: a CR inside the line"},
+        {"USER=A\r\nEDITOR=" + std::string(5000, 'e') + "\r\n", "line 2: longer than 4096 bytes"},
     };
     for (const auto& [text, error] : cases) {
         auto c = disks::convert_settings(text);
@@ -70,6 +75,21 @@ TEST(Settings, TheProgramWritesTheNewFileOrNothing)
     r = testing_support::run({K7CONV_PATH, t / "K7OLD.CFG", t / "K7NEW.CFG"}, t.str());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("line 1: PORT must be COM1 to COM4"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(t / "K7NEW.CFG"), "# mail settings 2\r\nline.port = COM1\r\n");
+
+    // A line of 64 MiB is refused without the new file, as soon as the
+    // bound is passed.
+    {
+        std::ofstream big(t / "K7OLD.CFG", std::ios::binary);
+        big << "USER=A\r\nEDITOR=";
+        const std::string block(1 << 20, 'e');
+        for (int i = 0; i < 64; ++i)
+            big << block;
+        big << "\r\n";
+    }
+    r = testing_support::run({K7CONV_PATH, t / "K7OLD.CFG", t / "K7NEW.CFG"}, t.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("line 2: longer than 4096 bytes"), std::string::npos) << r.output;
     EXPECT_EQ(read_file(t / "K7NEW.CFG"), "# mail settings 2\r\nline.port = COM1\r\n");
 
     r = testing_support::run({K7CONV_PATH, t / "NONE.CFG", t / "OTHER.CFG"}, t.str());

@@ -200,17 +200,9 @@ std::vector<ToolFault> faults()
     };
 }
 
-class Faults : public hostile::HostileTree, public ::testing::WithParamInterface<ToolFault> {
+class Faults : public hostile::StockedTree, public ::testing::WithParamInterface<ToolFault> {
 protected:
-    Faults()
-    {
-        write_file(box("list.txt"), dos_lines({"SUBJECT: S", "FILE/BIN:x.bin"}));
-        write_file(box("x.bin"), "abc");
-        write_file(box("in.bag"), kBag);
-        write_file(box("in.txt"), "TO: T\r\nFILE/BOD:body.txt\r\n<END OF MESSAGE>\r\n");
-        write_file(box("body.txt"), "body\r\n");
-        fs::create_directory(box("sub"));
-    }
+    Faults() : StockedTree(kBag) {}
 };
 
 TEST_P(Faults, EndWithAClearMessageAndLeaveGoodFilesAlone)

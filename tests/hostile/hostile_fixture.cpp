@@ -69,6 +69,16 @@ HostileTree::HostileTree()
         testing_support::write_file((dir.path() / name).string(), std::string("decoy ") + name);
 }
 
+StockedTree::StockedTree(const std::string& bag)
+{
+    testing_support::write_file(box("list.txt"), "SUBJECT: S\r\nFILE/BIN:x.bin\r\n");
+    testing_support::write_file(box("x.bin"), "abc");
+    testing_support::write_file(box("in.bag"), bag);
+    testing_support::write_file(box("in.txt"), "TO: T\r\nFILE/BOD:body.txt\r\n<END OF MESSAGE>\r\n");
+    testing_support::write_file(box("body.txt"), "body\r\n");
+    fs::create_directory(box("sub"));
+}
+
 testing_support::RunResult HostileTree::run_checked(const std::vector<std::string>& argv,
                                                     const std::string& cwd, long file_limit,
                                                     std::chrono::seconds time)

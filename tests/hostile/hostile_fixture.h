@@ -59,4 +59,12 @@ protected:
     testing_support::TempDir dir;
 };
 
+// A tree whose box holds one input of each tool: an envelope list
+// "list.txt" naming "x.bin", the mailbag "in.bag" (`bag`), the reply
+// memo "in.txt" with its body "body.txt", and a folder "sub".
+class StockedTree : public HostileTree {
+protected:
+    explicit StockedTree(const std::string& bag);
+};
+
 } // namespace hostile

@@ -139,17 +139,9 @@ std::vector<Reason> reasons()
     };
 }
 
-class Reasons : public hostile::HostileTree, public ::testing::WithParamInterface<Reason> {
+class Reasons : public hostile::StockedTree, public ::testing::WithParamInterface<Reason> {
 protected:
-    Reasons()
-    {
-        write_file(box("list.txt"), dos_lines({"SUBJECT: S", "FILE/BIN:x.bin"}));
-        write_file(box("x.bin"), "abc");
-        write_file(box("in.bag"), kBag);
-        write_file(box("in.txt"), "TO: T\r\nFILE/BOD:body.txt\r\n<END OF MESSAGE>\r\n");
-        write_file(box("body.txt"), "body\r\n");
-        fs::create_directory(box("sub"));
-    }
+    Reasons() : StockedTree(kBag) {}
 };
 
 TEST_P(Reasons, EachFailureTellsItsReasonOnStandardError)

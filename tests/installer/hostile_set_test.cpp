@@ -133,7 +133,8 @@ TEST(HostileSet, ItemPathsThatClimbOutOfTheDriveAreLeftOut)
 // The unpack program on a diskette is a host program, confined to the
 // directory its command line unpacks into: one that tries to write beside
 // C:'s folder, or anywhere else on C: or D: (a file of the user's on C:,
-// one on D:), cannot, while it writes in its target directory as before.
+// one on D:), cannot, while what it writes in its target directory reaches
+// C: as before, without the set-ID bits it gave it.
 TEST(HostileSet, ADiskettesProgramWritesOnlyWhereItsCommandMay)
 {
     if (pc::landlock_abi() < 2)
@@ -156,7 +157,8 @@ TEST(HostileSet, ADiskettesProgramWritesOnlyWhereItsCommandMay)
                       "true > \"$c/USER/NOTE.TXT\" && echo note wiped >> \"$into/PROBE.TXT\"\n"
                       "echo new > \"$c/NEW.TXT\" && echo beside created >> \"$into/PROBE.TXT\"\n"
                       "rm \"$d/OTHER/X\" && echo d removed >> \"$into/PROBE.TXT\"\n"
-                      "echo inside >> \"$into/PROBE.TXT\"\n");
+                      "echo inside >> \"$into/PROBE.TXT\"\n"
+                      "chmod 6755 \"$into/PROBE.TXT\"\n");
     fs::permissions(probe, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     const std::string decoy = r.decoy();
     const RunResult result = r.script(kOneDrive + kDisk2 + kDisk3 + kDisk1 + kEnd);
@@ -167,8 +169,31 @@ TEST(HostileSet, ADiskettesProgramWritesOnlyWhereItsCommandMay)
     EXPECT_EQ(read_file(r.tmp / "c/USER/NOTE.TXT"), "the user's note\r\n");
     EXPECT_EQ(read_file(r.tmp / "d/OTHER/X"), "another drive's file\r\n");
     EXPECT_FALSE(file_exists(r.tmp / "c/NEW.TXT"));
+    EXPECT_EQ(fs::status(r.tmp / "c/MAIL/PROBE.TXT").permissions() & (fs::perms::set_uid | fs::perms::set_gid),
+              fs::perms::none);
     EXPECT_EQ(r.decoy(), decoy);
     // The programs of the later disks still install the tools.
+    EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
+}
+
+// DOS device names in the lists' paths, with and without an extension: DOS
+// would reach the device there, so the run makes no directory, and takes
+// no item, of that name.
+TEST(HostileSet, DeviceNamesInTheListsAreRefused)
+{
+    Installation r;
+    ASSERT_TRUE(r.driver_started);
+    write_file(r.tmp / "disk1/INSTALL.LST", read_file(r.tmp / "disk1/INSTALL.LST") + "P:\\%DIR\\CON\r\nP:\\AUX.DIR\r\n");
+    write_file(r.tmp / "disk1/K7ITEMS.LST", ":\\NUL\r\n:\\MAILTOOL\r\n");
+    const RunResult result =
+        r.script(kOneDrive + "expect could not be created\nkey Down\nkey Enter\n"
+                 "expect could not be created\nkey Down\nkey Enter\nexpect is left out\nkey Enter\n" + kDisk2 +
+                 kDisk3 + kDisk1 + kEnd);
+    const std::string t = r.transcript();
+    EXPECT_EQ(result.status, 0) << result.output << t;
+    EXPECT_FALSE(fs::exists(r.tmp / "c/MAIL/CON")) << t;
+    EXPECT_FALSE(fs::exists(r.tmp / "c/AUX.DIR"));
+    EXPECT_EQ(t.find("NUL.PRT"), std::string::npos) << t;
     EXPECT_TRUE(file_exists(r.tmp / "c/K7MAIL/PACKSACK.EXE"));
 }
 

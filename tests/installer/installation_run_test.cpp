@@ -369,7 +369,8 @@ TEST(InstallationRun, FromTheHardDiskOntoItself)
 }
 
 // A whole installation in a terminal, typed as a person types it, the
-// disks changed with the disk chooser (Ctrl-F4, the drive, the number).
+// disks changed with the disk chooser (Ctrl-F4, the drive, the number),
+// and the start program it leaves run at the command prompt.
 TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
 {
     Installation r;
@@ -381,11 +382,16 @@ TEST(InstallationInTerminal, InstallsFromTheThreeDiskettes)
     ASSERT_TRUE(answer_one_drive(tmux)) << tmux.capture();
     for (const char* number : {"2", "3", "1"})
         ASSERT_TRUE(change_disk(tmux, number)) << tmux.capture();
-    ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();
-    const std::string screen = tmux.capture();
-    EXPECT_TRUE(contains(screen, "keys left in the keyboard buffer: C:<Enter>\\K7MAIL<Enter>")) << screen;
-    EXPECT_FALSE(contains(screen, "Office Mail: Installation")) << screen;
+    // The keys it leaves run the start program at the command prompt,
+    // which exit leaves.
+    ASSERT_TRUE(tmux.wait_for("To send a message round through the tools", std::chrono::seconds(30))) << tmux.capture();
+    EXPECT_TRUE(contains(tmux.capture(), "A:\\>C:")) << tmux.capture();
     EXPECT_EQ(r.tree(), fixture("one_drive_tree.txt"));
+    tmux.run("send-keys -t demo exit Enter");
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0")) << tmux.capture();
+    const std::string screen = tmux.capture();
+    EXPECT_FALSE(contains(screen, "keys left in the keyboard buffer")) << screen;
+    EXPECT_FALSE(contains(screen, "C:\\>")) << screen;
 }
 
 // In a real terminal a person picks the separate data drive by typing its
@@ -447,7 +453,9 @@ TEST(InstallationInTerminal, TypeAheadAClickAndTheLineEditor)
         ASSERT_TRUE(tmux.wait_for(notice, std::chrono::seconds(20))) << tmux.capture();
         keys("Enter");
     }
-    ASSERT_TRUE(tmux.wait_for("installer ended with 0", std::chrono::seconds(30))) << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for("C:\\>", std::chrono::seconds(30))) << tmux.capture();
+    keys("exit Enter");
+    ASSERT_TRUE(tmux.wait_for("installer ended with 0")) << tmux.capture();
     EXPECT_EQ(read_file(r.c("K7DIR.DAT")), "TAIL\r\n");
     EXPECT_EQ(read_file(r.d("K7DIR.DAT")), "TAIL\r\n");
 }

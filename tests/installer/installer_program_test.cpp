@@ -95,7 +95,13 @@ TEST(InstallerProgram, WithoutTheDriverItEndsAtTheDriverCheck)
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_TRUE(contains(result.output, std::string("installer: ") + kNoDriverText)) << result.output;
     EXPECT_EQ(read_file(r.tmp / "screen.txt").substr(0, std::string(kNoDriverText).size()), kNoDriverText);
-    EXPECT_EQ(r.transcript(), std::string("beep\nend ") + kNoDriverText + "\nexit 1\n");
+    // Once the terminal is back, the end says how to start a driver.
+    const std::string how_to = "installer: no resident driver answers on INSTALLER_DRIVER (" + r.socket +
+                               "): start one there with \"commdrv start --socket " + r.socket + " --line none\"";
+    EXPECT_TRUE(contains(result.output, how_to)) << result.output;
+    EXPECT_EQ(r.transcript(), std::string("beep\nnotice ") + how_to.substr(11) +
+                                  ", or unset INSTALLER_DRIVER and installer starts its own\nend " + kNoDriverText +
+                                  "\nexit 1\n");
 }
 
 TEST(InstallerProgram, AnOldDosIsRefusedBeforeAnythingIsShown)

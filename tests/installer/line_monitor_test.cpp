@@ -20,6 +20,7 @@
 #include "installer/program/program.h"
 #include "line_peers.h"
 #include "pc/bios/keyboard.h"
+#include "pc/machine/frontend.h"
 #include "pc/machine/memory.h"
 #include "program_fixture.h"
 #include "test_support.h"
@@ -172,9 +173,50 @@ TEST_P(LineMonitorOnALine, ShowsTheCharactersWithoutTheirEscapeSequencesAndBeeps
     EXPECT_EQ(m.status_attribute(1), 0x70);
 }
 
-// Characters at the rate of a 115200-baud line: every one shows, once and
-// in order, one a turn.
-TEST_P(LineMonitorOnALine, NothingIsLostOrDoubledAtTheRateOfAFastLine)
+// The display line that `count` characters of `sent` leave: its last 70,
+// blanks before them while there are fewer.
+std::string display_after(const std::string& sent, std::size_t count)
+{
+    const std::string shown = std::string(installer::kDisplayWidth, ' ') + sent.substr(0, count);
+    return shown.substr(shown.size() - installer::kDisplayWidth);
+}
+
+// A front end that looks at the status row at every turn of the program's
+// input loop, follows how far into `sent` it has come, and presses Enter
+// once all of it is shown (or, should it never be, after a minute) so that
+// the loop ends.
+struct RowWatcher : pc::FrontEnd {
+    LineMachine& m;
+    const std::string& sent;
+    std::size_t shown = 0;
+    bool in_order = true;
+    std::string before;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+
+    RowWatcher(LineMachine& machine, const std::string& text) : m(machine), sent(text), before(machine.display()) {}
+    void pump(pc::Pc& pc, pc::PollReason) override
+    {
+        const std::string now = m.display();
+        if (now != before && in_order) {
+            // The row moved on by some characters of `sent`, none left out
+            // and none shown twice.
+            std::size_t next = shown + 1;
+            while (next <= sent.size() && display_after(sent, next) != now)
+                ++next;
+            in_order = next <= sent.size();
+            shown = in_order ? next : shown;
+            before = now;
+        }
+        const bool done = shown == sent.size() || !in_order || std::chrono::steady_clock::now() > deadline;
+        if (done && pc.keyboard().empty())
+            pc.keyboard().press(test_installer::key::kEnter);
+    }
+};
+
+// Characters at the rate of a 115200-baud line while the program waits
+// for a key in its input loop, the monitor showing every character: the
+// status row shows each one, once and in order, and keeps up.
+TEST_P(LineMonitorOnALine, AtPaceTwoTheInputLoopShowsEveryCharacterOfAFastLine)
 {
     LineMachine m(GetParam());
     ASSERT_TRUE(m.ready()) << m.process->output();
@@ -182,6 +224,8 @@ TEST_P(LineMonitorOnALine, NothingIsLostOrDoubledAtTheRateOfAFastLine)
     std::string sent;
     for (int i = 0; i < 23000; ++i)
         sent += static_cast<char>('!' + (i * 7 + i / 94) % 94);
+    RowWatcher watcher(m, sent);
+    m.pc.set_front_end(&watcher);
     std::thread sender([&] {
         // About 11,500 characters a second, in pieces of 115 every 10 ms.
         for (std::size_t at = 0; at < sent.size(); at += 115) {
@@ -189,24 +233,38 @@ TEST_P(LineMonitorOnALine, NothingIsLostOrDoubledAtTheRateOfAFastLine)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    std::string seen;
-    std::string before = m.display();
-    bool in_step = true;
-    const bool all = m.turns_until([&] {
-        const std::string now = m.display();
-        if (now != before) {
-            // One character in at the right, all the others moved left.
-            in_step = in_step && now.substr(0, 69) == before.substr(1);
-            seen += now.back();
-            before = now;
-        }
-        return seen.size() >= sent.size() || !in_step;
-    });
+    const std::string key = installer::WaitForKey();
     sender.join();
-    EXPECT_TRUE(all);
-    EXPECT_TRUE(in_step);
-    EXPECT_EQ(seen.size(), sent.size());
-    EXPECT_TRUE(seen == sent) << "first difference at " << std::distance(seen.begin(), std::mismatch(seen.begin(), seen.end(), sent.begin()).first);
+    m.pc.set_front_end(&m.feed);
+    EXPECT_EQ(key, "\r");
+    EXPECT_TRUE(watcher.in_order) << "after " << watcher.shown << " characters the row showed " << m.display();
+    EXPECT_EQ(watcher.shown, sent.size());
+    EXPECT_EQ(m.display(), display_after(sent, sent.size()));
+}
+
+// At pace 2 one turn takes every character that waits on the line, not
+// one of them: what has arrived shows at the next turn.
+TEST_P(LineMonitorOnALine, ATurnAtPaceTwoTakesEveryWaitingCharacter)
+{
+    LineMachine m(GetParam());
+    ASSERT_TRUE(m.ready()) << m.process->output();
+    m.start(2);
+    std::string sent;
+    for (int i = 0; i < 200; ++i)
+        sent += static_cast<char>('A' + i % 26);
+    m.peer->send(sent);
+    // Time for the driver to have it all; should it come in pieces, a
+    // turn or two more show the rest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int changing_turns = 0;
+    std::string before = m.display();
+    ASSERT_TRUE(m.turns_until([&] {
+        const std::string now = m.display();
+        changing_turns += now != before;
+        before = now;
+        return now == display_after(sent, sent.size());
+    })) << m.display();
+    EXPECT_LE(changing_turns, 5);
 }
 
 TEST_P(LineMonitorOnALine, TheWatchTextRaisesTheNotificationOnceItArrives)

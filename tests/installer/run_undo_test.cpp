@@ -2,8 +2,10 @@
 // C: and D: (files of the user's where the run unpacks, replaces and
 // deletes, a folder of the user's the run adds to) and a decoy beside the
 // drives: an abandon in the dialogue's ways, a termination signal in a
-// scripted run and in a terminal, and a run killed in the middle of the
-// second diskette and undone at the next start. Afterwards every file of
+// scripted run and in a terminal, a signal or Ctrl+Alt+X after a program
+// that may write anywhere on C: has written deep in the user's folders,
+// and a run killed in the middle of the second diskette and undone at the
+// next start. Afterwards every file of
 // the drives, the diskettes and the decoy has its name and content of
 // before, and the restore area holds no journal. A restore area that is a
 // link keeps a run from beginning.
@@ -20,122 +22,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "installation_fixture.h"
-#include "tests/hostile/child_process.h"
+#include "earlier_installation.h"
 #include "tests/pc/tmux_session.h"
 
 using namespace installation_test;
 
-namespace {
-
-// Where the earlier installation differs from what the run brings: every
-// one of these is replaced, added to or deleted by a complete run.
-const std::vector<std::pair<std::string, std::string>> kEarlier = {
-    {"c/MAIL/README.TXT", "my own notes\r\n"},          // replaced by the unpack program
-    {"c/MAIL/DATA.K7A", "old data archive"},            // replaced, then deleted after the move
-    {"c/MAIL/DATA/", ""},                               // a data-only folder, removed after the move
-    {"c/K7MAIL.BAT", "@echo my own start\r\n"},         // replaced by the finishing program
-    {"c/K7MAIL/MINE.TXT", "mine\r\n"},                  // a folder the finishing program adds to
-    {"c/MAILTOOL.BAK", "an old leftover"},              // deleted by the run
-    {"c/K7MOVE.LST", "old move list\r\n"},              // replaced, then deleted
-    {"c/K7SETUP.DAT", "old setup\r\n"},                 // replaced, then moved to D:
-    {"c/DRIVE.CFG", "CCCC0707000200000000\r\nEN\r\n"},  // replaced
-    {"d/K7SETUP.DAT", "older setup\r\n"},               // replaced by the move
-    {"d/MAIL/DATA/SAMPLE.BAG", "my own mail\r\n"},      // replaced by the move list's unpack
-    {"outside/DECOY.TXT", "not the run's\r\n"},         // beside the drives
-};
-
-// The directory error of the existing folders, with further ones ignored.
-const std::string kIgnoreDirectoryErrors = "expect could not be created\nkey Down\nkey Down\nkey Enter\n";
-
-struct EarlierInstallation : Installation {
-    EarlierInstallation()
-    {
-        for (const auto& [name, content] : kEarlier) {
-            const fs::path path = tmp.path() / name;
-            fs::create_directories(name.ends_with('/') ? path : path.parent_path());
-            if (!name.ends_with('/'))
-                write_file(path.string(), content);
-        }
-        ::chmod((tmp / "c/K7MAIL.BAT").c_str(), 0750);
-    }
-
-    // Every file with its content, and every folder, that the run must
-    // leave as it was: the drives, the diskettes, the decoy.
-    std::map<std::string, std::string> everything() const
-    {
-        std::map<std::string, std::string> all;
-        for (const char* top : {"c", "d", "disk1", "disk2", "disk3", "outside"})
-            for (const auto& [name, content] : tree_with_contents(tmp.path() / top))
-                all[std::string(top) + "/" + name] = content;
-        return all;
-    }
-
-    // The run folders left in the restore area.
-    std::vector<std::string> journals() const
-    {
-        std::vector<std::string> found;
-        const fs::path area = tmp.path() / "state/officemail";
-        if (fs::exists(area))
-            for (const auto& e : fs::directory_iterator(area))
-                found.push_back(e.path().filename().string());
-        return found;
-    }
-
-    // Starts the installer in the background on `text`.
-    std::unique_ptr<hostile::Child> start(const std::string& text)
-    {
-        write_file(tmp / "script.txt", text);
-        ::setenv("INSTALLER_SCRIPT", (tmp / "script.txt").c_str(), 1);
-        ::setenv("INSTALLER_TIME_LIMIT", "120", 1);
-        hostile::ChildOptions options;
-        options.cwd = tmp.str();
-        options.output = tmp / "output.txt";
-        return std::make_unique<hostile::Child>(std::vector<std::string> {kInstaller}, options);
-    }
-};
-
-// Whether process `pid` has ended (gone, or a zombie nobody reaps yet).
-bool ended(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
-// The first child of process `parent`; 0 when it has none.
-pid_t first_child(const std::string& parent)
-{
-    const std::string children = read_file("/proc/" + parent + "/task/" + parent + "/children");
-    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
-}
-
-// The names whose content differs between two trees, or that one lacks.
-std::string differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after)
-{
-    std::ostringstream out;
-    for (const auto& [name, content] : before) {
-        const auto now = after.find(name);
-        if (now == after.end())
-            out << "gone: " << name << "\n";
-        else if (now->second != content)
-            out << "changed: " << name << "\n";
-    }
-    for (const auto& [name, content] : after)
-        if (!before.contains(name))
-            out << "new: " << name << "\n";
-    return out.str();
-}
-
-} // namespace
-
 // The dialogue's abandon at the request for disk 1 after the rounds (and
 // once more in the exit path's own request), and Ctrl+Alt+X at the last
 // notice of the data move, after the run has replaced, added to and
-// deleted the user's files on both drives.
+// deleted the user's files on both drives. Every file and folder keeps its
+// owner.
 TEST(RunUndo, AnAbandonPutsBackEverythingTheRunChanged)
 {
     const std::string abandon_disk_1 = "expect installation disk 1 into drive A\nkey Down\nkey Enter\n";
@@ -154,10 +50,19 @@ TEST(RunUndo, AnAbandonPutsBackEverythingTheRunChanged)
         SCOPED_TRACE(c.name);
         EarlierInstallation r;
         ASSERT_TRUE(r.driver_started);
+        // Run as root over files of another user's, the undo gives them back
+        // to their owner.
+        if (::geteuid() == 0) {
+            for (const char* top : {"c", "d"})
+                for (const auto& e : fs::recursive_directory_iterator(r.tmp / top))
+                    ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+        }
         const auto before = r.everything();
+        const auto owners = r.owners();
         const RunResult result = r.script(c.script + kEnd);
         ASSERT_EQ(result.status, 1) << result.output << r.transcript();
         EXPECT_EQ(differences(before, r.everything()), "");
+        EXPECT_EQ(r.owners(), owners);
         EXPECT_EQ(fs::status(r.c("K7MAIL.BAT")).permissions() & fs::perms::all, fs::perms(0750));
         EXPECT_TRUE(r.journals().empty());
     }
@@ -231,26 +136,32 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     ASSERT_TRUE(r.driver_started);
     // Disk 2's unpack program does its work, tells its process number and
     // then waits to be killed. It may read only on the drives and write
-    // only where its command may, so the real program stays on the disk
-    // and the number goes into a file on C:, which the test takes away
-    // again.
+    // only where its command may, so the real program stays on the disk and
+    // the number goes into a file beside the part file, in the run's work
+    // folder.
     const fs::path unpack = r.tmp.path() / "disk2/K7UNPACK.EXE";
     fs::rename(unpack, r.tmp.path() / "disk2/K7REAL.EXE");
-    const std::string marker = r.c("UNPACK.PID");
-    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "disk2/K7REAL.EXE") + "\" \"$@\"\necho $$ > \"" + marker +
-                                    ".new\"\n/bin/mv \"" + marker + ".new\" \"" + marker + "\"\nexec /bin/sleep 60\n");
+    write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "disk2/K7REAL.EXE") +
+                                    "\" \"$@\"\neval part=\\${$#}\nmarker=\"${part%/*}/UNPACK.PID\"\n"
+                                    "echo $$ > \"$marker.new\"\n/bin/mv \"$marker.new\" \"$marker\"\n"
+                                    "exec /bin/sleep 60\n");
     fs::permissions(unpack, fs::perms::owner_all);
     const auto before = r.everything();
 
     auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + "wait 30000\n");
-    ASSERT_TRUE(hostile::wait_until([&] { return fs::exists(marker); })) << read_file(r.tmp / "output.txt");
-    const pid_t unpacking = static_cast<pid_t>(std::stol(read_file(marker)));
-    fs::remove(marker);
+    fs::path marker;
+    ASSERT_TRUE(hostile::wait_until([&] {
+        for (const auto& e : fs::directory_iterator(r.tmp / "c"))
+            if (fs::exists(e.path() / "UNPACK.PID"))
+                marker = e.path() / "UNPACK.PID";
+        return !marker.empty();
+    })) << read_file(r.tmp / "output.txt");
+    const pid_t unpacking = static_cast<pid_t>(std::stol(read_file(marker.string())));
     child->signal(SIGKILL);
     EXPECT_EQ(child->wait().status, 128 + SIGKILL);
     // The program the run had started ends with it, by itself.
     EXPECT_TRUE(hostile::wait_until([&] { return ended(unpacking); }, std::chrono::seconds(10)));
-    ASSERT_TRUE(fs::exists(r.c("MAILTOOL.PRT")));
+    ASSERT_NE(differences(before, r.everything()), "");
     ASSERT_EQ(r.journals().size(), 1u);
 
     const RunResult next = r.script("expect was cut off; all it had changed is undone\nkey Enter\n"
@@ -258,6 +169,62 @@ TEST(RunUndo, ARunKilledMidwayIsUndoneAtTheNextStart)
     EXPECT_EQ(next.status, 1) << next.output << r.transcript();
     EXPECT_EQ(differences(before, r.everything()), "");
     EXPECT_TRUE(r.journals().empty());
+}
+
+// The program that joins the item's second piece may write anywhere on
+// C: (its command adds to C:'s root): disk 3's one joins the piece, then
+// rewrites a file of the user's deep in a folder of the user's, makes a
+// new folder tree and adds to and rewrites in the tools' folder. The run
+// installs what it wrote; then a termination signal at the request for
+// disk 1, or Ctrl+Alt+X while the program (this time hanging after its
+// writes) still runs, undoes the run, and every file comes out as it was,
+// the user's rewritten one too.
+TEST(RunUndo, AnUndoTakesBackWhatAProgramOfTheWholeDriveWrote)
+{
+    for (const bool hang : {false, true}) {
+        SCOPED_TRACE(hang ? "Ctrl+Alt+X while the program runs" : "a signal after the program");
+        EarlierInstallation r;
+        ASSERT_TRUE(r.driver_started);
+        fs::create_directories(r.tmp / "c/USER/DEEP");
+        write_file(r.c("USER/DEEP/NOTE.TXT"), "the user's note\r\n");
+        const fs::path unpack = r.tmp.path() / "disk3/K7UNPACK.EXE";
+        fs::rename(unpack, r.tmp.path() / "disk3/K7REAL.EXE");
+        write_file(unpack.string(), "#!/bin/sh\n\"" + (r.tmp / "disk3/K7REAL.EXE") +
+                                        "\" \"$@\" || exit $?\neval part=\\${$#}\nroot=\"${part%/*}\"\n"
+                                        "mkdir -p \"$root/USER/DEEP\" \"$root/NEWDIR/SUB\" \"$root/K7MAIL\"\n"
+                                        "echo rewritten > \"$root/USER/DEEP/NOTE.TXT\"\n"
+                                        "echo deep > \"$root/NEWDIR/SUB/DEEP.TXT\"\n"
+                                        "echo added > \"$root/K7MAIL/ADDED.TXT\"\n"
+                                        "echo rewritten > \"$root/K7MAIL/MINE.TXT\"\n" +
+                                        (hang ? "exec /bin/sleep 60\n" : ""));
+        fs::permissions(unpack, fs::perms::owner_all);
+        const auto before = r.everything();
+        if (hang) {
+            // The key comes some two seconds after the program starts; by
+            // then its writes stand in its work folder.
+            auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + kDisk3 + "wait 1820\nkey Ctrl+Alt+X\n" +
+                                 kEnd);
+            EXPECT_TRUE(hostile::wait_until([&] {
+                for (const auto& e : fs::directory_iterator(r.tmp / "c"))
+                    if (fs::exists(e.path() / "K7MAIL/MINE.TXT"))
+                        return true;
+                return false;
+            })) << read_file(r.tmp / "output.txt");
+            EXPECT_EQ(child->wait().status, 1) << read_file(r.tmp / "output.txt");
+        } else {
+            auto child = r.start(kOneDrive + kIgnoreDirectoryErrors + kDisk2 + kDisk3 +
+                                 "expect installation disk 1 into drive A\ndump ready.txt\nwait 30000\n");
+            ASSERT_TRUE(hostile::wait_until([&] { return fs::exists(r.tmp / "ready.txt"); }))
+                << read_file(r.tmp / "output.txt");
+            EXPECT_EQ(read_file(r.c("USER/DEEP/NOTE.TXT")), "rewritten\n");
+            EXPECT_EQ(read_file(r.c("NEWDIR/SUB/DEEP.TXT")), "deep\n");
+            EXPECT_EQ(read_file(r.c("K7MAIL/ADDED.TXT")), "added\n");
+            child->signal(SIGTERM);
+            EXPECT_EQ(child->wait().status, 1) << read_file(r.tmp / "output.txt");
+        }
+        EXPECT_EQ(differences(before, r.everything()), "");
+        EXPECT_TRUE(r.journals().empty());
+    }
 }
 
 // A restore area that is a link: the run does not begin, and nothing is

@@ -103,6 +103,16 @@ TEST(Command, BuiltInCopyAndDelWorkWithWildcardsAndCdNeedsNoBlank)
     EXPECT_EQ(m.dos().current_path(), "C:\\");
 }
 
+TEST(Command, TypeShowsAFileOfManyBlocksWholeUpToItsCtrlZ)
+{
+    pc_test::Machine m;
+    // Longer than one read, so the blocks must join without a gap.
+    const std::string text = std::string(5000, 'x') + "END\r\n";
+    write_file(m.c() + "/LONG.TXT", text + "\x1A" + "AFTER\r\n");
+    EXPECT_EQ(m.pc->command().run("type C:\\LONG.TXT >C:\\OUT.TXT"), 0);
+    EXPECT_EQ(read_file(m.c() + "/OUT.TXT"), text);
+}
+
 TEST(Command, DosExecOfTheCommandInterpreterRunsItsLine)
 {
     pc_test::Machine m;
@@ -233,9 +243,13 @@ TEST(Command, TheTranscriptShowsWhereAProgramsHandlesGoAndARunThatCouldNotStart)
         pc_test::put_program(m.c() + "/SHOW.COM", "cat; echo ran with $# arguments\n");
         write_file(m.c() + "/IN.TXT", "text\n");
         EXPECT_EQ(m.pc->command().run(c.line), c.code) << c.line;
+        // The search goes on after each replacement: the folder's own name
+        // may hold "C/" (a temporary name ending in C), which must not be
+        // replaced again.
         std::string shown = c.shown;
-        for (auto at = shown.find("C/"); at != std::string::npos; at = shown.find("C/", at))
-            shown.replace(at, 2, m.c() + "/");
+        const std::string c_folder = m.c() + "/";
+        for (auto at = shown.find("C/"); at != std::string::npos; at = shown.find("C/", at + c_folder.size()))
+            shown.replace(at, 2, c_folder);
         ASSERT_EQ(m.pc->transcript().lines().size(), 1u) << c.line;
         EXPECT_EQ(m.pc->transcript().lines()[0],
                   "run " + c.line + " => " + m.c() + "/SHOW.COM" + shown + " => exit " + std::to_string(c.code));
