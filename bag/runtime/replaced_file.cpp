@@ -108,7 +108,7 @@ bool ReplacedFile::try_open(Mode mode, std::span<const GuardedFile> guarded)
     // only a name, replaced whatever it points at. The owner's write bit
     // settles it for the owner without asking the system.
     const bool regular = exists && S_ISREG(at.st_mode);
-    const bool owner_may_write = at.st_uid == ::geteuid() && (at.st_mode & S_IWUSR) != 0;
+    const bool owner_may_write = regular && at.st_uid == ::geteuid() && (at.st_mode & S_IWUSR) != 0;
     if (regular && !owner_may_write && ::access(path.c_str(), W_OK) != 0) {
         error_ = errno;
         return false;
