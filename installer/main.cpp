@@ -82,7 +82,8 @@ std::string help_text(const std::string& program_dir)
            "  " + docs + "docs/virtual-pc.md\n"
            "Exit status: 0 when installed, 1 when the installation was abandoned\n"
            "(Esc at the first question too) or no driver answered, 2 for bad\n"
-           "settings or a bad script, 3 for a script that failed.\n";
+           "settings or a bad script, 3 for a script that failed; 128 plus the\n"
+           "signal's number for a signal before the installation run began.\n";
 }
 
 // What to do when no driver answers, for the end of a run that found none.

@@ -334,9 +334,14 @@ void RunRecord::undo()
     for (const auto& [drive, folder] : roots_)
         roots.emplace(drive, folder.get());
     const RollBackResult result = RollBack(*area_, run_.get(), written_, &roots, std::nullopt);
-    if (result.complete && result.remaining.empty())
+    const bool whole = result.complete && result.remaining.empty();
+    if (whole)
         RemoveRunFolder(*area_, run_name_);
     forget();
+    // Said again once the screen is gone, for the terminal's own record.
+    current_program().pc().add_notice(
+        whole ? "the installation was abandoned; all it had changed is undone"
+              : "the installation was abandoned and could not be fully undone; the next start tries again");
 }
 
 void RunRecord::commit()

@@ -97,6 +97,7 @@ struct EarlierInstallation : Installation {
         hostile::ChildOptions options;
         options.cwd = tmp.str();
         options.output = tmp / "output.txt";
+        options.errors = tmp / "errors.txt";
         return std::make_unique<hostile::Child>(std::vector<std::string> {kInstaller}, options);
     }
 };

@@ -69,7 +69,7 @@ TEST(RunUndo, AnAbandonPutsBackEverythingTheRunChanged)
 }
 
 // SIGTERM, SIGINT and SIGHUP while the run waits for disk 2: the run is
-// undone and the program ends with status 1.
+// undone, standard error says so, and the program ends with status 1.
 TEST(RunUndo, ATerminationSignalUndoesTheRun)
 {
     for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
@@ -84,6 +84,10 @@ TEST(RunUndo, ATerminationSignalUndoesTheRun)
         ASSERT_FALSE(differences(before, r.everything()).empty());
         child->signal(signo);
         EXPECT_EQ(child->wait().status, 1) << read_file(r.tmp / "output.txt");
+        // Once the screen is gone, the terminal is told what became of the run.
+        EXPECT_NE(read_file(r.tmp / "errors.txt").find("the installation was abandoned; all it had changed is undone"),
+                  std::string::npos)
+            << read_file(r.tmp / "errors.txt");
         EXPECT_EQ(differences(before, r.everything()), "");
         EXPECT_TRUE(r.journals().empty());
     }
