@@ -79,14 +79,28 @@ int builtin_copy(BuiltinCall& call)
         }
         dos.seek(out.value, 0, Seek::end);
         std::vector<std::uint8_t> buf(32768);
+        bool written = true;
         for (;;) {
             auto n = dos.read(in.value, buf);
             if (!n.ok() || n.value == 0)
                 break;
-            dos.write(out.value, std::span<const std::uint8_t>(buf.data(), n.value));
+            auto w = dos.write(out.value, std::span<const std::uint8_t>(buf.data(), n.value));
+            if (!w.ok() || w.value != n.value) {
+                written = false;
+                break;
+            }
         }
         dos.close(in.value);
         dos.close(out.value);
+        // A copy cut short by a full disk is no copy: a file it made goes,
+        // as DOS's COPY drops it, and the command fails.
+        if (!written) {
+            if (into_dir || first)
+                dos.remove(to);
+            call.shell.say("Insufficient disk space");
+            call.shell.say("        " + std::to_string(copied) + " file(s) copied");
+            return 1;
+        }
         first = false;
         ++copied;
     }

@@ -10,6 +10,8 @@
 #include "pc/frontend/screen_text.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using testing_support::file_exists;
@@ -101,6 +103,25 @@ TEST(Command, BuiltInCopyAndDelWorkWithWildcardsAndCdNeedsNoBlank)
     EXPECT_EQ(cmd.run("cd C:\\DEST"), 0);
     EXPECT_EQ(cmd.run("cd\\"), 0);
     EXPECT_EQ(m.dos().current_path(), "C:\\");
+}
+
+TEST(Command, ACopyThatCannotBeWrittenWholeFailsAndLeavesNoPart)
+{
+    pc_test::Machine m;
+    write_file(m.c() + "/BIG.DAT", std::string(100000, 'b'));
+    // A file size limit stands in for a full disk: a write past it fails.
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 40000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int code = m.pc->command().run("copy C:\\BIG.DAT C:\\OUT.DAT");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(file_exists(m.c() + "/OUT.DAT"));
+    EXPECT_NE(pc::screen_text(*m.pc).find("Insufficient disk space"), std::string::npos);
 }
 
 TEST(Command, TypeShowsAFileOfManyBlocksWholeUpToItsCtrlZ)
