@@ -507,6 +507,12 @@ int CommandInterpreter::run_program(const std::filesystem::path& program, const 
         say(cannot_run + std::strerror(e));
         return 1;
     }
+    // A file the host cannot run (no execute right, as every file a DOS
+    // program writes) fails here, without the cost of starting a keeper.
+    if (::access(program.c_str(), X_OK) != 0) {
+        say(cannot_run + std::strerror(errno));
+        return 1;
+    }
     // Lives until the program has ended: it removes the program's
     // temporary folder.
     ChildConfinement confinement(child_rules());
