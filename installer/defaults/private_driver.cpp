@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,8 +40,39 @@ bool executable(const fs::path& p)
     return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
+constexpr std::string_view kFolderPrefix = "officemail-driver-";
+
+// The folders that installers of this user killed outright left in `base`:
+// a folder's name holds the number of the installer that made it, and one
+// whose installer is gone and whose driver does not answer is removed.
+void sweep_left_folders(const std::string& base)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kFolderPrefix))
+            continue;
+        const std::string rest = name.substr(kFolderPrefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const pid_t maker = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
+        if (maker <= 0 || ::kill(maker, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string socket = entry.path().string() + "/" + driver::kSocketName;
+        if (driver::Client(socket, std::chrono::milliseconds(200)).answers())
+            continue;
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
 // A private folder for the socket, in $TMPDIR when that is absolute and
-// short enough for a socket address, else in /tmp.
+// short enough for a socket address, else in /tmp; what killed installers
+// left there goes first.
 std::optional<std::string> private_folder()
 {
     std::vector<std::string> bases;
@@ -47,9 +80,10 @@ std::optional<std::string> private_folder()
         bases.emplace_back(tmp);
     bases.emplace_back("/tmp");
     for (const std::string& base : bases) {
-        std::string templ = base + "/officemail-driver-XXXXXX";
+        std::string templ = base + "/" + std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
         if (!driver::socket_path_fits(templ + "/" + driver::kSocketName))
             continue;
+        sweep_left_folders(base);
         if (::mkdtemp(templ.data()))
             return templ;
     }

@@ -169,7 +169,7 @@ TEST(PrivateDriver, AnswersWhileItLivesAndGoesWithItsObject)
 }
 
 // An installer killed outright runs no destructor: the kernel ends its
-// driver all the same.
+// driver all the same, and a later start removes the folder it left.
 TEST(PrivateDriver, EndsWhenTheInstallerDiesWithoutAWord)
 {
     const std::string program_dir = fs::path(COMMDRV_PATH).parent_path().string() + "/";
@@ -196,6 +196,20 @@ TEST(PrivateDriver, EndsWhenTheInstallerDiesWithoutAWord)
     while (driver::Client(socket).answers() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(driver::Client(socket).answers());
+    // Its folder stays, with the log, until a later start takes it away;
+    // a folder of a living installer stays.
+    const fs::path left = fs::path(socket).parent_path();
+    EXPECT_TRUE(fs::exists(left));
+    const fs::path living = left.parent_path() / ("officemail-driver-" + std::to_string(::getpid()) + "-living");
+    fs::create_directory(living);
+    {
+        std::string why;
+        const auto later = installer::PrivateDriver::Start(program_dir, why);
+        ASSERT_TRUE(later) << why;
+    }
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(living));
     std::error_code ec;
-    fs::remove_all(fs::path(socket).parent_path(), ec);
+    fs::remove_all(left, ec);
+    fs::remove_all(living, ec);
 }
