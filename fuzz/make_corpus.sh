@@ -117,7 +117,7 @@ dos() { sed -e 's/\r$//' -e 's/$/\r/'; }
 cp "$disk1/INSTALL.LST" "$corpus/install_list/sample"
 printf 'Title\r\nC(1,14,3,0,8)\r\nP:\\%%DIR\r\n' > "$corpus/install_list/no_monochrome"
 printf 'Title\r\nM(0,7,7,0,0) C(1,14,3,0,16)\r\nP:\\%%DIR\r\n' > "$corpus/install_list/colour_too_large"
-printf 'Title\r\nM ( 0 , 7.6 , 7, 0, 0 ) C(1,14,3,0)\r\n' > "$corpus/install_list/two_lines_odd_specs"
+printf 'Title\r\nM ( 0 , 7.6 , 7, 0, 0 ) C(1,14,3,0)\r\n' > "$corpus/install_list/two_lines_spaced_colours"
 printf 'Title\nm(0,7,7,0,0) c(1,14,3,0,8)\nb:\\%%dir\nu:\\%%dir\\%%DIR\nP:\\K7MAIL\\\nX\n\x1aP:\\AFTER\n' > "$corpus/install_list/lower_case_lf"
 
 cp "$disk1/K7ITEMS.LST" "$corpus/item_list/sample"
