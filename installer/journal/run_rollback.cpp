@@ -43,6 +43,14 @@ private:
     // Removes what stands under `name` in `dir` as far as it is the run's;
     // `where` names it for the result.
     void remove_made(int dir, const std::string& name, const std::string& where);
+    // Where a line's entry belongs: its directory, its name and what stands
+    // there now; none, and the result incomplete, when the directory is gone.
+    struct Place {
+        host::Fd dir;
+        std::string name;
+        host::Entry now;
+    };
+    std::optional<Place> place_of(const JournalRecord& r);
     void put_back_directory(const JournalRecord& r);
     void put_back_file(const JournalRecord& r);
     void put_back_link(const JournalRecord& r);
@@ -178,17 +186,28 @@ void Rollback::set_owner(int dir, const std::string& name, const JournalRecord& 
         ::fchownat(dir, name.c_str(), r.uid, r.gid, AT_SYMLINK_NOFOLLOW);
 }
 
+std::optional<Rollback::Place> Rollback::place_of(const JournalRecord& r)
+{
+    host::Fd dir = directory_of(r.drive, r.names, false);
+    if (!dir) {
+        result_.complete = false;
+        return std::nullopt;
+    }
+    const std::string& name = r.names.back();
+    const host::Entry now = host::entry_of(dir.get(), name);
+    return Place {std::move(dir), name, now};
+}
+
 void Rollback::put_back_directory(const JournalRecord& r)
 {
     if (r.names.empty())
         return;
-    const host::Fd dir = directory_of(r.drive, r.names, false);
-    if (!dir) {
-        result_.complete = false;
+    std::optional<Place> place = place_of(r);
+    if (!place)
         return;
-    }
-    const std::string& name = r.names.back();
-    const host::Entry now = host::entry_of(dir.get(), name);
+    const host::Fd& dir = place->dir;
+    const std::string& name = place->name;
+    const host::Entry& now = place->now;
     // The run changes no directory that stood there; one that is there is
     // left as it is, and only one that went is made again.
     if (now.kind == host::Kind::directory)
@@ -208,13 +227,12 @@ void Rollback::put_back_directory(const JournalRecord& r)
 
 void Rollback::put_back_file(const JournalRecord& r)
 {
-    const host::Fd dir = directory_of(r.drive, r.names, false);
-    if (!dir) {
-        result_.complete = false;
+    std::optional<Place> place = place_of(r);
+    if (!place)
         return;
-    }
-    const std::string& name = r.names.back();
-    const host::Entry now = host::entry_of(dir.get(), name);
+    const host::Fd& dir = place->dir;
+    const std::string& name = place->name;
+    const host::Entry& now = place->now;
     if (now.kind == host::Kind::file && now.inode == r.inode && now.ctime_s == r.ctime_s &&
         now.ctime_ns == r.ctime_ns)
         return; // still the file that stood there
@@ -263,13 +281,12 @@ void Rollback::put_back_file(const JournalRecord& r)
 
 void Rollback::put_back_link(const JournalRecord& r)
 {
-    const host::Fd dir = directory_of(r.drive, r.names, false);
-    if (!dir) {
-        result_.complete = false;
+    std::optional<Place> place = place_of(r);
+    if (!place)
         return;
-    }
-    const std::string& name = r.names.back();
-    const host::Entry now = host::entry_of(dir.get(), name);
+    const host::Fd& dir = place->dir;
+    const std::string& name = place->name;
+    const host::Entry& now = place->now;
     if (now.kind == host::Kind::link && host::link_target(dir.get(), name) == r.text)
         return;
     if (now.kind != host::Kind::missing) {
