@@ -177,6 +177,8 @@ public:
     bool rewind_as(Mode mode);
 
 private:
+    // Moves the file's position and drops the buffer and any Ctrl-Z end.
+    bool seek_to(std::int64_t offset, int whence);
     int get_slow();
     bool fill();
     bool line_end_after_limit(std::string& line);

@@ -383,9 +383,9 @@ std::int64_t InFile::tell() const
     return static_cast<std::int64_t>(at) - buffered;
 }
 
-bool InFile::seek(std::int64_t position)
+bool InFile::seek_to(std::int64_t offset, int whence)
 {
-    if (!fd_.valid() || ::lseek(fd_.get(), static_cast<off_t>(position), SEEK_SET) < 0)
+    if (!fd_.valid() || ::lseek(fd_.get(), static_cast<off_t>(offset), whence) < 0)
         return false;
     pos_ = end_ = 0;
     pending_ = -1;
@@ -394,16 +394,9 @@ bool InFile::seek(std::int64_t position)
     return true;
 }
 
-bool InFile::seek_end()
-{
-    if (!fd_.valid() || ::lseek(fd_.get(), 0, SEEK_END) < 0)
-        return false;
-    pos_ = end_ = 0;
-    pending_ = -1;
-    ended_ = false;
-    ctrl_z_seen_ = false;
-    return true;
-}
+bool InFile::seek(std::int64_t position) { return seek_to(position, SEEK_SET); }
+
+bool InFile::seek_end() { return seek_to(0, SEEK_END); }
 
 std::int64_t InFile::regular_size() const
 {
