@@ -14,30 +14,16 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/unique_fd.h"
+
 namespace installer::host {
 
-// An open file descriptor, closed when the object goes.
-class Fd {
+// An open file descriptor, closed when the object goes; true while it
+// holds one.
+class Fd : public support::UniqueFd {
 public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd();
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_ = -1;
+    using UniqueFd::UniqueFd;
+    explicit operator bool() const noexcept { return valid(); }
 };
 
 enum class Kind { missing, file, directory, link, other };
