@@ -235,4 +235,12 @@ std::vector<JournalRecord> ParseJournal(std::string_view text)
     return records;
 }
 
+std::string PathKey(char drive, const std::vector<std::string>& names, std::size_t count)
+{
+    std::string key(1, drive);
+    for (std::size_t i = 0; i < count && i < names.size(); ++i)
+        key += "/" + names[i];
+    return key;
+}
+
 } // namespace installer

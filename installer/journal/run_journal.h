@@ -25,6 +25,7 @@
 //   V drive PATH          a work folder of the run's own, which goes whole
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ struct JournalRecord {
     std::uint64_t size = 0, device = 0, inode = 0; // device: of a drive's folder only
     std::int64_t mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
 };
+
+// The key of an entry in the maps that an undo and a run keep of the
+// lines: the drive letter, then the first `count` of `names`, each after a
+// '/' ("C/MAIL/README.TXT").
+std::string PathKey(char drive, const std::vector<std::string>& names, std::size_t count = SIZE_MAX);
 
 // The first line of every journal.
 inline constexpr std::string_view kJournalHeader = "officemail installation journal 2\n";

@@ -18,14 +18,6 @@ namespace {
 
 using Type = JournalRecord::Type;
 
-std::string key_of(char drive, const std::vector<std::string>& names)
-{
-    std::string key(1, drive);
-    for (const std::string& name : names)
-        key += "/" + name;
-    return key;
-}
-
 class Rollback {
 public:
     Rollback(const RestoreArea& area, int run, const std::vector<JournalRecord>& records,
@@ -111,7 +103,7 @@ Rollback::Rollback(const RestoreArea& area, int run, const std::vector<JournalRe
         default: {
             // The first line about a path tells what stood there; a file
             // kept as it was may be backed up later, before it changed.
-            auto [at, added] = stood_.emplace(key_of(r.drive, r.names), &r);
+            auto [at, added] = stood_.emplace(PathKey(r.drive, r.names), &r);
             if (!added && at->second->type == Type::kept && r.type == Type::file)
                 at->second = &r;
         }
@@ -304,7 +296,7 @@ RollBackResult Rollback::run()
 {
     for (auto a = absent_.rbegin(); a != absent_.rend(); ++a) {
         const JournalRecord& r = **a;
-        if (stood_.contains(key_of(r.drive, r.names)))
+        if (stood_.contains(PathKey(r.drive, r.names)))
             continue;
         const host::Fd dir = directory_of(r.drive, r.names, false);
         if (dir)

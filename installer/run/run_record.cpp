@@ -23,19 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Type = JournalRecord::Type;
 
-std::string key_of(char drive, const std::vector<std::string>& names, std::size_t count)
-{
-    std::string key(1, drive);
-    for (std::size_t i = 0; i < count && i < names.size(); ++i)
-        key += "/" + names[i];
-    return key;
-}
-
-std::string key_of(char drive, const std::vector<std::string>& names)
-{
-    return key_of(drive, names, names.size());
-}
-
 // Whether `inner` is `outer` or lies below it (both real paths).
 bool within(const fs::path& inner, const fs::path& outer)
 {
@@ -172,7 +159,7 @@ int RunRecord::folder_of(char drive) { return active() ? root_of(drive) : -1; }
 bool RunRecord::made_below(char drive, const std::vector<std::string>& names) const
 {
     for (std::size_t n = 1; n <= names.size(); ++n)
-        if (absent_.contains(key_of(drive, names, n)))
+        if (absent_.contains(PathKey(drive, names, n)))
             return true;
     return false;
 }
@@ -180,7 +167,7 @@ bool RunRecord::made_below(char drive, const std::vector<std::string>& names) co
 bool RunRecord::note(int dir, char drive, const std::vector<std::string>& names, const host::Entry& e, bool backup,
                      Change change)
 {
-    const std::string key = key_of(drive, names);
+    const std::string key = PathKey(drive, names);
     const auto known = stood_.find(key);
     const bool upgrade = known != stood_.end() && known->second == Type::kept && e.kind == host::Kind::file && backup;
     if (known != stood_.end() && !upgrade)
@@ -249,7 +236,7 @@ bool RunRecord::note_path(const HostPlace& place, Change change)
         const bool last = names.size() == place.names.size();
         switch (e.kind) {
         case host::Kind::missing:
-            absent_.insert(key_of(place.drive, names));
+            absent_.insert(PathKey(place.drive, names));
             pending_.push_back(line_of(Type::absent, place.drive, names));
             return true;
         case host::Kind::link:
