@@ -55,14 +55,6 @@ host::Entry entry_at(int root, const HostPlace& place)
     return host::entry_of(dir.get(), place.names.back());
 }
 
-const CarriedFile* carried_at(const WorkFolder& w, const std::vector<std::string>& names)
-{
-    for (const CarriedFile& c : w.carried)
-        if (c.names == names)
-            return &c;
-    return nullptr;
-}
-
 bool unchanged_copy(const host::Entry& a, const host::Entry& b)
 {
     return a.inode == b.inode && a.size == b.size && a.mtime_s == b.mtime_s && a.mtime_ns == b.mtime_ns &&

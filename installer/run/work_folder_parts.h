@@ -43,6 +43,15 @@ inline std::span<const std::string> all_but_last(const std::vector<std::string>&
     return std::span<const std::string>(names.data(), names.empty() ? 0 : names.size() - 1);
 }
 
+// The file carried into the work folder under `names`, if any.
+inline const CarriedFile* carried_at(const WorkFolder& w, const std::vector<std::string>& names)
+{
+    for (const CarriedFile& c : w.carried)
+        if (c.names == names)
+            return &c;
+    return nullptr;
+}
+
 // The names of a path below a folder as one key.
 std::string NamesKey(const std::vector<std::string>& names);
 

@@ -147,9 +147,8 @@ bool WorkFolders::copy_read(WorkFolder& w, const std::vector<std::string>& names
     const std::string key = NamesKey(names);
     if (names.empty() || w.read_only.contains(key))
         return true;
-    for (const CarriedFile& c : w.carried)
-        if (c.names == names)
-            return true;
+    if (carried_at(w, names))
+        return true;
     const host::Fd from = host::open_below(w.root, all_but_last(names));
     const host::Entry e = from ? host::entry_of(from.get(), names.back()) : host::Entry {};
     if (e.kind != host::Kind::file)
@@ -168,8 +167,9 @@ bool WorkFolders::copy_read_host(const fs::path& file)
     if (error)
         return true;
     for (WorkFolder& w : folders_) {
-        const fs::path below = real.lexically_relative(fs::canonical(w.original, error));
-        if (error || below.empty() || *below.begin() == "..")
+        // The work folder lies in the drive's folder as a real path.
+        const fs::path below = real.lexically_relative(w.host.parent_path());
+        if (below.empty() || *below.begin() == "..")
             continue;
         std::vector<std::string> names;
         for (const fs::path& part : below)
