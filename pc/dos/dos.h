@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -110,6 +111,7 @@ class Dos {
 public:
     // Fixed places of the program's memory.
     static constexpr std::uint16_t kEnvironmentSegment = 0x0180;
+    static constexpr std::uint16_t kEnvironmentParagraphs = 0x40;
     static constexpr std::uint16_t kPspSegment = 0x01C0;
     static constexpr std::uint16_t kProgramParagraphs = 0x1000;
     static constexpr std::uint16_t kMaxHandles = 20;
@@ -118,6 +120,11 @@ public:
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
+
+    // Writes the environment block the program's PSP names: `variables`,
+    // an empty string, the word 1 and the program's own path, as DOS 3 and
+    // later keep it; false, and nothing written, when that does not fit.
+    bool write_environment(const std::vector<std::pair<std::string, std::string>>& variables);
 
     // Files. Handles 0 to 4 are the standard devices (0 to 2 the console);
     // files get the lowest free handle from 5 on.

@@ -101,6 +101,22 @@ Dos::Dos(Pc& pc) : pc_(pc)
 
 Dos::~Dos() = default;
 
+bool Dos::write_environment(const std::vector<std::pair<std::string, std::string>>& variables)
+{
+    Memory& m = pc_.memory();
+    const std::uint16_t segment = m.word(FarPtr{kPspSegment, 0x2C});
+    std::string block;
+    for (const auto& [name, value] : variables)
+        block += name + "=" + value + '\0';
+    block += '\0';
+    block += std::string("\1\0", 2);
+    block += dos_upper(pc_.config().start) + '\0';
+    if (block.size() > std::size_t {kEnvironmentParagraphs} * 16)
+        return false;
+    m.write(FarPtr{segment, 0}, block);
+    return true;
+}
+
 void Dos::setup_memory()
 {
     Memory& m = pc_.memory();
@@ -118,26 +134,11 @@ void Dos::setup_memory()
     m.set_byte(psp.plus(0x80), 0);
     m.set_byte(psp.plus(0x81), 0x0D);
 
-    // Environment: COMSPEC and PATH, then the program's own path after the
-    // word 1, where DOS 3 and later put it.
-    char shell_drive = pc_.drives().find('C') ? 'C' : pc_.drives().current();
-    std::string env;
-    env += "COMSPEC=";
-    env.push_back(shell_drive);
-    env += ":\\COMMAND.COM";
-    env.push_back('\0');
-    env += "PATH=";
-    env.push_back(shell_drive);
-    env += ":\\";
-    env.push_back('\0');
-    env.push_back('\0');
-    env.push_back('\1');
-    env.push_back('\0');
-    env += dos_upper(pc_.config().start);
-    env.push_back('\0');
-    m.write(FarPtr{kEnvironmentSegment, 0}, env);
+    // Environment: COMSPEC and PATH, then the program's own path.
+    const std::string shell_drive(1, pc_.drives().find('C') ? 'C' : pc_.drives().current());
+    write_environment({{"COMSPEC", shell_drive + ":\\COMMAND.COM"}, {"PATH", shell_drive + ":\\"}});
 
-    blocks_.push_back(Block{kEnvironmentSegment, 0x40});
+    blocks_.push_back(Block{kEnvironmentSegment, kEnvironmentParagraphs});
     blocks_.push_back(Block{kPspSegment, kProgramParagraphs});
 
     // The DOS data bytes from 0501h: zero, with the print-screen status

@@ -16,31 +16,6 @@
 
 namespace pc {
 
-namespace {
-
-// The environment block's size (its memory block is 40h paragraphs).
-constexpr std::size_t kEnvironmentBytes = 0x400;
-
-// Writes `env` into the environment block, followed by the program's path
-// as DOS keeps it after the variables; false when it does not fit.
-bool write_environment(Pc& pc, const DosEnvironment& env)
-{
-    Memory& m = pc.memory();
-    const std::uint16_t segment = m.word(FarPtr{Dos::kPspSegment, 0x2C});
-    std::string block;
-    for (const auto& [name, value] : env)
-        block += name + "=" + value + '\0';
-    block += '\0';
-    block += std::string("\1\0", 2);
-    block += dos_upper(pc.config().start) + '\0';
-    if (block.size() > kEnvironmentBytes)
-        return false;
-    m.write(FarPtr{segment, 0}, block);
-    return true;
-}
-
-} // namespace
-
 int builtin_cls(BuiltinCall& call)
 {
     Video& video = call.shell.pc().video();
@@ -103,7 +78,7 @@ int builtin_set(BuiltinCall& call)
     std::erase_if(env, [&](const auto& variable) { return dos_upper(variable.first) == name; });
     if (!value.empty())
         env.emplace_back(name, value);
-    if (!write_environment(pc, env)) {
+    if (!pc.dos().write_environment(env)) {
         call.shell.say("Out of environment space");
         return 1;
     }
