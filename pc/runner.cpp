@@ -219,10 +219,12 @@ int run_program(const std::string& name, const Program& program, const RunOption
             // Returning from the program is a terminate with code 0.
             status = pc->dos().exit_code_for(0);
         } catch (const ProgramExit& end) {
-            status = end.code;
-            message = end.message;
+            // Only a terminate goes on to the prompt; any other end is
+            // settled below.
             if (end.kind != ProgramExit::Kind::terminate)
                 throw;
+            status = end.code;
+            message = end.message;
         }
         if (options.command_prompt)
             prompt_after(*pc, scripted, status, message);

@@ -179,15 +179,14 @@ std::optional<std::string> write_members(const std::filesystem::path& path, cons
     if (!a)
         return error;
     Writer w(archive_write_disk_new());
-    // Owners are not restored, so the writer needs no lookup of user and
-    // group names (whose caches a failed writer would never free).
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                 ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    // Owners are not restored, so the writer needs no user and group
-    // lookups. A warning is a failure too. A failure closes the writer at
-    // once: what it was writing stays in the staging directory, which goes
-    // with everything in it, and the writer lets go of what it kept for the
+    // Owners are not restored, so the writer needs no lookup of user and
+    // group names (whose caches a failed writer would never free). A
+    // warning is a failure too. A failure closes the writer at once: what
+    // it was writing stays in the staging directory, which goes with
+    // everything in it, and the writer lets go of what it kept for the
     // directories it made (a writer that is only marked as failed never
     // frees that).
     auto abandon = [&w](std::string why) {
