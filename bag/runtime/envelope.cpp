@@ -42,6 +42,16 @@ bool skip_to_marker(InFile& stream, std::string_view marker)
     return false;
 }
 
+bool read_info_line(InFile& stream, std::string& line)
+{
+    if (!stream.read_line(line, kMarkerLineLimit))
+        return false;
+    for (std::string rest; !line.ends_with('\n') && stream.read_line(rest, kMarkerLineLimit);)
+        if (rest.ends_with('\n'))
+            break;
+    return true;
+}
+
 void EntryList::add(std::string_view entry)
 {
     // Taking the text up to each '*' later gives exactly the pieces of the

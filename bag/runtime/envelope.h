@@ -79,6 +79,12 @@ int record_type(std::string_view entry);
 // line end; gives true after that line, false when the stream ends first.
 bool skip_to_marker(InFile& stream, std::string_view marker);
 
+// Reads the info line that follows "<START OF BAG>": its first 79
+// characters go into `line` (line end included when it has one), and the
+// rest of a longer line is read past, for it is part of the info line all
+// the same, never a marker. False when the stream has ended.
+bool read_info_line(InFile& stream, std::string& line);
+
 // The writer's entry list: every entry is kept followed by '*', so an entry
 // holding '*' is split there into two (or more) entries, an empty one where
 // two '*' meet. Entries come back in the order they were added. The list is

@@ -59,13 +59,8 @@ bool BagReader::next(ReadBag& out)
     out = ReadBag {};
     out.number = ++bags_;
     std::string line;
-    in_.read_line(line, bag::kMarkerLineLimit);
+    bag::read_info_line(in_, line);
     out.info = std::string(bag::line_text(line));
-    // The rest of a longer info line is part of it all the same, never a
-    // marker; as opensack does, only its first characters are kept.
-    for (std::string rest; !line.ends_with('\n') && in_.read_line(rest, bag::kMarkerLineLimit);)
-        if (rest.ends_with('\n'))
-            break;
     const Reached envelopes = read_envelopes(out);
     if (envelopes == Reached::part_end) {
         if (read_files(out) != Reached::part_end)

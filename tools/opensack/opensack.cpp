@@ -366,12 +366,7 @@ Reached Opener::write_info_line()
     // The info line is free text, also when it reads "<START OF BAG>": the
     // writer puts it right after that marker, in the same write.
     std::string line;
-    const bool got = bag_.read_line(line, bag::kMarkerLineLimit);
-    // A reader keeps the line's first 79 characters; the rest of a longer
-    // one is part of the info line all the same, never a marker.
-    for (std::string rest; got && !line.ends_with('\n') && bag_.read_line(rest, bag::kMarkerLineLimit);)
-        if (rest.ends_with('\n'))
-            break;
+    const bool got = bag::read_info_line(bag_, line);
     if (bag::stop_requested())
         return Reached::end_of_file;   // uxed.txt keeps the last whole line
     // Neither this file nor the envelope file may be the mailbag being read.
