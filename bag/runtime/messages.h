@@ -83,6 +83,25 @@ inline std::string open_reason(NameFault fault, int error)
     return fault != NameFault::none ? fault_reason(fault) : error_text(error);
 }
 
+// A failed open: `text` (the message up to the name), the name shown, the
+// cause when the name was refused for what stands there (a symbolic link,
+// which the tools never write through, another user's file in a shared
+// folder, no regular file) and a line end; the reason on standard error.
+inline void say_open_failure(std::string_view text, const std::string& path, NameFault fault, int error)
+{
+    const std::string note = fault != NameFault::none ? fault_note(fault) : link_refused_note(error);
+    say(std::string(text) + shown(path) + note + "\n");
+    explain(path, open_reason(fault, error));
+}
+
+// A failed write: `text`, the name shown and the system's reason, which
+// standard error gets too.
+inline void say_write_failure(std::string_view text, const std::string& path, int error)
+{
+    say(std::string(text) + shown(path) + " (" + error_text(error) + ")\n");
+    explain(path, error_text(error));
+}
+
 // A run stopped by a termination signal before it was complete.
 inline constexpr std::string_view kStoppedMessage = "\nSTOPPED BY A SIGNAL\n";
 

@@ -64,20 +64,9 @@ DecodeMode decode_mode(const std::string& option)
                                                          : DecodeMode::decode_all;
 }
 
-void say_write_failure(const std::string& path, int error)
+void failed_write(const std::string& path, int error)
 {
-    bag::say("Failed to write file: " + bag::shown(path) + " (" + bag::error_text(error) + ")\n");
-    bag::explain(path, bag::error_text(error));
-}
-
-// A file of the run that could not be opened, the message's text before
-// the name given; the note names what stood at the name when it was
-// refused for that.
-void say_open_failure(std::string_view what, const std::string& path, bag::NameFault fault, int error)
-{
-    const std::string note = fault != bag::NameFault::none ? bag::fault_note(fault) : bag::link_refused_note(error);
-    bag::say(std::string(what) + bag::shown(path) + note + "\n");
-    bag::explain(path, bag::open_reason(fault, error));
+    bag::say_write_failure("Failed to write file: ", path, error);
 }
 
 // Flushes a file that the run appends to; when a write has failed, the
@@ -88,7 +77,7 @@ bool flush_or_cut_back(bag::OutFile& file, const std::string& path)
     if (file.flush())
         return true;
     file.truncate(file.length_at_open());
-    say_write_failure(path, file.error());
+    failed_write(path, file.error());
     return false;
 }
 
@@ -391,7 +380,7 @@ Reached Opener::write_info_line()
     if (got)
         info.out().write(line);
     if (!info.commit()) {
-        say_write_failure(kInfoFile, info.error());
+        failed_write(kInfoFile, info.error());
         failed_ = true;
     }
     files_->protect_info_file(kInfoFile);
@@ -428,7 +417,7 @@ bool Opener::open_log()
     if (log_.is_open()) {
         files_->protect(log_path_);
     } else if (fault != bag::NameFault::none || log_.error() == ELOOP) {
-        say_open_failure("Failed to open log file: ", log_path_, fault, log_.error());
+        bag::say_open_failure("Failed to open log file: ", log_path_, fault, log_.error());
         log_refused_ = true;
         failed_ = true;
     }
@@ -451,7 +440,7 @@ Reached Opener::copy_envelopes()
     if (fault == bag::NameFault::none)
         fault = bag::open_appended(envelope, envelope_path_, bag::Mode::text);
     if (!envelope.is_open()) {
-        say_open_failure(what, envelope_path_, fault, envelope.error());
+        bag::say_open_failure(what, envelope_path_, fault, envelope.error());
         return Reached::end_of_file;
     }
     if (open_log())

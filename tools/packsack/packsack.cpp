@@ -77,22 +77,16 @@ std::string info_line(std::string text)
     return text;
 }
 
-// The DOS text of a failed open, with the cause added when the name was
-// refused for what stands there (a symbolic link, which the tools never
-// write through, another user's file in a shared folder, no regular file);
-// the system's reason goes to standard error.
+// A failed open, said as the DOS program said it; the run then fails.
 bool open_failure(std::string_view what, const std::string& path, bag::NameFault fault, int error)
 {
-    const std::string note = fault != bag::NameFault::none ? bag::fault_note(fault) : bag::link_refused_note(error);
-    bag::say("\n" + std::string(what) + bag::shown(path) + note + "\n");
-    bag::explain(path, bag::open_reason(fault, error));
+    bag::say_open_failure("\n" + std::string(what), path, fault, error);
     return false;
 }
 
 void write_failure(std::string_view what, const std::string& path, int error)
 {
-    bag::say("\n" + std::string(what) + bag::shown(path) + " (" + bag::error_text(error) + ")\n");
-    bag::explain(path, bag::error_text(error));
+    bag::say_write_failure("\n" + std::string(what), path, error);
 }
 
 // One run: the bag appended to the mailbag file, step by step. A step
@@ -215,11 +209,9 @@ bool Packer::open_list()
 // may cut back to is the one that it has after any other run.
 bool Packer::open_bag()
 {
-    if (bag::same_file(list_path_, bag_path_)) {
-        bag::say("\n BAD OPEN OF OUTPUT FILE " + bag::shown(bag_path_) + "\n");
-        bag::explain(bag_path_, "is the envelope list itself, which would grow while it is read");
-        return false;
-    }
+    if (bag::same_file(list_path_, bag_path_))
+        return refuse("\n BAD OPEN OF OUTPUT FILE " + bag::shown(bag_path_) + "\n", bag_path_,
+                      "is the envelope list itself, which would grow while it is read");
     // What stands at the name is looked at before the lock makes the file.
     const std::string_view what = " BAD OPEN OF OUTPUT FILE ";
     if (const bag::NameFault fault = bag::append_fault(bag_path_); fault != bag::NameFault::none)
