@@ -18,6 +18,7 @@
 #include "driver/local_socket.h"
 #include "support/failure.h"
 #include "support/unique_fd.h"
+#include "support/write_all.h"
 
 namespace driver {
 
@@ -31,19 +32,6 @@ constexpr std::chrono::seconds kStartLimit{10};
 constexpr std::chrono::seconds kStopLimit{5};
 
 constexpr const char* kProgram = "commdrv";
-
-void write_all(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 std::string absolute(const std::string& path)
 {
@@ -71,11 +59,11 @@ std::string absolute(const std::string& path)
         Server::catch_signals();
         Server server(options);
         ::dup2(server.log_descriptor(), 2);
-        write_all(report.get(), "R");
+        support::write_all(report.get(), "R");
         report.reset();
         server.run();
     } catch (const std::exception& e) {
-        write_all(report.get(), std::string("F") + e.what());
+        support::write_all(report.get(), std::string("F") + e.what());
         status = 1;
     }
     ::_exit(status);

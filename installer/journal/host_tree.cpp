@@ -183,19 +183,6 @@ bool copy_file(int from_dir, const std::string& from, int to_dir, const std::str
     return ok;
 }
 
-bool write_all(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string read_all(int fd)
 {
     std::string text;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/unique_fd.h"
+#include "support/write_all.h"
 
 namespace installer::host {
 
@@ -79,8 +80,8 @@ bool link_file(int from_dir, const std::string& from, int to_dir, const std::str
 bool copy_file(int from_dir, const std::string& from, int to_dir, const std::string& to, unsigned mode,
                bool sync_it);
 
-// Writes all of `text` to `fd`; false when a byte did not go.
-bool write_all(int fd, std::string_view text);
+// Writes all of a text to a descriptor; false when a byte did not go.
+using support::write_all;
 // The whole content of the open file `fd`, read from its start.
 std::string read_all(int fd);
 

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "support/write_all.h"
+
 #ifndef SYS_openat2
 #define SYS_openat2 437
 #endif
@@ -62,14 +64,8 @@ bool copy_content(int from, int to)
             continue;
         if (n <= 0)
             return n == 0;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(to, buf + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
+        if (!support::write_all(to, std::string_view(buf, static_cast<std::size_t>(n))))
+            return false;
     }
 }
 

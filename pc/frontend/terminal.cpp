@@ -10,6 +10,7 @@
 #include "pc/bios/keyboard.h"
 #include "pc/bios/mouse.h"
 #include "pc/bios/video.h"
+#include "support/write_all.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,19 +71,6 @@ bool terminal_size(int fd, int& rows, int& columns)
 }
 
 bool fits(int rows, int columns) { return rows >= kScreenRows && columns >= kScreenColumns; }
-
-void write_all(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 } // namespace
 
@@ -146,7 +134,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::start(const std::string& nam
     t->title_stack_ = terminal_flag("XT") ||
                       (t->title_way_ == TitleWay::status_line && std::string_view(to_status).starts_with("\x1b]"));
     if (t->title_stack_)
-        write_all(fd, kPushTitle);
+        support::write_all(fd, kPushTitle);
 
     // What a second signal writes to put the terminal back by itself.
     std::string reset = kMouseOff;
@@ -198,7 +186,7 @@ void TerminalFrontEnd::ask_to_grow()
         return;
     asked_rows_ = std::max(first_rows_, kScreenRows);
     asked_columns_ = std::max(first_columns_, kScreenColumns);
-    write_all(fd_, resize_request(asked_rows_, asked_columns_));
+    support::write_all(fd_, resize_request(asked_rows_, asked_columns_));
     auto until = std::chrono::steady_clock::now() + kGrowWait;
     int rows = 0, columns = 0;
     while (std::chrono::steady_clock::now() < until) {

@@ -14,24 +14,11 @@
 #include "bag/runtime/replaced_file.h"
 #include "bag/runtime/temp_files.h"
 #include "support/unique_fd.h"
+#include "support/write_all.h"
 
 namespace replymemo {
 
 namespace {
-
-bool write_all(int fd, const char* data, std::size_t n)
-{
-    while (n > 0) {
-        ssize_t put = ::write(fd, data, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 bool copy_all(int from, int to)
 {
@@ -44,7 +31,7 @@ bool copy_all(int from, int to)
             return false;
         if (got == 0)
             return true;
-        if (!write_all(to, block.data(), static_cast<std::size_t>(got)))
+        if (!support::write_all(to, std::string_view(block.data(), static_cast<std::size_t>(got))))
             return false;
     }
 }
